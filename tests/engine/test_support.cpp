@@ -1,0 +1,102 @@
+#include "test_support.h"
+
+#include <vips/vips8>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace pairwick::test {
+
+void TempDirTest::SetUp() {
+    const char* base = std::getenv("PAIRWICK_TEST_TMP");
+    fs::path parent = base != nullptr ? fs::path(base) : fs::temp_directory_path();
+    fs::create_directories(parent);
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name) {
+        if (c == '/') {
+            c = '_';
+        }
+    }
+    root = parent / (name + "." + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+}
+
+void TempDirTest::TearDown() {
+    std::error_code ignored;
+    // Read-only folders made by a test would stop the removal.
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(root, ignored);
+}
+
+std::string TempDirTest::path(const std::string& relative) const { return (root / relative).string(); }
+
+std::string TempDirTest::write_file(const std::string& relative, const std::string& content) const {
+    fs::path file = root / relative;
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    out << content;
+    return file.string();
+}
+
+void write_image(const std::string& file, const ImageSpec& spec, const std::string& save_options) {
+    struct Wave {
+        double fx, fy, phase, amplitude;
+    };
+    std::mt19937 random(static_cast<unsigned>(spec.seed));
+    std::uniform_real_distribution<double> frequency(0.5, 6.0);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<Wave> waves[3];
+    for (auto& channel : waves) {
+        for (int i = 0; i < 5; ++i) {
+            channel.push_back({frequency(random), frequency(random), unit(random) * 6.283, 0.3 + unit(random)});
+        }
+    }
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(spec.width) * spec.height * 3);
+    for (int y = 0; y < spec.height; ++y) {
+        for (int x = 0; x < spec.width; ++x) {
+            int source_x = spec.mirrored ? spec.width - 1 - x : x;
+            double u = static_cast<double>(source_x) / spec.width;
+            double v = static_cast<double>(y) / spec.height;
+            for (int c = 0; c < 3; ++c) {
+                double sum = 0.0;
+                double weight = 0.0;
+                for (const Wave& w : waves[c]) {
+                    sum += w.amplitude * std::sin(6.283 * (w.fx * u + w.fy * v) + w.phase);
+                    weight += w.amplitude;
+                }
+                double value = 127.5 + 127.5 * sum / weight;
+                pixels[(static_cast<std::size_t>(y) * spec.width + x) * 3 + c] =
+                    static_cast<unsigned char>(std::lround(value));
+            }
+        }
+    }
+    vips::VImage image =
+        vips::VImage::new_from_memory_copy(pixels.data(), pixels.size(), spec.width, spec.height, 3, VIPS_FORMAT_UCHAR);
+    image.write_to_file((file + save_options).c_str());
+}
+
+void RecordingWorker::progress_update(std::int64_t scanned, std::int64_t total, std::int64_t duplicates,
+                                      std::int64_t review) {
+    calls.push_back({scanned, total, duplicates, review});
+    if (stop_after >= 0 && static_cast<int>(calls.size()) >= stop_after) {
+        stop();
+    }
+}
+
+std::string read_file(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+}  // namespace pairwick::test

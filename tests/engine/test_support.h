@@ -1,0 +1,62 @@
+// Shared test helpers: a private temporary folder per test and small generated fixtures.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "photo_tool_v16.h"
+
+namespace pairwick::test {
+
+namespace fs = std::filesystem;
+
+// A fresh folder per test, removed afterwards. It lives on the build's disk (PAIRWICK_TEST_TMP) when
+// that is set, so that trash tests do not land on a tmpfs.
+class TempDirTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Path of `relative` inside the temp folder, as text.
+    std::string path(const std::string& relative) const;
+    // Writes `content` to `relative`, creating parent folders.
+    std::string write_file(const std::string& relative, const std::string& content) const;
+
+    fs::path root;
+};
+
+// Test pictures are generated, so no binary fixtures are committed. Each seed gives a different smooth
+// colour picture (a sum of random waves), so different seeds hash far apart.
+struct ImageSpec {
+    int width = 320;
+    int height = 240;
+    int seed = 1;
+    bool mirrored = false;
+};
+
+// Writes the picture in the format the suffix of `file` names (".jpg", ".png", ".webp", ".tiff"...).
+// Extra save options go in `save_options` as libvips option text, e.g. "[Q=70]".
+void write_image(const std::string& file, const ImageSpec& spec, const std::string& save_options = "");
+
+// Recording worker: remembers every progress call and clears its running flag after `stop_after` calls
+// (never when negative).
+struct RecordingWorker : ScanWorker {
+    struct Call {
+        std::int64_t scanned, total, duplicates, review;
+        bool operator==(const Call&) const = default;
+    };
+    explicit RecordingWorker(int stop_after_calls = -1) : stop_after(stop_after_calls) {}
+    void progress_update(std::int64_t scanned, std::int64_t total, std::int64_t duplicates,
+                         std::int64_t review) override;
+
+    int stop_after;
+    std::vector<Call> calls;
+};
+
+std::string read_file(const std::string& file);
+
+}  // namespace pairwick::test
