@@ -1,0 +1,258 @@
+// The headless scan tool, run as a real process on generated folders, and its report and option parts.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <regex>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "cli_options.h"
+#include "scan_report.h"
+#include "test_support.h"
+
+extern char** environ;
+
+namespace pairwick::test {
+namespace {
+
+using nlohmann::json;
+using scan_tool::CliRequest;
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class ScanToolTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        const char* program = std::getenv("PAIRWICK_SCAN");
+        ASSERT_NE(program, nullptr) << "PAIRWICK_SCAN must name the pairwick-scan program (ctest sets it)";
+        tool = program;
+        // Captured output lives outside the scanned tree, so the tool never counts it.
+        fs::create_directories(root / "out");
+    }
+
+    // Runs the tool with stdin empty and stdout/stderr in files, so that neither pipe can fill up.
+    ToolRun run_tool(const std::vector<std::string>& args) const {
+        std::string out_file = path("out/stdout.txt");
+        std::string err_file = path("out/stderr.txt");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        ToolRun run;
+        pid_t pid = 0;
+        int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(spawned, 0) << "cannot start " << tool;
+        if (spawned != 0) {
+            return run;
+        }
+        int wait_status = 0;
+        while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+        }
+        run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+        run.out = read_file(out_file);
+        run.err = read_file(err_file);
+        return run;
+    }
+
+    // Two byte-identical copies of one picture, one different picture and a text file.
+    void make_tree() const {
+        fs::create_directories(root / "tree" / "sub");
+        write_image(path("tree/a.jpg"), {.seed = 1});
+        fs::copy_file(path("tree/a.jpg"), path("tree/sub/a_copy.jpg"));
+        write_image(path("tree/b.png"), {.seed = 2});
+        write_file("tree/notes.txt", "not a picture\n");
+    }
+
+    std::string tool;
+};
+
+std::set<std::string> as_set(const json& list) {
+    return list.get<std::set<std::string>>();
+}
+
+TEST_F(ScanToolTest, ReportsEveryFieldOfACompleteScanAndMovesNothing) {
+    make_tree();
+    const std::string tree = path("tree");
+    const std::string report_file = path("out/report.json");
+
+    ToolRun run = run_tool({"--json", report_file, tree});
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    json report = json::parse(read_file(report_file));
+    std::set<std::string> keys;
+    for (const auto& item : report.items()) {
+        keys.insert(item.key());
+    }
+    EXPECT_EQ(keys, (std::set<std::string>{"duplicates", "review", "inventory", "true_total", "dup_groups",
+                                           "review_groups", "errors", "dup_folder", "review_folder", "duration",
+                                           "skipped_log", "aborted", "empty", "recoverable_size"}));
+    const std::set<std::string> copies{path("tree/a.jpg"), path("tree/sub/a_copy.jpg")};
+    ASSERT_EQ(report["duplicates"].size(), 1u);
+    EXPECT_TRUE(copies.contains(report["duplicates"][0].get<std::string>()));
+    ASSERT_EQ(report["dup_groups"].size(), 1u);
+    const json& group = report["dup_groups"][0];
+    EXPECT_EQ((std::set<std::string>{group["master"].get<std::string>(), group["moved"].at(0).get<std::string>()}),
+              copies);
+    EXPECT_EQ(report["review"], json::array());
+    EXPECT_EQ(report["true_total"], 4);
+    EXPECT_EQ(report["empty"], false);
+    EXPECT_EQ(report["aborted"], false);
+    EXPECT_EQ(report["errors"], json::array());
+    EXPECT_EQ(report["recoverable_size"],
+              format_size(static_cast<std::int64_t>(fs::file_size(path("tree/a.jpg")))));
+    EXPECT_EQ(report["dup_folder"], path("tree/Duplicates"));
+    EXPECT_EQ(report["review_folder"], path("tree/For Review"));
+    const json& inventory = report["inventory"];
+    EXPECT_EQ(as_set(inventory["images"]),
+              (std::set<std::string>{path("tree/a.jpg"), path("tree/sub/a_copy.jpg"), path("tree/b.png")}));
+    EXPECT_EQ(inventory["videos"], json::array());
+    EXPECT_EQ(inventory["audio"], json::array());
+    EXPECT_EQ(inventory["others"], json::array({path("tree/notes.txt")}));
+    ASSERT_TRUE(report["skipped_log"].is_string());
+    EXPECT_TRUE(fs::exists(report["skipped_log"].get<std::string>()));
+
+    // A report and nothing else: no files moved, no folders made, no temporary report left.
+    for (const char* file : {"tree/a.jpg", "tree/sub/a_copy.jpg", "tree/b.png", "tree/notes.txt"}) {
+        EXPECT_TRUE(fs::exists(path(file))) << file;
+    }
+    EXPECT_FALSE(fs::exists(path("tree/Duplicates")));
+    EXPECT_FALSE(fs::exists(path("tree/For Review")));
+    for (const auto& entry : fs::directory_iterator(root / "out")) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+    }
+    EXPECT_NE(run.out.find("Duplicates: 1"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\"true_total\""), std::string::npos) << "the report belongs in its file only";
+    EXPECT_EQ(run.err.find("Scanning:"), std::string::npos) << "no progress bar when stderr is not a terminal";
+}
+
+TEST_F(ScanToolTest, MissingFolderIsAnEmptyScan) {
+    const std::string report_file = path("out/report.json");
+
+    ToolRun run = run_tool({"--level", "strict", "--json", report_file, path("no-such-folder")});
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    json report = json::parse(read_file(report_file));
+    EXPECT_EQ(report["empty"], true);
+    EXPECT_EQ(report["true_total"], 0);
+    EXPECT_TRUE(report["skipped_log"].is_null());
+    EXPECT_TRUE(report["recoverable_size"].is_null());
+    EXPECT_NE(run.out.find("No files found to scan"), std::string::npos) << run.out;
+}
+
+TEST_F(ScanToolTest, NameThatIsNotUtf8StillGivesAReadableReport) {
+    fs::create_directories(root / "tree");
+    write_image(path("tree/a.jpg"), {.seed = 3});
+    fs::copy_file(path("tree/a.jpg"), path("tree/caf\xe9.jpg"));
+    const std::string report_file = path("out/report.json");
+
+    ToolRun run = run_tool({"--json", report_file, path("tree")});
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The parser rejects invalid UTF-8, so parsing at all shows the name was repaired.
+    json report = json::parse(read_file(report_file));
+    EXPECT_TRUE(as_set(report["inventory"]["images"]).contains(path("tree/caf\xEF\xBF\xBD.jpg")))
+        << report["inventory"].dump();
+}
+
+TEST_F(ScanToolTest, UnwritableReportFailsWithoutScanning) {
+    make_tree();
+
+    ToolRun run = run_tool({"--json", path("no-such-folder/report.json"), path("tree")});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("pairwick-scan: ", 0), 0u) << run.err;
+    EXPECT_FALSE(fs::exists(path("no-such-folder")));
+}
+
+TEST_F(ScanToolTest, UsageErrorsExitWithStatusTwo) {
+    const std::string tree = path("tree");
+    const std::vector<std::vector<std::string>> cases{
+        {},          {"--bogus", tree}, {tree, path("other")}, {"--level", "extreme", tree},
+        {"--level"}, {tree, "--json"},  {"--json=", tree},     {"--version=2"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        ToolRun run = run_tool(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind("pairwick-scan: ", 0), 0u) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST_F(ScanToolTest, HelpAndVersionExitWithStatusZero) {
+    const struct {
+        std::string option;
+        std::regex expected_out;
+    } cases[] = {
+        {"--help", std::regex("Usage: pairwick-scan [\\s\\S]*")},
+        {"--version", std::regex("pairwick-scan [0-9]+\\.[0-9]+\\.[0-9]+\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        ToolRun run = run_tool({c.option});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(std::regex_match(run.out, c.expected_out)) << run.out;
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST(ScanToolOptions, LevelsGiveTheEngineThresholds) {
+    const struct {
+        std::vector<std::string> args;
+        int threshold;
+    } cases[] = {
+        {{"dir"}, 2},
+        {{"--level", "strict", "dir"}, 0},
+        {{"--level", "balanced", "dir"}, 2},
+        {{"--level=similar", "dir"}, 5},
+        {{"dir", "--level", "broad"}, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        CliRequest request = scan_tool::parse_cli(c.args);
+        ASSERT_EQ(request.action, CliRequest::Action::scan) << request.error;
+        EXPECT_EQ(request.options.threshold, c.threshold);
+        EXPECT_EQ(request.options.folder, "dir");
+    }
+}
+
+TEST(ScanToolReport, KeepsGroupOrderAndMarksAbsentFields) {
+    ScanResult result;
+    result.review = {{"c.jpg", "r.jpg"}};
+    result.dup_groups["z.jpg"] = {"z.jpg", {"z_copy.jpg"}};
+    result.dup_groups["a.jpg"] = {"a.jpg", {"a_copy.jpg", "caf\xe9.jpg"}};
+    result.review_groups["r.jpg"] = {"r.jpg", {"c.jpg"}};
+    result.aborted = true;
+
+    json report = json::parse(scan_tool::scan_report_text(result));
+
+    EXPECT_EQ(report["review"], json::parse(R"([["c.jpg", "r.jpg"]])"));
+    EXPECT_EQ(report["dup_groups"], json::parse(R"([{"master": "z.jpg", "moved": ["z_copy.jpg"]},
+                                                    {"master": "a.jpg", "moved": ["a_copy.jpg", "caf\ufffd.jpg"]}])"));
+    EXPECT_EQ(report["review_groups"], json::parse(R"([{"reference": "r.jpg", "candidates": ["c.jpg"]}])"));
+    EXPECT_EQ(report["aborted"], true);
+    EXPECT_EQ(report["empty"], false);
+    EXPECT_TRUE(report["skipped_log"].is_null());
+    EXPECT_TRUE(report["recoverable_size"].is_null());
+}
+
+}  // namespace
+}  // namespace pairwick::test

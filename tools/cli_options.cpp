@@ -1,0 +1,145 @@
+#include "cli_options.h"
+
+#include <array>
+#include <functional>
+#include <string_view>
+#include <utility>
+
+namespace pairwick::scan_tool {
+
+namespace {
+
+struct LevelName {
+    std::string_view name;
+    int threshold;
+};
+
+// The same four steps the window's radio buttons offer.
+constexpr std::array<LevelName, 4> LEVELS{{{"strict", 0}, {"balanced", 2}, {"similar", 5}, {"broad", 10}}};
+
+// One row per option, so that a new option is a new row and a field in CliOptions. A row without a
+// value handler is a flag.
+struct OptionSpec {
+    std::string_view name;
+    std::function<std::string(CliOptions&, const std::string&)> take_value;  // returns an error or ""
+    CliRequest::Action flag_action = CliRequest::Action::scan;
+};
+
+const std::vector<OptionSpec>& option_table() {
+    static const std::vector<OptionSpec> table{
+        {"--level",
+         [](CliOptions& options, const std::string& value) -> std::string {
+             std::optional<int> threshold = level_threshold(value);
+             if (!threshold) {
+                 return "unknown level '" + value + "' (use strict, balanced, similar or broad)";
+             }
+             options.threshold = *threshold;
+             return {};
+         }},
+        {"--json",
+         [](CliOptions& options, const std::string& value) -> std::string {
+             if (value.empty()) {
+                 return "--json needs a file name";
+             }
+             options.json_file = value;
+             return {};
+         }},
+        {"--help", nullptr, CliRequest::Action::help},
+        {"-h", nullptr, CliRequest::Action::help},
+        {"--version", nullptr, CliRequest::Action::version},
+    };
+    return table;
+}
+
+const OptionSpec* find_option(std::string_view name) {
+    for (const OptionSpec& spec : option_table()) {
+        if (spec.name == name) {
+            return &spec;
+        }
+    }
+    return nullptr;
+}
+
+CliRequest usage_error(std::string message) {
+    CliRequest request;
+    request.action = CliRequest::Action::usage_error;
+    request.error = std::move(message);
+    return request;
+}
+
+}  // namespace
+
+std::optional<int> level_threshold(const std::string& level) {
+    for (const LevelName& entry : LEVELS) {
+        if (entry.name == level) {
+            return entry.threshold;
+        }
+    }
+    return std::nullopt;
+}
+
+CliRequest parse_cli(const std::vector<std::string>& args) {
+    CliRequest request;
+    std::vector<std::string> folders;
+    bool options_ended = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (options_ended || arg.size() < 2 || arg[0] != '-') {
+            folders.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options_ended = true;
+            continue;
+        }
+        std::size_t equals = arg.find('=');
+        std::string name = arg.substr(0, equals);
+        const OptionSpec* spec = find_option(name);
+        if (spec == nullptr) {
+            return usage_error("unknown option '" + name + "'");
+        }
+        if (!spec->take_value) {
+            if (equals != std::string::npos) {
+                return usage_error("option '" + name + "' takes no value");
+            }
+            request.action = spec->flag_action;
+            return request;
+        }
+        std::string value;
+        if (equals != std::string::npos) {
+            value = arg.substr(equals + 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            return usage_error("option '" + name + "' needs a value");
+        }
+        if (std::string error = spec->take_value(request.options, value); !error.empty()) {
+            return usage_error(error);
+        }
+    }
+    if (folders.empty() || folders.front().empty()) {
+        return usage_error("no folder to scan");
+    }
+    if (folders.size() > 1) {
+        return usage_error("only one folder can be scanned, got '" + folders[1] + "' too");
+    }
+    request.options.folder = folders.front();
+    return request;
+}
+
+std::string usage_text() {
+    return "Usage: pairwick-scan [--level strict|balanced|similar|broad] [--json FILE] FOLDER\n"
+           "\n"
+           "Finds duplicate and look-alike pictures, videos and audio under FOLDER and prints a summary.\n"
+           "Nothing is moved or deleted.\n"
+           "\n"
+           "  --level LEVEL  how alike two files must be: strict (identical pictures only), balanced\n"
+           "                 (default), similar or broad (loosest)\n"
+           "  --json FILE    also write the whole result to FILE as JSON\n"
+           "  --help         show this text\n"
+           "  --version      show the version\n"
+           "\n"
+           "Exit status: 0 done, 1 the scan or the report failed, 2 usage error, 130 stopped by Ctrl-C.\n";
+}
+
+}  // namespace pairwick::scan_tool

@@ -1,0 +1,38 @@
+// Command line of pairwick-scan: what to scan, how closely to compare, where the report goes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pairwick::scan_tool {
+
+// Threshold handed to the engine when no level is named.
+inline constexpr int DEFAULT_THRESHOLD = 2;
+
+struct CliOptions {
+    std::string folder;
+    int threshold = DEFAULT_THRESHOLD;
+    std::optional<std::string> json_file;
+};
+
+// What the command line asks for. Exactly one of the three outcomes: show help, show the version, run a
+// scan with `options`, or refuse with `error` (a usage error, exit status 2).
+struct CliRequest {
+    enum class Action { scan, help, version, usage_error };
+    Action action = Action::scan;
+    CliOptions options;
+    std::string error;
+};
+
+// Parses the arguments after the program name. Accepts "--name value" and "--name=value"; "--" ends
+// the options so that a folder whose name starts with a dash can still be given.
+CliRequest parse_cli(const std::vector<std::string>& args);
+
+// Threshold of a cleaning level name ("strict", "balanced", "similar", "broad"), nothing for others.
+std::optional<int> level_threshold(const std::string& level);
+
+// The text --help prints.
+std::string usage_text();
+
+}  // namespace pairwick::scan_tool

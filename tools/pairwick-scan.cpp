@@ -1,0 +1,77 @@
+// pairwick-scan: one scan of a folder without the window. It reports what it found and never moves or
+// deletes a file.
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "atomic_file.h"
+#include "cli_options.h"
+#include "photo_tool_v16.h"
+#include "progress_bar.h"
+#include "scan_report.h"
+#include "scan_summary.h"
+#include "stop_signals.h"
+
+namespace {
+
+using namespace pairwick::scan_tool;
+
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+// What a shell reports for a command ended by SIGINT; scripts can tell a stopped scan apart.
+constexpr int EXIT_STOPPED = 130;
+
+int run_scan(const CliOptions& options, const char* argv0) {
+    if (options.json_file) {
+        // Fail before a long scan rather than after it.
+        check_can_replace(*options.json_file);
+    }
+    pairwick::init_image_decoding(argv0);
+    ProgressBarWorker worker(stderr);
+    // Kept alive until the report is written, so that a late Ctrl-C cannot cut the report short.
+    StopOnSignals stop_on_signals(worker);
+    pairwick::ScanResult result = pairwick::run_cleaner(options.folder, options.threshold, &worker);
+    // A stop before the first file was read gives the empty shape with `aborted` false; it was still
+    // a stop for whoever pressed Ctrl-C.
+    bool stopped = result.aborted || (result.empty && worker._was_stopped.load());
+    worker.finish();
+    print_summary(std::cout, result);
+    if (options.json_file) {
+        write_file_atomically(*options.json_file, scan_report_text(result));
+    }
+    if (stopped) {
+        std::cout << "Scan stopped.\n";
+        return EXIT_STOPPED;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    CliRequest request = parse_cli(args);
+    switch (request.action) {
+        case CliRequest::Action::help:
+            std::cout << usage_text();
+            return 0;
+        case CliRequest::Action::version:
+            std::cout << "pairwick-scan " << PAIRWICK_VERSION << "\n";
+            return 0;
+        case CliRequest::Action::usage_error:
+            std::cerr << "pairwick-scan: " << request.error << "\n"
+                      << "Try 'pairwick-scan --help' for more information.\n";
+            return EXIT_USAGE;
+        case CliRequest::Action::scan:
+            break;
+    }
+    try {
+        return run_scan(request.options, argc > 0 ? argv[0] : "pairwick-scan");
+    } catch (const std::exception& error) {
+        std::cout.flush();
+        std::cerr << "pairwick-scan: " << error.what() << "\n";
+        return EXIT_FAILED;
+    }
+}

@@ -1,0 +1,37 @@
+// The worker handed to the engine by pairwick-scan: it draws the scan's progress on a terminal line.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "photo_tool_v16.h"
+
+namespace pairwick::scan_tool {
+
+// "Scanning: 3/40 [###-----]   7%" while files are read (duplicates == -1), "Analyzing: ..." while they
+// are compared. `total` 0 counts as nothing done.
+std::string progress_line(std::int64_t scanned, std::int64_t total, std::int64_t duplicates);
+
+// Draws only when `stream` is a terminal, so that redirected output and logs stay clean. The engine
+// calls progress_update on the scan's own thread only, so no locking is needed here.
+struct ProgressBarWorker : ScanWorker {
+    explicit ProgressBarWorker(std::FILE* stream);
+    ~ProgressBarWorker() override;
+
+    void progress_update(std::int64_t scanned, std::int64_t total, std::int64_t duplicates,
+                         std::int64_t review) override;
+
+    // Wipes the bar, so that what is printed next starts on a clean line. Safe to call more than once.
+    void finish();
+
+private:
+    std::FILE* stream_;
+    bool is_terminal_;
+    bool drawn_ = false;
+    bool last_reading_ = true;
+    std::chrono::steady_clock::time_point last_draw_{};
+};
+
+}  // namespace pairwick::scan_tool

@@ -1,0 +1,51 @@
+#include "stop_signals.h"
+
+#include <atomic>
+
+namespace pairwick::scan_tool {
+
+namespace {
+
+// The handler may run on any thread, the fingerprint pool's included, and may do nothing but
+// lock-free atomic operations: stop() is two such stores.
+static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<ScanWorker*>::is_always_lock_free);
+
+std::atomic<ScanWorker*> signal_target{nullptr};
+
+extern "C" void request_stop(int /*signal*/) {
+    if (ScanWorker* worker = signal_target.load()) {
+        worker->stop();
+    }
+}
+
+void install(int signal, struct sigaction& old_action) {
+    sigaction(signal, nullptr, &old_action);
+    // A shell starts background jobs with SIGINT ignored; Ctrl-C in the terminal is not meant for them.
+    if (old_action.sa_handler == SIG_IGN) {
+        return;
+    }
+    struct sigaction action {};
+    action.sa_handler = request_stop;
+    sigemptyset(&action.sa_mask);
+    // SA_RESETHAND: the second signal of the kind gets the default action and ends the process.
+    // SA_RESTART: the engine's reads and writes are not interrupted by the first.
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigaction(signal, &action, &old_action);
+}
+
+}  // namespace
+
+StopOnSignals::StopOnSignals(ScanWorker& worker) {
+    signal_target.store(&worker);
+    install(SIGINT, old_int_);
+    install(SIGTERM, old_term_);
+}
+
+StopOnSignals::~StopOnSignals() {
+    sigaction(SIGINT, &old_int_, nullptr);
+    sigaction(SIGTERM, &old_term_, nullptr);
+    signal_target.store(nullptr);
+}
+
+}  // namespace pairwick::scan_tool
