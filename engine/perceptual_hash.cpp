@@ -1,0 +1,174 @@
+#include "perceptual_hash.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+#include "photo_tool_v16.h"
+
+namespace pairwick {
+
+namespace {
+
+constexpr int DCT_SIZE = 32;
+constexpr int LOW_FREQUENCIES = 8;
+
+// Weights of one axis: for each target index, the source range it covers and each source pixel's share.
+struct AxisWeights {
+    std::vector<int> first;                   // first source index per target index
+    std::vector<std::vector<float>> weights;  // share of each covered source pixel, summing to 1
+};
+
+AxisWeights axis_weights(int source_size, int target_size) {
+    AxisWeights axis;
+    const double scale = static_cast<double>(source_size) / target_size;
+    for (int t = 0; t < target_size; ++t) {
+        const double begin = t * scale;
+        const double end = begin + scale;
+        const int first = static_cast<int>(std::floor(begin));
+        const int last = std::min(source_size, static_cast<int>(std::ceil(end)));
+        std::vector<float> weights;
+        for (int s = first; s < last; ++s) {
+            const double covered = std::min(end, s + 1.0) - std::max(begin, static_cast<double>(s));
+            weights.push_back(static_cast<float>(covered / scale));
+        }
+        axis.first.push_back(first);
+        axis.weights.push_back(std::move(weights));
+    }
+    return axis;
+}
+
+// Cosine table of the DCT-II for the low frequencies only: cos(pi * (2x + 1) * u / 2N).
+const std::array<std::array<double, DCT_SIZE>, LOW_FREQUENCIES>& dct_table() {
+    static const auto table = [] {
+        std::array<std::array<double, DCT_SIZE>, LOW_FREQUENCIES> t{};
+        for (int u = 0; u < LOW_FREQUENCIES; ++u) {
+            for (int x = 0; x < DCT_SIZE; ++x) {
+                t[u][x] = std::cos(std::numbers::pi * (2 * x + 1) * u / (2.0 * DCT_SIZE));
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+void fit_inside(int width, int height, int box, int& fit_width, int& fit_height) {
+    if (width <= box && height <= box) {
+        fit_width = width;
+        fit_height = height;
+        return;
+    }
+    if (width >= height) {
+        fit_width = box;
+        fit_height = std::max(1, static_cast<int>(std::lround(static_cast<double>(height) * box / width)));
+    } else {
+        fit_height = box;
+        fit_width = std::max(1, static_cast<int>(std::lround(static_cast<double>(width) * box / height)));
+    }
+}
+
+GrayImage area_resize(const GrayImage& source, int width, int height) {
+    if (source.width == width && source.height == height) {
+        return source;
+    }
+    const AxisWeights columns = axis_weights(source.width, width);
+    const AxisWeights rows = axis_weights(source.height, height);
+
+    // Horizontal pass first, then vertical: both are separable box filters.
+    std::vector<float> horizontal(static_cast<std::size_t>(width) * source.height);
+    for (int y = 0; y < source.height; ++y) {
+        const float* row = &source.pixels[static_cast<std::size_t>(y) * source.width];
+        for (int x = 0; x < width; ++x) {
+            float sum = 0.0F;
+            const auto& weights = columns.weights[x];
+            for (std::size_t k = 0; k < weights.size(); ++k) {
+                sum += row[columns.first[x] + static_cast<int>(k)] * weights[k];
+            }
+            horizontal[static_cast<std::size_t>(y) * width + x] = sum;
+        }
+    }
+    GrayImage target{width, height, std::vector<float>(static_cast<std::size_t>(width) * height, 0.0F)};
+    for (int y = 0; y < height; ++y) {
+        float* out = &target.pixels[static_cast<std::size_t>(y) * width];
+        const auto& weights = rows.weights[y];
+        for (std::size_t k = 0; k < weights.size(); ++k) {
+            const float* in = &horizontal[static_cast<std::size_t>(rows.first[y] + static_cast<int>(k)) * width];
+            for (int x = 0; x < width; ++x) {
+                out[x] += in[x] * weights[k];
+            }
+        }
+    }
+    return target;
+}
+
+std::uint64_t phash(const GrayImage& image) {
+    const GrayImage small = area_resize(image, DCT_SIZE, DCT_SIZE);
+    const auto& cosines = dct_table();
+
+    // Separable DCT-II restricted to the 8 lowest frequencies of each axis: rows, then columns.
+    std::array<std::array<double, LOW_FREQUENCIES>, DCT_SIZE> row_coefficients{};
+    for (int y = 0; y < DCT_SIZE; ++y) {
+        for (int u = 0; u < LOW_FREQUENCIES; ++u) {
+            double sum = 0.0;
+            for (int x = 0; x < DCT_SIZE; ++x) {
+                sum += small.pixels[static_cast<std::size_t>(y) * DCT_SIZE + x] * cosines[u][x];
+            }
+            row_coefficients[y][u] = sum;
+        }
+    }
+    std::array<double, LOW_FREQUENCIES * LOW_FREQUENCIES> coefficients{};
+    for (int v = 0; v < LOW_FREQUENCIES; ++v) {
+        for (int u = 0; u < LOW_FREQUENCIES; ++u) {
+            double sum = 0.0;
+            for (int y = 0; y < DCT_SIZE; ++y) {
+                sum += row_coefficients[y][u] * cosines[v][y];
+            }
+            coefficients[v * LOW_FREQUENCIES + u] = sum;
+        }
+    }
+
+    auto sorted = coefficients;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = (sorted[31] + sorted[32]) / 2.0;
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < coefficients.size(); ++i) {
+        if (coefficients[i] > median) {
+            bits |= std::uint64_t{1} << i;
+        }
+    }
+    return bits;
+}
+
+std::uint64_t dhash(const GrayImage& image) {
+    const GrayImage small = area_resize(image, 9, 8);
+    std::uint64_t bits = 0;
+    int bit = 0;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x, ++bit) {
+            const float left = small.pixels[static_cast<std::size_t>(y) * 9 + x];
+            const float right = small.pixels[static_cast<std::size_t>(y) * 9 + x + 1];
+            if (right > left) {
+                bits |= std::uint64_t{1} << bit;
+            }
+        }
+    }
+    return bits;
+}
+
+int hamming_distance(PerceptualHash a, PerceptualHash b) {
+    return std::popcount(a.bits ^ b.bits);
+}
+
+std::size_t FingerprintHasher::operator()(const Fingerprint& fingerprint) const {
+    if (const auto* hash = std::get_if<PerceptualHash>(&fingerprint)) {
+        return std::hash<std::uint64_t>{}(hash->bits);
+    }
+    return std::hash<std::string>{}(std::get<MediaDigest>(fingerprint).hex) ^ 0x9e3779b97f4a7c15ULL;
+}
+
+}  // namespace pairwick

@@ -1,0 +1,148 @@
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <system_error>
+
+#include "photo_tool_v16.h"
+
+namespace pairwick {
+
+namespace {
+
+double wall_clock_seconds() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t seconds_since(double start) {
+    return static_cast<std::int64_t>(std::floor(wall_clock_seconds() - start));
+}
+
+std::string local_time_text(std::time_t when, const char* format) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    char text[64];
+    const std::size_t length = std::strftime(text, sizeof text, format, &local);
+    return {text, length};
+}
+
+// Paths are written as the file system names them: a name that is not UTF-8 keeps its bytes rather
+// than failing the whole scan or being altered beyond recognition.
+Path write_skipped_log(const Path& folder, const PathList& others) {
+    const std::time_t now = std::time(nullptr);
+    const Path log_path = join_path(folder, "skipped_files_log_" + local_time_text(now, "%H%M%S") + ".txt");
+    std::ofstream log(log_path, std::ios::binary | std::ios::trunc);
+    if (!log) {
+        throw std::system_error(errno, std::generic_category(), "cannot write " + log_path);
+    }
+    log << "===== SKIPPED FILES (" << others.size() << ") =====\n";
+    log << "Scan Date: " << local_time_text(now, "%Y-%m-%d %H:%M:%S") << "\n\n";
+    for (const Path& path : others) {
+        log << path << '\n';
+    }
+    log.close();
+    if (!log) {
+        throw std::system_error(errno, std::generic_category(), "cannot write " + log_path);
+    }
+    return log_path;
+}
+
+PathList media_list(const Inventory& inventory) {
+    PathList media;
+    media.reserve(inventory.images.size() + inventory.videos.size() + inventory.audio.size());
+    media.insert(media.end(), inventory.images.begin(), inventory.images.end());
+    media.insert(media.end(), inventory.videos.begin(), inventory.videos.end());
+    media.insert(media.end(), inventory.audio.begin(), inventory.audio.end());
+    return media;
+}
+
+void print_bucket_summary(const BucketMap& buckets) {
+    std::cout << "\n[DEBUG] Total groups created: " << buckets.size() << '\n';
+    if (buckets.empty()) {
+        std::cout << "[DEBUG] No groups created\n";
+        return;
+    }
+    std::size_t largest = 0;
+    for (const auto& bucket : buckets) {
+        largest = std::max(largest, bucket.second.size());
+    }
+    std::cout << "[DEBUG] Largest group size: " << largest << '\n';
+}
+
+// Joins one pass into the result and returns the bytes its duplicates and candidates hold.
+std::int64_t join_outcome(ScanResult& result, MatchOutcome& outcome, const StatsMap& stats_cache) {
+    std::int64_t bytes = 0;
+    for (const Path& path : outcome.strong_moves) {
+        bytes += stats_cache.at(path)->size;
+    }
+    for (const ReviewPair& pair : outcome.review_moves) {
+        bytes += stats_cache.at(pair.first)->size;
+    }
+    std::move(outcome.strong_moves.begin(), outcome.strong_moves.end(), std::back_inserter(result.duplicates));
+    std::move(outcome.review_moves.begin(), outcome.review_moves.end(), std::back_inserter(result.review));
+    for (auto group = outcome.duplicate_groups.begin(); group != outcome.duplicate_groups.end(); ++group) {
+        result.dup_groups.insert({group->first, std::move(group.value())});
+    }
+    for (auto group = outcome.review_groups.begin(); group != outcome.review_groups.end(); ++group) {
+        result.review_groups.insert({group->first, std::move(group.value())});
+    }
+    return bytes;
+}
+
+ScanResult aborted_result() {
+    ScanResult result;
+    result.aborted = true;
+    return result;
+}
+
+}  // namespace
+
+ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker) {
+    ScanResult result;
+    result.dup_folder = join_path(src, "Duplicates");
+    result.review_folder = join_path(src, "For Review");
+    result.inventory = scan_files(src);
+    const PathList media = media_list(result.inventory);
+    result.true_total = static_cast<std::int64_t>(media.size() + result.inventory.others.size());
+    const double start = wall_clock_seconds();
+
+    FingerprintCache cache = build_cache(media, worker);
+    const BucketMap buckets =
+        split_large_groups(group_files_by_resolution(cache.valid_files, cache.stats_cache), cache.stats_cache);
+    print_bucket_summary(buckets);
+    result.errors = std::move(cache.errors);
+
+    if (buckets.empty()) {
+        result.duration = seconds_since(start);
+        result.empty = true;
+        return result;
+    }
+    if (worker != nullptr && !worker->_is_running.load()) {
+        return aborted_result();
+    }
+
+    std::int64_t recoverable_bytes = 0;
+    std::int64_t offset = 0;
+    const auto valid_count = static_cast<std::int64_t>(cache.valid_files.size());
+    for (const auto& [key, paths] : buckets) {
+        std::cout << "[DEBUG] Processing group " << key << " with " << paths.size() << " files" << std::endl;
+        MatchOutcome outcome = process(paths, cache.phash_cache, cache.dhash_cache, cache.stats_cache, threshold,
+                                       worker, offset, valid_count);
+        recoverable_bytes += join_outcome(result, outcome, cache.stats_cache);
+        offset += static_cast<std::int64_t>(paths.size());
+        result.duration = seconds_since(start);
+    }
+
+    if (!result.inventory.others.empty()) {
+        result.skipped_log = write_skipped_log(src, result.inventory.others);
+    }
+    result.recoverable_size = format_size(recoverable_bytes);
+    std::cout << "[DEBUG] Recoverable Size: " << *result.recoverable_size << std::endl;
+    result.aborted = worker != nullptr && worker->_was_stopped.load();
+    return result;
+}
+
+}  // namespace pairwick

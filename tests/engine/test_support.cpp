@@ -37,7 +37,9 @@ void TempDirTest::TearDown() {
     fs::remove_all(root, ignored);
 }
 
-std::string TempDirTest::path(const std::string& relative) const { return (root / relative).string(); }
+std::string TempDirTest::path(const std::string& relative) const {
+    return (root / relative).string();
+}
 
 std::string TempDirTest::write_file(const std::string& relative, const std::string& content) const {
     fs::path file = root / relative;
@@ -79,8 +81,9 @@ void write_image(const std::string& file, const ImageSpec& spec, const std::stri
             }
         }
     }
+    // new_from_memory does not copy: `pixels` outlives the write below.
     vips::VImage image =
-        vips::VImage::new_from_memory_copy(pixels.data(), pixels.size(), spec.width, spec.height, 3, VIPS_FORMAT_UCHAR);
+        vips::VImage::new_from_memory(pixels.data(), pixels.size(), spec.width, spec.height, 3, VIPS_FORMAT_UCHAR);
     image.write_to_file((file + save_options).c_str());
 }
 

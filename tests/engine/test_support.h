@@ -49,7 +49,12 @@ struct RecordingWorker : ScanWorker {
         std::int64_t scanned, total, duplicates, review;
         bool operator==(const Call&) const = default;
     };
-    explicit RecordingWorker(int stop_after_calls = -1) : stop_after(stop_after_calls) {}
+    // 0 stops before the first call.
+    explicit RecordingWorker(int stop_after_calls = -1) : stop_after(stop_after_calls) {
+        if (stop_after == 0) {
+            stop();
+        }
+    }
     void progress_update(std::int64_t scanned, std::int64_t total, std::int64_t duplicates,
                          std::int64_t review) override;
 

@@ -1,0 +1,48 @@
+#include <vips/vips8>
+
+#include <array>
+#include <mutex>
+
+#include "photo_tool_v16.h"
+
+namespace pairwick {
+
+namespace {
+
+// The loaders a scanned file may reach. Everything else is blocked so that no file, whatever its name
+// or content, can reach a loader that runs other programs or parses script-like formats (PDF,
+// PostScript, SVG, ImageMagick's delegates). ImageMagick stays reachable for BMP only: the decoder
+// hands it nothing that does not start with a BMP signature.
+constexpr std::array<const char*, 8> ALLOWED_LOADERS{
+    "VipsForeignLoadJpegFile", "VipsForeignLoadPngFile",  "VipsForeignLoadPng",       "VipsForeignLoadWebpFile",
+    "VipsForeignLoadTiffFile", "VipsForeignLoadHeifFile", "VipsForeignLoadNsgifFile", "VipsForeignLoadMagickFile",
+};
+
+// Decoder warnings ("heifload: ignoring nclx profile", libpng's "not enough data") are about files the
+// user cannot change; a file that really fails becomes an error line instead.
+void drop_library_warning(const gchar* /*domain*/, GLogLevelFlags /*level*/, const gchar* /*message*/,
+                          gpointer /*data*/) {}
+
+}  // namespace
+
+void init_image_decoding(const char* argv0) {
+    static std::once_flag once;
+    std::call_once(once, [argv0] {
+        if (VIPS_INIT(argv0 != nullptr ? argv0 : "pairwick") != 0) {
+            vips_error_exit("cannot start libvips");
+        }
+        // The cache would hand back stale headers for a file replaced at the same path.
+        vips_cache_set_max(0);
+        // Our pool is the parallelism; one thread per operation keeps memory bounded.
+        vips_concurrency_set(1);
+        vips_operation_block_set("VipsForeignLoad", TRUE);
+        for (const char* loader : ALLOWED_LOADERS) {
+            vips_operation_block_set(loader, FALSE);
+        }
+        const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
+                                                        G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG);
+        g_log_set_handler("VIPS", levels, drop_library_warning, nullptr);
+    });
+}
+
+}  // namespace pairwick

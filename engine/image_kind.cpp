@@ -1,0 +1,64 @@
+#include "image_kind.h"
+
+#include <algorithm>
+#include <array>
+
+namespace pairwick {
+
+namespace {
+
+bool starts_with(std::string_view head, std::string_view signature) {
+    return head.substr(0, signature.size()) == signature;
+}
+
+}  // namespace
+
+ImageKind sniff_image_kind(std::string_view head) {
+    using namespace std::string_view_literals;
+    if (starts_with(head, "\xFF\xD8\xFF"sv)) {
+        return ImageKind::jpeg;
+    }
+    if (starts_with(head, "\x89PNG\r\n\x1A\n"sv)) {
+        return ImageKind::png;
+    }
+    if (starts_with(head, "RIFF"sv) && head.substr(8, 4) == "WEBP"sv) {
+        return ImageKind::webp;
+    }
+    if (starts_with(head, "II*\0"sv) || starts_with(head, "MM\0*"sv) || starts_with(head, "II+\0"sv) ||
+        starts_with(head, "MM\0+"sv)) {
+        return ImageKind::tiff;
+    }
+    if (head.substr(4, 4) == "ftyp"sv) {
+        return ImageKind::heif;  // the brand is left to libheif, which knows which ones it reads
+    }
+    if (starts_with(head, "GIF87a"sv) || starts_with(head, "GIF89a"sv)) {
+        return ImageKind::gif;
+    }
+    if (starts_with(head, "BM"sv) && head.size() >= 18) {
+        return ImageKind::bmp;
+    }
+    return ImageKind::unknown;
+}
+
+bool loader_allowed_for(ImageKind kind, std::string_view loader) {
+    // Each kind maps to its own loader only, so content of one kind can never reach another loader,
+    // and the ImageMagick loader is reached only by content that starts with a BMP signature.
+    struct Allowed {
+        ImageKind kind;
+        std::string_view loader;
+    };
+    static constexpr std::array<Allowed, 8> ALLOWED{{
+        {ImageKind::jpeg, "VipsForeignLoadJpegFile"},
+        {ImageKind::png, "VipsForeignLoadPngFile"},
+        {ImageKind::png, "VipsForeignLoadPng"},
+        {ImageKind::webp, "VipsForeignLoadWebpFile"},
+        {ImageKind::tiff, "VipsForeignLoadTiffFile"},
+        {ImageKind::heif, "VipsForeignLoadHeifFile"},
+        {ImageKind::gif, "VipsForeignLoadNsgifFile"},
+        {ImageKind::bmp, "VipsForeignLoadMagickFile"},
+    }};
+    return std::any_of(ALLOWED.begin(), ALLOWED.end(),
+                       [&](const Allowed& entry) { return entry.kind == kind && entry.loader == loader; });
+}
+
+}  // namespace pairwick

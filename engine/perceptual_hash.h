@@ -1,0 +1,31 @@
+// The published perceptual hashes of a small grayscale picture, and the area-averaging resize they
+// and the JPEG decoder share.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace pairwick {
+
+// Row-major grayscale pixels, 0..255 as floats.
+struct GrayImage {
+    int width = 0;
+    int height = 0;
+    std::vector<float> pixels;
+};
+
+// Resizes by averaging the source area each target pixel covers (a box filter with fractional
+// coverage), which neither aliases when shrinking a lot nor invents detail.
+GrayImage area_resize(const GrayImage& source, int width, int height);
+
+// The largest size inside `box` x `box` with the source's aspect ratio, never larger than the source.
+void fit_inside(int width, int height, int box, int& fit_width, int& fit_height);
+
+// pHash: resize to 32x32, 2-D DCT-II, the top-left 8x8 coefficients (DC included), bit set where a
+// coefficient is above the median of the 64.
+std::uint64_t phash(const GrayImage& image);
+
+// dHash: resize to 9x8, bit set where the right neighbour is brighter than the left.
+std::uint64_t dhash(const GrayImage& image);
+
+}  // namespace pairwick

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <vips/vips8>
+
+#include <algorithm>
+
+#include "photo_tool_v16.h"
+#include "test_support.h"
+
+namespace pairwick {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ImageSpec;
+using test::RecordingWorker;
+using test::write_image;
+
+class Fingerprints : public test::TempDirTest {
+protected:
+    // A JPEG cut off halfway: TurboJPEG only warns about it, libvips only with fail_on.
+    std::string truncated_copy(const std::string& source, const std::string& name) {
+        std::string bytes = test::read_file(source);
+        return write_file(name, bytes.substr(0, bytes.size() / 2));
+    }
+};
+
+TEST_F(Fingerprints, DamagedOrMislabelledImagesAreErrorLines) {
+    write_image(path("good.jpg"), {640, 480, 3});
+    write_image(path("good.png"), {640, 480, 4});
+    const PathList bad{
+        truncated_copy(path("good.jpg"), "truncated.jpg"),
+        truncated_copy(path("good.png"), "truncated.png"),
+        write_file("text.jpg", "just some text, not a picture\n"),
+        write_file("empty.png", ""),
+        write_file("corrupt.jpg", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(200, '\x13')),
+        write_file("drawing.png", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>"),
+        write_file("page.png", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"),
+        path("vanished.jpg"),
+    };
+    PathList files = bad;
+    files.push_back(path("good.jpg"));
+    files.push_back(path("good.png"));
+    FingerprintCache cache = build_cache(files);
+
+    std::vector<std::string> errors = cache.errors;
+    ASSERT_EQ(errors.size(), bad.size());
+    std::sort(errors.begin(), errors.end());
+    for (const Path& file : bad) {
+        auto line = std::find_if(errors.begin(), errors.end(),
+                                 [&](const std::string& e) { return e.rfind("[ERROR] " + file + ": ", 0) == 0; });
+        ASSERT_NE(line, errors.end()) << file;
+        EXPECT_GT(line->size(), ("[ERROR] " + file + ": ").size()) << "empty message for " << file;
+        EXPECT_TRUE(cache.stats_cache.contains(file));
+        EXPECT_FALSE(cache.stats_cache.at(file).has_value());
+        EXPECT_FALSE(cache.phash_cache.contains(file));
+    }
+    PathList valid = cache.valid_files;
+    std::sort(valid.begin(), valid.end());
+    EXPECT_EQ(valid, (PathList{path("good.jpg"), path("good.png")}));
+}
+
+TEST_F(Fingerprints, EachErrorLineCarriesItsOwnFilesMessage) {
+    // Many damaged files of different kinds decoded at once: no line may mention another file.
+    write_image(path("source.png"), {400, 300, 5});
+    write_image(path("source.webp"), {400, 300, 6});
+    write_image(path("source.tiff"), {400, 300, 7});
+    PathList files;
+    for (int i = 0; i < 12; ++i) {
+        const char* kinds[] = {"png", "webp", "tiff"};
+        const std::string kind = kinds[i % 3];
+        files.push_back(truncated_copy(path("source." + kind), "bad" + std::to_string(i) + "." + kind));
+        write_image(path("fine" + std::to_string(i) + ".png"), {300, 200, 20 + i});
+        files.push_back(path("fine" + std::to_string(i) + ".png"));
+    }
+    FingerprintCache cache = build_cache(files);
+    EXPECT_EQ(cache.valid_files.size(), 12U);
+    ASSERT_EQ(cache.errors.size(), 12U);
+    for (const std::string& line : cache.errors) {
+        const std::string message = line.substr(line.find(": ") + 2);
+        for (const Path& file : files) {
+            EXPECT_EQ(message.find(fs::path(file).filename().string()), std::string::npos) << line;
+        }
+    }
+}
+
+TEST_F(Fingerprints, MediaDigestsCoverTheFirstTenMebibytes) {
+    const std::string head(MEDIA_DIGEST_BYTES, 'v');
+    write_file("a.mp4", head + "tail one");
+    write_file("b.mov", head + "another, longer tail");
+    write_file("empty1.mp3", "");
+    write_file("empty2.wav", "");
+    fs::create_directory(root / "folder.mp4");  // opens, but cannot be read
+    FingerprintCache cache = build_cache({path("a.mp4"), path("b.mov"), path("empty1.mp3"), path("empty2.wav"),
+                                          path("folder.mp4"), path("missing.mkv")});
+    EXPECT_EQ(cache.valid_files.size(), 4U);
+    EXPECT_TRUE(cache.errors.empty());
+    EXPECT_FALSE(cache.stats_cache.contains(path("folder.mp4")));
+    EXPECT_EQ(cache.phash_cache.at(path("a.mp4")), cache.phash_cache.at(path("b.mov")));
+    EXPECT_EQ(cache.phash_cache.at(path("a.mp4")), cache.dhash_cache.at(path("a.mp4")));
+    EXPECT_EQ(std::get<MediaDigest>(cache.phash_cache.at(path("empty1.mp3"))).hex,
+              "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(cache.phash_cache.at(path("empty1.mp3")), cache.phash_cache.at(path("empty2.wav")));
+    const FileStats empty_stats = *cache.stats_cache.at(path("empty1.mp3"));
+    EXPECT_EQ(empty_stats.pixels, 0);
+    EXPECT_EQ(empty_stats.size, 0);
+    EXPECT_EQ(cache.stats_cache.at(path("a.mp4"))->size, MEDIA_DIGEST_BYTES + 8);
+}
+
+TEST_F(Fingerprints, ImagesReportStoredPixelsAndSmallOnesAreHashedAsTheyAre) {
+    vips::VImage::black(4000, 3000).write_to_file(path("large.jpg").c_str());
+    write_image(path("small.png"), {100, 50, 2});
+    FingerprintCache cache = build_cache({path("large.jpg"), path("small.png")});
+    ASSERT_TRUE(cache.errors.empty()) << cache.errors.front();
+    EXPECT_EQ(cache.stats_cache.at(path("large.jpg"))->pixels, 12000000);
+    EXPECT_EQ(cache.stats_cache.at(path("small.png"))->pixels, 5000);
+    EXPECT_GT(cache.stats_cache.at(path("small.png"))->mod_date, 1e9);
+}
+
+TEST_F(Fingerprints, ContentDecidesTheDecoderNotTheName) {
+    write_image(path("real.jpg"), {320, 240, 9});
+    fs::copy_file(path("real.jpg"), path("named.png"));
+    fs::copy_file(path("real.jpg"), path("camera.raw"));
+    FingerprintCache cache = build_cache({path("real.jpg"), path("named.png"), path("camera.raw")});
+    ASSERT_TRUE(cache.errors.empty());
+    EXPECT_EQ(cache.phash_cache.at(path("named.png")), cache.phash_cache.at(path("real.jpg")));
+    EXPECT_EQ(cache.phash_cache.at(path("camera.raw")), cache.phash_cache.at(path("real.jpg")));
+}
+
+TEST_F(Fingerprints, SymbolicLinksAndOtherKindsGiveNoRecord) {
+    write_image(path("photo.jpg"), {320, 240, 9});
+    fs::create_symlink(root / "photo.jpg", root / "link.jpg");
+    write_file("notes.txt", "x");
+    RecordingWorker worker;
+    FingerprintCache cache = build_cache({path("photo.jpg"), path("link.jpg"), path("notes.txt")}, &worker);
+    EXPECT_EQ(cache.valid_files, PathList{path("photo.jpg")});
+    EXPECT_FALSE(cache.stats_cache.contains(path("link.jpg")));
+    EXPECT_EQ(worker.calls.size(), 3U);  // every task counts in the progress
+}
+
+TEST_F(Fingerprints, ProgressCountsEveryTaskAndStopEndsTheCollection) {
+    PathList files;
+    for (int i = 0; i < 20; ++i) {
+        files.push_back(write_file("clip" + std::to_string(i) + ".mp4", std::string(1000 + i, 'c')));
+    }
+    files.push_back(path("missing.mp4"));
+
+    RecordingWorker full;
+    FingerprintCache all = build_cache(files, &full);
+    ASSERT_EQ(full.calls.size(), files.size());
+    for (std::size_t i = 0; i < full.calls.size(); ++i) {
+        EXPECT_EQ(full.calls[i], (RecordingWorker::Call{static_cast<std::int64_t>(i + 1), 21, -1, -1}));
+    }
+    EXPECT_EQ(all.valid_files.size(), 20U);
+
+    for (int k : {1, 5}) {
+        RecordingWorker stopping(k);
+        FingerprintCache partial = build_cache(files, &stopping);
+        EXPECT_EQ(stopping.calls.size(), static_cast<std::size_t>(k));
+        EXPECT_EQ(partial.valid_files.size(), static_cast<std::size_t>(k));
+    }
+
+    RecordingWorker none;
+    testing::internal::CaptureStdout();
+    FingerprintCache empty = build_cache({}, &none);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nBuilding cache (threaded)...\n\nCache complete.\n");
+    EXPECT_TRUE(none.calls.empty());
+    EXPECT_TRUE(empty.valid_files.empty());
+}
+
+}  // namespace
+}  // namespace pairwick

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include "photo_tool_v16.h"
+#include "test_support.h"
+
+namespace pairwick {
+namespace {
+
+using test::RecordingWorker;
+
+// A bucket built by hand: fingerprints and stats per path, in the order the matcher meets them.
+struct Bucket {
+    PathList files;
+    FingerprintMap phash;
+    FingerprintMap dhash;
+    StatsMap stats;
+
+    void add_image(const Path& path, std::uint64_t p, std::uint64_t d, FileStats s) {
+        files.push_back(path);
+        phash.insert({path, PerceptualHash{p}});
+        dhash.insert({path, PerceptualHash{d}});
+        stats.insert({path, s});
+    }
+    void add_media(const Path& path, const std::string& digest, std::int64_t size) {
+        files.push_back(path);
+        phash.insert({path, MediaDigest{digest}});
+        dhash.insert({path, MediaDigest{digest}});
+        stats.insert({path, FileStats{0, size, 0.0}});
+    }
+    MatchOutcome run(int threshold, ScanWorker* worker = nullptr, std::int64_t offset = 0,
+                     std::int64_t total = 0) const {
+        return process(files, phash, dhash, stats, threshold, worker, offset, total);
+    }
+};
+
+PathList keys_of(const OrderedMap<DuplicateGroup>& groups) {
+    PathList keys;
+    for (const auto& [key, group] : groups) {
+        EXPECT_EQ(key, group.master);
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+// Hashes a given number of bits away from a base.
+constexpr std::uint64_t A = 0;
+constexpr std::uint64_t bits(int n) {
+    return n == 64 ? ~0ULL : ((1ULL << n) - 1);
+}
+constexpr std::uint64_t DC = 0xF0F0;
+
+Bucket worked_example() {
+    Bucket b;
+    b.add_image("a.jpg", A, 0x1234, {400, 120, 100});
+    b.add_image("b.jpg", A, 0x5678, {400, 150, 200});
+    b.add_image("c.jpg", A ^ bits(1), DC, {410, 140, 50});
+    b.add_image("d.jpg", A ^ bits(4), DC ^ 1, {405, 130, 300});
+    b.add_image("e.jpg", A ^ bits(30), 0, {420, 200, 400});
+    return b;
+}
+
+TEST(Matcher, WorkedExampleAtThresholdTwo) {
+    RecordingWorker worker;
+    MatchOutcome out = worked_example().run(2, &worker);
+    EXPECT_EQ(out.strong_moves, (PathList{"a.jpg", "b.jpg"}));
+    EXPECT_EQ(out.review_moves, (std::vector<ReviewPair>{{"d.jpg", "c.jpg"}}));
+    EXPECT_EQ(keys_of(out.duplicate_groups), (PathList{"b.jpg", "c.jpg"}));
+    EXPECT_EQ(out.duplicate_groups.at("b.jpg").moved, PathList{"a.jpg"});
+    EXPECT_EQ(out.duplicate_groups.at("c.jpg").moved, PathList{"b.jpg"});
+    ASSERT_EQ(out.review_groups.size(), 1U);
+    EXPECT_EQ(out.review_groups.at("c.jpg").reference, "c.jpg");
+    EXPECT_EQ(out.review_groups.at("c.jpg").candidates, PathList{"d.jpg"});
+    using Call = RecordingWorker::Call;
+    EXPECT_EQ(worker.calls, (std::vector<Call>{{1, 5, 0, 0}, {3, 5, 2, 0}, {4, 5, 2, 1}, {5, 5, 2, 1}}));
+}
+
+TEST(Matcher, WorkedExampleAtThresholdZeroKeepsOnlyExactCopies) {
+    MatchOutcome out = worked_example().run(0);
+    EXPECT_EQ(out.strong_moves, PathList{"a.jpg"});
+    EXPECT_TRUE(out.review_moves.empty());
+    EXPECT_EQ(keys_of(out.duplicate_groups), PathList{"b.jpg"});
+}
+
+TEST(Matcher, FirstSlotThatPassesDecides) {
+    // Against K1 the file is a review candidate (p = 5, d = 1); against K2 it would be a duplicate
+    // (p = 1). K2 is 6 bits from K1 with a far dHash, so it becomes a keeper of its own.
+    const std::uint64_t f = A ^ bits(5);
+    Bucket b;
+    b.add_image("k1.jpg", A, DC, {400, 100, 1});
+    b.add_image("k2.jpg", f ^ (1ULL << 60), 0, {400, 100, 1});
+    b.add_image("f.jpg", f, DC ^ 1, {400, 100, 1});
+    MatchOutcome out = b.run(2);
+    EXPECT_TRUE(out.strong_moves.empty());
+    EXPECT_EQ(out.review_moves, (std::vector<ReviewPair>{{"f.jpg", "k1.jpg"}}));
+}
+
+struct FilterCase {
+    const char* name;
+    FileStats keeper;
+    FileStats file;
+    bool matches;
+};
+
+class MatcherFilters : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(MatcherFilters, AreMeasuredAgainstTheKeeper) {
+    const FilterCase& c = GetParam();
+    Bucket b;
+    b.add_image("keeper.jpg", A, DC, c.keeper);
+    b.add_image("file.jpg", A ^ 1, DC, c.file);
+    MatchOutcome out = b.run(2);
+    EXPECT_EQ(out.strong_moves.size(), c.matches ? 1U : 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MatcherFilters,
+    ::testing::Values(FilterCase{"KeeperOf100BytesAdmits60", {300, 100, 0}, {300, 60, 0}, true},
+                      FilterCase{"KeeperOf60BytesRejects100", {300, 60, 0}, {300, 100, 0}, false},
+                      FilterCase{"KeeperOf100BytesAdmits150", {300, 100, 0}, {300, 150, 0}, true},
+                      FilterCase{"KeeperOf100BytesRejects151", {300, 100, 0}, {300, 151, 0}, false},
+                      FilterCase{"PixelsExactlyFortyPercent", {300, 100, 0}, {180, 100, 0}, true},
+                      FilterCase{"PixelsBeyondFortyPercent", {300, 100, 0}, {179, 100, 0}, false}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+struct DistanceCase {
+    int primary_bits;
+    int secondary_bits;
+    int threshold;
+    const char* expected;  // "duplicate", "review" or "keeper"
+};
+
+class MatcherDistances : public ::testing::TestWithParam<DistanceCase> {};
+
+TEST_P(MatcherDistances, DecideDuplicateReviewOrKeeper) {
+    const DistanceCase& c = GetParam();
+    Bucket b;
+    b.add_image("keeper.jpg", A, DC, {300, 100, 0});
+    b.add_image("file.jpg", A ^ bits(c.primary_bits), DC ^ bits(c.secondary_bits), {300, 100, 0});
+    MatchOutcome out = b.run(c.threshold);
+    std::string got = !out.strong_moves.empty() ? "duplicate" : !out.review_moves.empty() ? "review" : "keeper";
+    EXPECT_EQ(got, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MatcherDistances,
+                         ::testing::Values(DistanceCase{2, 30, 2, "duplicate"}, DistanceCase{3, 2, 2, "review"},
+                                           DistanceCase{7, 2, 2, "review"}, DistanceCase{7, 3, 2, "keeper"},
+                                           DistanceCase{8, 0, 2, "keeper"}, DistanceCase{1, 0, 0, "keeper"},
+                                           DistanceCase{10, 40, 10, "duplicate"},
+                                           DistanceCase{15, 10, 10, "review"}, DistanceCase{1, 0, -1, "keeper"}));
+
+TEST(Matcher, ExactCopiesIgnoreFiltersAndEqualStatsKeepTheFirst) {
+    Bucket b;
+    b.add_image("first.jpg", A, DC, {400, 100, 10.0});
+    b.add_image("second.jpg", A, 0, {400, 100, 10.0});
+    b.add_image("tiny.jpg", A, 0, {4, 1, 10.0});
+    for (int threshold : {0, 2, 5, 10}) {
+        MatchOutcome out = b.run(threshold);
+        EXPECT_EQ(out.strong_moves, (PathList{"second.jpg", "tiny.jpg"})) << threshold;
+        EXPECT_EQ(out.duplicate_groups.at("first.jpg").moved, (PathList{"second.jpg", "tiny.jpg"}));
+    }
+}
+
+TEST(Matcher, OlderByAFractionOfASecondDisplacesTheKeeper) {
+    Bucket b;
+    b.add_image("new.jpg", A, DC, {400, 100, 10.5});
+    b.add_image("old.jpg", A, DC, {400, 100, 10.25});
+    MatchOutcome out = b.run(0);
+    EXPECT_EQ(out.strong_moves, PathList{"new.jpg"});
+    EXPECT_EQ(keys_of(out.duplicate_groups), PathList{"old.jpg"});
+}
+
+TEST(Matcher, MediaDigestsMatchOnlyWhenEqual) {
+    Bucket b;
+    b.add_media("a.mp4", std::string(32, 'a'), 1000);
+    b.add_media("b.mp4", std::string(32, 'b'), 1000);
+    b.add_media("c.mp4", std::string(32, 'a'), 1200);
+    for (int threshold : {0, 2, 5, 10}) {
+        MatchOutcome out = b.run(threshold);
+        EXPECT_EQ(out.strong_moves, PathList{"a.mp4"}) << threshold;  // c is larger and displaces a
+        EXPECT_TRUE(out.review_moves.empty());
+    }
+}
+
+TEST(Matcher, ExactStepMakesNoProgressCall) {
+    Bucket b;
+    b.add_image("a.jpg", A, DC, {400, 100, 1});
+    b.add_image("b.jpg", A, DC, {400, 100, 1});
+    RecordingWorker worker;
+    b.run(2, &worker, 10, 40);
+    EXPECT_EQ(worker.calls, (std::vector<RecordingWorker::Call>{{11, 40, 0, 0}}));
+}
+
+TEST(Matcher, StopDropsThePassAndLateStopKeepsIt) {
+    Bucket b = worked_example();
+    RecordingWorker early(1);  // stops at the first progress call
+    MatchOutcome stopped = b.run(2, &early);
+    EXPECT_TRUE(stopped.strong_moves.empty());
+    EXPECT_TRUE(stopped.duplicate_groups.empty());
+    EXPECT_EQ(early.calls.size(), 1U);
+
+    RecordingWorker late(4);  // stops at the last path's progress call, after its stop test
+    MatchOutcome complete = b.run(2, &late);
+    EXPECT_EQ(complete.strong_moves.size(), 2U);
+    EXPECT_EQ(complete.review_moves.size(), 1U);
+}
+
+TEST(Matcher, EmptyBucketMakesNothing) {
+    RecordingWorker worker;
+    MatchOutcome out = Bucket{}.run(2, &worker);
+    EXPECT_TRUE(out.strong_moves.empty() && out.review_moves.empty());
+    EXPECT_TRUE(worker.calls.empty());
+}
+
+}  // namespace
+}  // namespace pairwick

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <regex>
+
+#include "photo_tool_v16.h"
+#include "test_support.h"
+
+namespace pairwick {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ImageSpec;
+using test::RecordingWorker;
+using test::write_image;
+
+class Scan : public test::TempDirTest {
+protected:
+    // Two exact copies, a look-alike (re-encoded), a mirrored version, an unrelated picture, two equal
+    // clips and a text file.
+    void make_tree() {
+        write_image(path("photo.jpg"), {640, 480, 11}, "[Q=95]");
+        fs::create_directories(root / "backup");
+        fs::copy_file(path("photo.jpg"), path("backup/photo copy.jpg"));
+        write_image(path("edited.jpg"), {640, 480, 11}, "[Q=40]");
+        write_image(path("mirror.jpg"), {640, 480, 11, true}, "[Q=95]");
+        write_image(path("other.png"), {640, 480, 12});
+        write_file("clip.mp4", std::string(5000, 'm'));
+        write_file("backup/clip.mp4", std::string(5000, 'm'));
+        write_file("notes.txt", "not media");
+    }
+    std::size_t skipped_logs() const {
+        std::size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(root)) {
+            count += entry.path().filename().string().rfind("skipped_files_log_", 0) == 0 ? 1 : 0;
+        }
+        return count;
+    }
+};
+
+bool contains(const PathList& list, const Path& path) {
+    return std::find(list.begin(), list.end(), path) != list.end();
+}
+
+TEST_F(Scan, FindsExactCopiesAtEveryLevelAndLookAlikesAtBalanced) {
+    make_tree();
+    for (int threshold : {0, 2, 5, 10}) {
+        ScanResult result = run_cleaner(root.string(), threshold);
+        EXPECT_FALSE(result.empty);
+        EXPECT_FALSE(result.aborted);
+        EXPECT_EQ(result.true_total, 8);
+        ASSERT_TRUE(result.recoverable_size.has_value());
+        // One of each exact pair is a duplicate; the mirrored picture and the unrelated one never are.
+        EXPECT_NE(contains(result.duplicates, path("photo.jpg")),
+                  contains(result.duplicates, path("backup/photo copy.jpg")));
+        EXPECT_NE(contains(result.duplicates, path("clip.mp4")),
+                  contains(result.duplicates, path("backup/clip.mp4")));
+        for (const ReviewPair& pair : result.review) {
+            EXPECT_NE(pair.first, path("mirror.jpg"));
+            EXPECT_NE(pair.first, path("other.png"));
+        }
+        EXPECT_FALSE(contains(result.duplicates, path("mirror.jpg"))) << threshold;
+        EXPECT_FALSE(contains(result.duplicates, path("other.png"))) << threshold;
+        const bool edited_found = contains(result.duplicates, path("edited.jpg")) ||
+                                  std::any_of(result.review.begin(), result.review.end(),
+                                              [&](const ReviewPair& p) { return p.first == path("edited.jpg"); });
+        if (threshold >= 2) {
+            EXPECT_TRUE(edited_found) << threshold;
+        }
+        EXPECT_EQ(result.dup_folder, path("Duplicates"));
+        EXPECT_EQ(result.review_folder, path("For Review"));
+        ASSERT_TRUE(result.skipped_log.has_value());
+        fs::remove(*result.skipped_log);  // the next scan would count it among the others
+    }
+}
+
+TEST_F(Scan, SkippedFilesLogListsOtherKinds) {
+    write_image(path("photo.png"), {64, 48, 1});
+    write_file("b/notes.txt", "x");
+    write_file("README", "x");
+    ScanResult result = run_cleaner(root.string(), 2);
+    ASSERT_TRUE(result.skipped_log.has_value());
+    const std::string name = fs::path(*result.skipped_log).filename().string();
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"(skipped_files_log_\d{6}\.txt)"))) << name;
+    EXPECT_EQ(fs::path(*result.skipped_log).parent_path(), root);
+    const std::string content = test::read_file(*result.skipped_log);
+    const std::string date = content.substr(content.find("Scan Date: ") + 11, 19);
+    EXPECT_TRUE(std::regex_match(date, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << date;
+    PathList others = result.inventory.others;
+    EXPECT_EQ(content,
+              "===== SKIPPED FILES (2) =====\nScan Date: " + date + "\n\n" + others[0] + "\n" + others[1] + "\n");
+}
+
+TEST_F(Scan, EmptyShapeForNothingComparable) {
+    write_file("notes.txt", "x");
+    write_file("broken.jpg", "not a picture");
+    ScanResult only_others = run_cleaner(root.string(), 2);
+    EXPECT_TRUE(only_others.empty);
+    EXPECT_FALSE(only_others.aborted);
+    EXPECT_EQ(only_others.true_total, 2);
+    EXPECT_EQ(only_others.inventory.others, PathList{path("notes.txt")});
+    EXPECT_EQ(only_others.errors.size(), 1U);
+    EXPECT_FALSE(only_others.skipped_log.has_value());
+    EXPECT_FALSE(only_others.recoverable_size.has_value());
+    EXPECT_EQ(skipped_logs(), 0U);
+
+    ScanResult missing = run_cleaner(path("missing"), 2);
+    EXPECT_TRUE(missing.empty);
+    EXPECT_EQ(missing.true_total, 0);
+    EXPECT_EQ(missing.dup_folder, path("missing/Duplicates"));
+}
+
+TEST_F(Scan, CompleteScanWithoutMatchesHasZeroRecoverable) {
+    write_image(path("a.png"), {64, 48, 1});
+    write_image(path("b.png"), {64, 48, 2});
+    ScanResult result = run_cleaner(root.string(), 2);
+    EXPECT_TRUE(result.duplicates.empty());
+    EXPECT_TRUE(result.review.empty());
+    EXPECT_EQ(result.recoverable_size, "0 Bytes");
+    EXPECT_FALSE(result.skipped_log.has_value());
+}
+
+// Stops after k progress calls. With 4 media files that all read fine, the reading phase makes calls
+// 1-4 and the comparing phase the calls after that.
+struct StopCase {
+    int stop_after;
+    bool empty;
+    bool aborted;
+    bool has_results;
+    bool skipped_log;
+};
+
+class ScanStops : public Scan, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(ScanStops, EndInTheShapeOfTheMoment) {
+    const StopCase& c = GetParam();
+    write_file("a.mp4", std::string(3000, 'a'));
+    write_file("b.mp4", std::string(3000, 'a'));
+    write_file("c.mp4", std::string(3000, 'c'));
+    write_file("d.mp4", std::string(3000, 'd'));
+    write_file("notes.txt", "x");
+    RecordingWorker worker(c.stop_after);
+    ScanResult result = run_cleaner(root.string(), 2, &worker);
+    EXPECT_EQ(result.empty, c.empty);
+    EXPECT_EQ(result.aborted, c.aborted);
+    EXPECT_EQ(!result.duplicates.empty(), c.has_results);
+    EXPECT_EQ(result.skipped_log.has_value(), c.skipped_log);
+    EXPECT_EQ(skipped_logs(), c.skipped_log ? 1U : 0U);
+    if (c.aborted && !c.skipped_log) {
+        EXPECT_TRUE(result.inventory.others.empty());
+        EXPECT_EQ(result.true_total, 0);
+        EXPECT_TRUE(result.dup_folder.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ScanStops,
+                         ::testing::Values(StopCase{0, true, false, false, false},    // before the first record
+                                           StopCase{2, false, true, false, false},    // while reading
+                                           StopCase{4, false, true, false, false},    // after reading
+                                           StopCase{5, false, true, false, true},     // during matching
+                                           StopCase{-1, false, false, true, true}));  // never
+
+TEST_F(Scan, UnwritableSkippedLogFailsTheScan) {
+    write_image(path("photo.png"), {64, 48, 1});
+    write_file("notes.txt", "x");
+    // Folders squatting on every log name of the next half minute make the log impossible to create,
+    // even for root, who ignores permissions.
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t t = now - 1; t < now + 30; ++t) {
+        std::tm local{};
+        localtime_r(&t, &local);
+        char name[64];
+        std::strftime(name, sizeof name, "skipped_files_log_%H%M%S.txt", &local);
+        fs::create_directory(root / name);
+    }
+    EXPECT_THROW(run_cleaner(root.string(), 2), std::exception);
+}
+
+}  // namespace
+}  // namespace pairwick
