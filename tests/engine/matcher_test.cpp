@@ -146,7 +146,13 @@ INSTANTIATE_TEST_SUITE_P(Table, MatcherDistances,
                                            DistanceCase{7, 2, 2, "review"}, DistanceCase{7, 3, 2, "keeper"},
                                            DistanceCase{8, 0, 2, "keeper"}, DistanceCase{1, 0, 0, "keeper"},
                                            DistanceCase{10, 40, 10, "duplicate"},
-                                           DistanceCase{15, 10, 10, "review"}, DistanceCase{1, 0, -1, "keeper"}));
+                                           DistanceCase{15, 10, 10, "review"}, DistanceCase{1, 0, -1, "keeper"}),
+                         [](const auto& param_info) {
+                             const DistanceCase& c = param_info.param;
+                             return "p" + std::to_string(c.primary_bits) + "_d" +
+                                    std::to_string(c.secondary_bits) + "_t" + std::to_string(c.threshold + 1) +
+                                    "_" + c.expected;
+                         });
 
 TEST(Matcher, ExactCopiesIgnoreFiltersAndEqualStatsKeepTheFirst) {
     Bucket b;

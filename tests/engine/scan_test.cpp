@@ -124,6 +124,7 @@ TEST_F(Scan, CompleteScanWithoutMatchesHasZeroRecoverable) {
 // Stops after k progress calls. With 4 media files that all read fine, the reading phase makes calls
 // 1-4 and the comparing phase the calls after that.
 struct StopCase {
+    const char* name;
     int stop_after;
     bool empty;
     bool aborted;
@@ -154,12 +155,14 @@ TEST_P(ScanStops, EndInTheShapeOfTheMoment) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ScanStops,
-                         ::testing::Values(StopCase{0, true, false, false, false},    // before the first record
-                                           StopCase{2, false, true, false, false},    // while reading
-                                           StopCase{4, false, true, false, false},    // after reading
-                                           StopCase{5, false, true, false, true},     // during matching
-                                           StopCase{-1, false, false, true, true}));  // never
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScanStops,
+    ::testing::Values(StopCase{"BeforeTheFirstRecord", 0, true, false, false, false},  // before the first record
+                      StopCase{"WhileReading", 2, false, true, false, false},          // while reading
+                      StopCase{"AfterReading", 4, false, true, false, false},          // after reading
+                      StopCase{"DuringMatching", 5, false, true, false, true},         // during matching
+                      StopCase{"Never", -1, false, false, true, true}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Scan, UnwritableSkippedLogFailsTheScan) {
     write_image(path("photo.png"), {64, 48, 1});
