@@ -18,11 +18,12 @@ struct LevelName {
 constexpr std::array<LevelName, 4> LEVELS{{{"strict", 0}, {"balanced", 2}, {"similar", 5}, {"broad", 10}}};
 
 // One row per option, so that a new option is a new row and a field in CliOptions. A row without a
-// value handler is a flag.
+// value handler is a flag: it either sets a field (`set_flag`) or ends parsing with its action.
 struct OptionSpec {
     std::string_view name;
     std::function<std::string(CliOptions&, const std::string&)> take_value;  // returns an error or ""
     CliRequest::Action flag_action = CliRequest::Action::scan;
+    std::function<void(CliOptions&)> set_flag = nullptr;
 };
 
 const std::vector<OptionSpec>& option_table() {
@@ -44,6 +45,11 @@ const std::vector<OptionSpec>& option_table() {
              options.json_file = value;
              return {};
          }},
+        {"--move-duplicates", nullptr, CliRequest::Action::scan,
+         [](CliOptions& options) { options.move_duplicates = true; }},
+        {"--move-review", nullptr, CliRequest::Action::scan,
+         [](CliOptions& options) { options.move_review = true; }},
+        {"--trash", nullptr, CliRequest::Action::scan, [](CliOptions& options) { options.trash = true; }},
         {"--help", nullptr, CliRequest::Action::help},
         {"-h", nullptr, CliRequest::Action::help},
         {"--version", nullptr, CliRequest::Action::version},
@@ -102,6 +108,10 @@ CliRequest parse_cli(const std::vector<std::string>& args) {
             if (equals != std::string::npos) {
                 return usage_error("option '" + name + "' takes no value");
             }
+            if (spec->set_flag) {
+                spec->set_flag(request.options);
+                continue;
+            }
             request.action = spec->flag_action;
             return request;
         }
@@ -123,19 +133,28 @@ CliRequest parse_cli(const std::vector<std::string>& args) {
     if (folders.size() > 1) {
         return usage_error("only one folder can be scanned, got '" + folders[1] + "' too");
     }
+    if (request.options.trash && (request.options.move_duplicates || request.options.move_review)) {
+        // Trashing after a move would only fail for every file already moved.
+        return usage_error("--trash cannot be combined with --move-duplicates or --move-review");
+    }
     request.options.folder = folders.front();
     return request;
 }
 
 std::string usage_text() {
-    return "Usage: pairwick-scan [--level strict|balanced|similar|broad] [--json FILE] FOLDER\n"
+    return "Usage: pairwick-scan [--level strict|balanced|similar|broad] [--json FILE]\n"
+           "                     [--move-duplicates] [--move-review] [--trash] FOLDER\n"
            "\n"
            "Finds duplicate and look-alike pictures, videos and audio under FOLDER and prints a summary.\n"
-           "Nothing is moved or deleted.\n"
+           "Without an action option nothing is moved or deleted.\n"
            "\n"
            "  --level LEVEL  how alike two files must be: strict (identical pictures only), balanced\n"
            "                 (default), similar or broad (loosest)\n"
            "  --json FILE    also write the whole result to FILE as JSON\n"
+           "  --move-duplicates  move the duplicates into FOLDER/Duplicates\n"
+           "  --move-review      move the review candidates into FOLDER/For Review\n"
+           "  --trash            send duplicates and review candidates to the trash\n"
+           "                 A move also writes the action log FOLDER/log_YYYYMMDD_HHMMSS.txt.\n"
            "  --help         show this text\n"
            "  --version      show the version\n"
            "\n"

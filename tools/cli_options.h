@@ -14,6 +14,10 @@ struct CliOptions {
     std::string folder;
     int threshold = DEFAULT_THRESHOLD;
     std::optional<std::string> json_file;
+    // Actions after a complete scan; without them the tool only reads.
+    bool move_duplicates = false;
+    bool move_review = false;
+    bool trash = false;
 };
 
 // What the command line asks for. Exactly one of the three outcomes: show help, show the version, run a

@@ -1,5 +1,5 @@
-// pairwick-scan: one scan of a folder without the window. It reports what it found and never moves or
-// deletes a file.
+// pairwick-scan: one scan of a folder without the window. It reports what it found and, only when
+// asked, moves the findings or sends them to the trash.
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -10,6 +10,7 @@
 #include "cli_options.h"
 #include "photo_tool_v16.h"
 #include "progress_bar.h"
+#include "scan_actions.h"
 #include "scan_report.h"
 #include "scan_summary.h"
 #include "stop_signals.h"
@@ -45,7 +46,7 @@ int run_scan(const CliOptions& options, const char* argv0) {
         std::cout << "Scan stopped.\n";
         return EXIT_STOPPED;
     }
-    return 0;
+    return run_actions(options, result, std::cout) ? 0 : EXIT_FAILED;
 }
 
 }  // namespace

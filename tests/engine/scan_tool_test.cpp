@@ -182,11 +182,54 @@ TEST_F(ScanToolTest, UnwritableReportFailsWithoutScanning) {
     EXPECT_FALSE(fs::exists(path("no-such-folder")));
 }
 
+TEST_F(ScanToolTest, MovesKeepTheLinkedPhotoAndWriteTheActionLog) {
+    // A photo, a symbolic link to it and a byte copy: the link must never be kept over its target.
+    fs::create_directories(root / "tree");
+    write_image(path("tree/photo.jpg"), {.seed = 3});
+    fs::copy_file(path("tree/photo.jpg"), path("tree/copy.jpg"));
+    fs::create_symlink(root / "tree" / "photo.jpg", root / "tree" / "link.jpg");
+
+    ToolRun run = run_tool({"--move-duplicates", "--move-review", path("tree")});
+
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_TRUE(fs::is_symlink(path("tree/link.jpg")));
+    EXPECT_TRUE(fs::exists(path("tree/link.jpg"))) << "the link's target was moved away";
+    EXPECT_FALSE(fs::exists(path("tree/copy.jpg")));
+    EXPECT_TRUE(fs::exists(path("tree/Duplicates/Images/copy.jpg")));
+    EXPECT_TRUE(fs::is_directory(path("tree/For Review")));
+    std::vector<std::string> logs;
+    for (const auto& entry : fs::directory_iterator(root / "tree")) {
+        if (std::regex_match(entry.path().filename().string(), std::regex(R"(log_\d{8}_\d{6}\.txt)"))) {
+            logs.push_back(entry.path().string());
+        }
+    }
+    ASSERT_EQ(logs.size(), 1u) << run.out;
+    EXPECT_EQ(read_file(logs[0]), "===== DUPLICATE GROUPS =====\n\n--- GROUP 1 ---\nKept:\n" +
+                                      path("tree/photo.jpg") + "\nMoved:\n- " + path("tree/copy.jpg") +
+                                      "\n\n\n===== REVIEW GROUPS =====\n\n");
+}
+
+TEST_F(ScanToolTest, TrashSendsTheFindingsToTheTrash) {
+    make_tree();
+    ToolRun run = run_tool({"--trash", path("tree")});
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_NE(fs::exists(path("tree/a.jpg")), fs::exists(path("tree/sub/a_copy.jpg")));
+    EXPECT_NE(run.out.find("Sent 1 files to the trash."), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(path("tree/Duplicates")));
+}
+
 TEST_F(ScanToolTest, UsageErrorsExitWithStatusTwo) {
     const std::string tree = path("tree");
     const std::vector<std::vector<std::string>> cases{
-        {},          {"--bogus", tree}, {tree, path("other")}, {"--level", "extreme", tree},
-        {"--level"}, {tree, "--json"},  {"--json=", tree},     {"--version=2"},
+        {},
+        {"--bogus", tree},
+        {tree, path("other")},
+        {"--level", "extreme", tree},
+        {"--level"},
+        {tree, "--json"},
+        {"--json=", tree},
+        {"--version=2"},
+        {"--trash", "--move-duplicates", tree},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
