@@ -3,7 +3,8 @@
 # Variables: count, copies, seed.
 #
 # Each original is a cut of a random source at a random zoom, position and mirroring, resampled to a
-# random size of 1 to 12 megapixels in a common camera shape, in one libvips affine step.
+# random size of 1 to 12 megapixels in a common camera shape, in one libvips affine step (bilinear:
+# a quarter cheaper than bicubic, and no cut shrinks by more than about half).
 
 # Park-Miller "minimal standard" generator: exact in awk's doubles, so mawk and gawk agree.
 function rnd() {
@@ -39,7 +40,7 @@ function plan_original(i,   megapixels, aspect, tw, th, s, sw, sh, zoom, file, l
     sw = width[s]
     sh = height[s]
     if (cut_scale < 0.6) {
-        # Shrinking a lot in one bicubic step would alias; the half-size source was filtered properly.
+        # Shrinking a lot in one interpolating step would alias; the half-size source was filtered properly.
         file = "sources/" s "-half.v"
         sw = int(width[s] / 2 + 0.5)
         sh = int(height[s] / 2 + 0.5)
@@ -59,7 +60,7 @@ function plan_original(i,   megapixels, aspect, tw, th, s, sw, sh, zoom, file, l
     original[i] = folder "/" name ".jpg"
     stem[i] = name
     pixels[i] = tw * th
-    printf "original mkdir -p %s && vips affine --oarea=\"%d %d %d %d\" --interpolate bicubic -- %s " \
+    printf "original mkdir -p %s && vips affine --oarea=\"%d %d %d %d\" --interpolate bilinear -- %s " \
            "'%s[Q=%d,strip,subsample-mode=on]' \"%.6f 0 0 %.6f\"\n",
            folder, int(x0), int(y0), tw, th, file, original[i], quality, fx * cut_scale, fy * cut_scale
 }

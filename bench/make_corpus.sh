@@ -21,7 +21,7 @@ copies=${COPIES:-300}
 seed=${SEED:-1}
 jobs=${JOBS:-$(nproc)}
 build=${BUILD_DIR:-$here/../build/release}
-layout_version=1
+layout_version=2
 
 # Real photographs shipped by Debian: the MATE desktop's nature set (1.3 to 5 MP) and one large
 # detailed painting (18 MP), enough texture to stand for camera pictures.
@@ -88,6 +88,8 @@ done
 # corpus for a seed.
 awk -v count="$count" -v copies="$copies" -v seed="$seed" -f "$here/corpus_plan.awk" "$source_list" >plan.txt
 
+# Each vips command runs on one thread: the parallelism is the number of commands running at once.
+export VIPS_CONCURRENCY=1
 run_plan() { grep "^$1 " plan.txt | cut -d' ' -f2- | xargs -d '\n' -P "$jobs" -n 1 sh -c; }
 run_plan original
 run_plan copy

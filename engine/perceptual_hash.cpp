@@ -121,7 +121,7 @@ std::uint64_t phash(const GrayImage& image) {
             row_coefficients[y][u] = sum;
         }
     }
-    std::array<double, LOW_FREQUENCIES * LOW_FREQUENCIES> coefficients{};
+    std::array<double, std::size_t{LOW_FREQUENCIES} * LOW_FREQUENCIES> coefficients{};
     for (int v = 0; v < LOW_FREQUENCIES; ++v) {
         for (int u = 0; u < LOW_FREQUENCIES; ++u) {
             double sum = 0.0;

@@ -33,7 +33,7 @@ std::string local_time_text(std::time_t when, const char* format) {
 // than failing the whole scan or being altered beyond recognition.
 Path write_skipped_log(const Path& folder, const PathList& others) {
     const std::time_t now = std::time(nullptr);
-    const Path log_path = join_path(folder, "skipped_files_log_" + local_time_text(now, "%H%M%S") + ".txt");
+    Path log_path = join_path(folder, "skipped_files_log_" + local_time_text(now, "%H%M%S") + ".txt");
     std::ofstream log(log_path, std::ios::binary | std::ios::trunc);
     if (!log) {
         throw std::system_error(errno, std::generic_category(), "cannot write " + log_path);
