@@ -126,6 +126,50 @@ TEST_F(Fingerprints, ContentDecidesTheDecoderNotTheName) {
     EXPECT_EQ(cache.phash_cache.at(path("camera.raw")), cache.phash_cache.at(path("real.jpg")));
 }
 
+TEST_F(Fingerprints, EveryAllowedKindDecodesToTheSamePicture) {
+    write_image(path("source.png"), {320, 240, 9});
+    const vips::VImage source = vips::VImage::new_from_file(path("source.png").c_str());
+    struct KindCase {
+        const char* file;
+        int max_distance;  // lossy and palette formats drift a little
+    };
+    const KindCase kinds[] = {
+        {"copy.bmp", 0}, {"copy.tiff", 0}, {"copy.webp[lossless]", 0}, {"copy.gif", 6}, {"copy.heic[Q=90]", 4}};
+    PathList files{path("source.png")};
+    for (const KindCase& kind : kinds) {
+        source.write_to_file(path(kind.file).c_str());
+        const std::string written = path(std::string(kind.file).substr(0, std::string(kind.file).find('[')));
+        // GIF has no extension of its own in the lists: it is read only where its content is found.
+        const std::string named = written.ends_with(".gif") ? written + ".png" : written;
+        if (named != written) {
+            fs::rename(written, named);
+        }
+        files.push_back(named);
+    }
+    FingerprintCache cache = build_cache(files);
+    ASSERT_TRUE(cache.errors.empty()) << cache.errors.front();
+    const auto reference = std::get<PerceptualHash>(cache.phash_cache.at(path("source.png")));
+    for (std::size_t i = 1; i < files.size(); ++i) {
+        EXPECT_EQ(cache.stats_cache.at(files[i])->pixels, 320 * 240) << files[i];
+        const auto hash = std::get<PerceptualHash>(cache.phash_cache.at(files[i]));
+        EXPECT_LE(hamming_distance(reference, hash), kinds[i - 1].max_distance) << files[i];
+    }
+}
+
+TEST_F(Fingerprints, HeaderClaimingTooManyPixelsIsRefused) {
+    // A small JPEG whose frame header is rewritten to claim 20000 x 20000 pixels.
+    write_image(path("small.jpg"), {64, 48, 1});
+    std::string bytes = test::read_file(path("small.jpg"));
+    const std::size_t frame = bytes.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    const char claimed[] = {'\x4E', '\x20', '\x4E', '\x20'};  // 20000 as big-endian height and width
+    bytes.replace(frame + 5, 4, claimed, 4);
+    write_file("huge.jpg", bytes);
+    FingerprintCache cache = build_cache({path("huge.jpg")});
+    ASSERT_EQ(cache.errors.size(), 1U);
+    EXPECT_NE(cache.errors[0].find("too large"), std::string::npos) << cache.errors[0];
+}
+
 TEST_F(Fingerprints, SymbolicLinksAndOtherKindsGiveNoRecord) {
     write_image(path("photo.jpg"), {320, 240, 9});
     fs::create_symlink(root / "photo.jpg", root / "link.jpg");
