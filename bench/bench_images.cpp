@@ -16,6 +16,7 @@ namespace {
 // Seeded normal noise of `width` x `height` for each of the three colour bands.
 vips::VImage colour_noise(int width, int height, double sigma, int seed) {
     std::vector<vips::VImage> bands;
+    bands.reserve(3);
     for (int band = 0; band < 3; ++band) {
         bands.push_back(vips::VImage::gaussnoise(
             width, height,

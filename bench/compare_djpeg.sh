@@ -31,9 +31,9 @@ photo=$work/photo-12mp.jpg
 
 # perf counts task-clock in microseconds; GNU time only in hundredths of a second.
 if perf stat -x, -e task-clock -o /dev/null true 2>/dev/null; then
-    meter=perf
+    meter="perf"
 else
-    meter=time
+    meter="gnu-time"
 fi
 
 # CPU milliseconds (user + system, children included) of the command.
@@ -50,6 +50,7 @@ cpu_ms() {
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
+# shellcheck disable=SC2016 # expanded by the inner shell, from its own arguments
 djpeg_loop='for i in $(seq "$1"); do djpeg $2 -scale 1/8 -outfile /dev/null "$3"; done'
 
 fingerprint=() startup=() colour=() gray=()

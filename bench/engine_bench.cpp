@@ -28,7 +28,7 @@ ScratchFolder& scratch() {
 // The size the decoder hands the hashes for a 4:3 photograph.
 pairwick::GrayImage hash_input() {
     pairwick::GrayImage image{256, 192, {}};
-    image.pixels.reserve(256 * 192);
+    image.pixels.reserve(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
     std::mt19937 noise(7);
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {

@@ -35,6 +35,7 @@ file_count=$(find "$corpus/images" -type f | wc -l)
 jpeg_part_count=$(find "$corpus/images/jpeg" -type f | wc -l)
 
 # djpeg decodes one file per run, so each xargs batch is a small loop.
+# shellcheck disable=SC2016 # expanded by the inner shells, from their own arguments
 decode_all='xargs -0 -P "$1" -n 16 sh -c '\''for f; do djpeg -scale 1/8 -outfile /dev/null "$f"; done'\'' sh <"$2"'
 
 # Prints "wall_seconds cpu_seconds peak_kib" of the command.
