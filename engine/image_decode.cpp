@@ -63,7 +63,37 @@ std::vector<unsigned char> read_head(int fd, std::size_t count) {
     return bytes;
 }
 
-std::vector<unsigned char> read_whole(int fd) {
+// A buffer that each pool thread keeps from file to file. Fresh multi-megabyte allocations cost a
+// page fault per page and a clearing pass on every file, a measurable share of a JPEG's decode.
+class ScratchBuffer {
+public:
+    unsigned char* get(std::size_t size) {
+        if (size > capacity_) {
+            data_.reset(new unsigned char[size]);  // left uninitialised: always written before read
+            capacity_ = size;
+        }
+        return data_.get();
+    }
+    // An unusually large file should not pin its memory for the rest of the scan.
+    void trim() {
+        if (capacity_ > KEPT_BYTES) {
+            data_.reset();
+            capacity_ = 0;
+        }
+    }
+
+private:
+    static constexpr std::size_t KEPT_BYTES = std::size_t{64} << 20;
+    std::unique_ptr<unsigned char[]> data_;
+    std::size_t capacity_ = 0;
+};
+
+struct Bytes {
+    const unsigned char* data;
+    std::size_t size;
+};
+
+Bytes read_whole(int fd, ScratchBuffer& buffer) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         throw DecodeError(errno_message("cannot read file"));
@@ -71,10 +101,11 @@ std::vector<unsigned char> read_whole(int fd) {
     if (info.st_size > MAX_JPEG_FILE_BYTES) {
         throw DecodeError("file too large for a JPEG image");
     }
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(info.st_size));
+    const auto size = static_cast<std::size_t>(info.st_size);
+    unsigned char* data = buffer.get(size);
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    while (done < size) {
+        ssize_t got = ::pread(fd, data + done, size - done, static_cast<off_t>(done));
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -86,8 +117,7 @@ std::vector<unsigned char> read_whole(int fd) {
         }
         done += static_cast<std::size_t>(got);
     }
-    bytes.resize(done);
-    return bytes;
+    return {data, done};
 }
 
 void check_pixel_limit(std::int64_t pixels) {
@@ -145,13 +175,13 @@ bool is_fatal(tjhandle handle, int result) {
     return std::strstr(tjGetErrorStr2(handle), "Premature end of JPEG file") != nullptr;
 }
 
-std::optional<DecodedImage> decode_jpeg(const std::vector<unsigned char>& data) {
+std::optional<DecodedImage> decode_jpeg(Bytes data) {
     tjhandle handle = thread_decompressor();
     int width = 0;
     int height = 0;
     int subsampling = 0;
     int colourspace = 0;
-    if (tjDecompressHeader3(handle, data.data(), data.size(), &width, &height, &subsampling, &colourspace) != 0) {
+    if (tjDecompressHeader3(handle, data.data, data.size, &width, &height, &subsampling, &colourspace) != 0) {
         throw DecodeError(tjGetErrorStr2(handle));
     }
     if (colourspace == TJCS_CMYK || colourspace == TJCS_YCCK) {
@@ -168,14 +198,15 @@ std::optional<DecodedImage> decode_jpeg(const std::vector<unsigned char>& data) 
     const int scaled_width = TJSCALED(width, scale);
     const int scaled_height = TJSCALED(height, scale);
 
-    std::vector<unsigned char> gray(static_cast<std::size_t>(scaled_width) * scaled_height);
-    const int result = tjDecompress2(handle, data.data(), data.size(), gray.data(), scaled_width, scaled_width,
-                                     scaled_height, TJPF_GRAY, 0);
+    thread_local ScratchBuffer gray_buffer;
+    unsigned char* gray = gray_buffer.get(static_cast<std::size_t>(scaled_width) * scaled_height);
+    const int result =
+        tjDecompress2(handle, data.data, data.size, gray, scaled_width, scaled_width, scaled_height, TJPF_GRAY, 0);
     if (is_fatal(handle, result)) {
         throw DecodeError(tjGetErrorStr2(handle));
     }
-    GrayImage scaled{scaled_width, scaled_height, std::vector<float>(gray.begin(), gray.end())};
-    decoded.gray = area_resize(scaled, target_width, target_height);
+    decoded.gray = area_resize(gray, scaled_width, scaled_height, target_width, target_height);
+    gray_buffer.trim();
     return decoded;
 }
 
@@ -286,7 +317,10 @@ DecodedImage decode_for_hashing(const std::string& path) {
         throw DecodeError(head.empty() ? "empty file" : "unsupported image format");
     }
     if (kind == ImageKind::jpeg) {
-        if (std::optional<DecodedImage> decoded = decode_jpeg(read_whole(fd))) {
+        thread_local ScratchBuffer file_buffer;
+        std::optional<DecodedImage> decoded = decode_jpeg(read_whole(fd, file_buffer));
+        file_buffer.trim();
+        if (decoded) {
             return std::move(*decoded);
         }
     }

@@ -72,22 +72,22 @@ void fit_inside(int width, int height, int box, int& fit_width, int& fit_height)
     }
 }
 
-GrayImage area_resize(const GrayImage& source, int width, int height) {
-    if (source.width == width && source.height == height) {
-        return source;
-    }
-    const AxisWeights columns = axis_weights(source.width, width);
-    const AxisWeights rows = axis_weights(source.height, height);
+namespace {
 
-    // Horizontal pass first, then vertical: both are separable box filters.
-    std::vector<float> horizontal(static_cast<std::size_t>(width) * source.height);
-    for (int y = 0; y < source.height; ++y) {
-        const float* row = &source.pixels[static_cast<std::size_t>(y) * source.width];
+// Separable box filter: horizontal pass first, then vertical.
+template <class Pixel>
+GrayImage area_resize_pixels(const Pixel* pixels, int source_width, int source_height, int width, int height) {
+    const AxisWeights columns = axis_weights(source_width, width);
+    const AxisWeights rows = axis_weights(source_height, height);
+
+    std::vector<float> horizontal(static_cast<std::size_t>(width) * source_height);
+    for (int y = 0; y < source_height; ++y) {
+        const Pixel* row = pixels + static_cast<std::size_t>(y) * source_width;
         for (int x = 0; x < width; ++x) {
             float sum = 0.0F;
             const auto& weights = columns.weights[x];
             for (std::size_t k = 0; k < weights.size(); ++k) {
-                sum += row[columns.first[x] + static_cast<int>(k)] * weights[k];
+                sum += static_cast<float>(row[columns.first[x] + static_cast<int>(k)]) * weights[k];
             }
             horizontal[static_cast<std::size_t>(y) * width + x] = sum;
         }
@@ -104,6 +104,19 @@ GrayImage area_resize(const GrayImage& source, int width, int height) {
         }
     }
     return target;
+}
+
+}  // namespace
+
+GrayImage area_resize(const GrayImage& source, int width, int height) {
+    if (source.width == width && source.height == height) {
+        return source;
+    }
+    return area_resize_pixels(source.pixels.data(), source.width, source.height, width, height);
+}
+
+GrayImage area_resize(const std::uint8_t* pixels, int source_width, int source_height, int width, int height) {
+    return area_resize_pixels(pixels, source_width, source_height, width, height);
 }
 
 std::uint64_t phash(const GrayImage& image) {

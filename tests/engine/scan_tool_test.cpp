@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <regex>
 #include <set>
@@ -187,6 +188,9 @@ TEST_F(ScanToolTest, MovesKeepTheLinkedPhotoAndWriteTheActionLog) {
     fs::create_directories(root / "tree");
     write_image(path("tree/photo.jpg"), {.seed = 3});
     fs::copy_file(path("tree/photo.jpg"), path("tree/copy.jpg"));
+    // File times are coarse: without this the two could tie, and a tie keeps whichever was read first.
+    fs::last_write_time(path("tree/copy.jpg"),
+                        fs::last_write_time(path("tree/photo.jpg")) + std::chrono::minutes(1));
     fs::create_symlink(root / "tree" / "photo.jpg", root / "tree" / "link.jpg");
 
     ToolRun run = run_tool({"--move-duplicates", "--move-review", path("tree")});
