@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <vips/vips8>
 
 #include <array>
@@ -31,6 +32,10 @@ void init_image_decoding(const char* argv0) {
         if (VIPS_INIT(argv0 != nullptr ? argv0 : "pairwick") != 0) {
             vips_error_exit("cannot start libvips");
         }
+        // Decoders allocate and free large blocks on every pool thread, and glibc's per-thread arenas
+        // keep what was freed: on a mixed photo folder that nearly doubled a scan's peak memory. One
+        // arena measured no slower.
+        mallopt(M_ARENA_MAX, 1);
         // The cache would hand back stale headers for a file replaced at the same path.
         vips_cache_set_max(0);
         // Our pool is the parallelism; one thread per operation keeps memory bounded.

@@ -160,8 +160,8 @@ FingerprintCache build_cache(const PathList& files, ScanWorker* worker = nullptr
 unsigned fingerprint_pool_size();
 
 // Sets up the image decoders once per process (libvips start-up, its cache off, one thread per
-// operation, loaders limited to the kinds we read, its warnings kept off the console). Call from
-// main before the first scan; safe to call more than once.
+// operation, loaders limited to the kinds we read, its warnings kept off the console, one malloc arena
+// so freed decode buffers are reused). Call from main before the first scan; safe to call more than once.
 void init_image_decoding(const char* argv0);
 
 // ---------------------------------------------------------------------------------------------
