@@ -58,9 +58,9 @@ const std::vector<OptionSpec>& option_table() {
 }
 
 const OptionSpec* find_option(std::string_view name) {
-    for (const OptionSpec& spec : option_table()) {
-        if (spec.name == name) {
-            return &spec;
+    for (const OptionSpec& option : option_table()) {
+        if (option.name == name) {
+            return &option;
         }
     }
     return nullptr;
@@ -100,19 +100,19 @@ CliRequest parse_cli(const std::vector<std::string>& args) {
         }
         std::size_t equals = arg.find('=');
         std::string name = arg.substr(0, equals);
-        const OptionSpec* spec = find_option(name);
-        if (spec == nullptr) {
+        const OptionSpec* option = find_option(name);
+        if (option == nullptr) {
             return usage_error("unknown option '" + name + "'");
         }
-        if (!spec->take_value) {
+        if (!option->take_value) {
             if (equals != std::string::npos) {
                 return usage_error("option '" + name + "' takes no value");
             }
-            if (spec->set_flag) {
-                spec->set_flag(request.options);
+            if (option->set_flag) {
+                option->set_flag(request.options);
                 continue;
             }
-            request.action = spec->flag_action;
+            request.action = option->flag_action;
             return request;
         }
         std::string value;
@@ -123,7 +123,7 @@ CliRequest parse_cli(const std::vector<std::string>& args) {
         } else {
             return usage_error("option '" + name + "' needs a value");
         }
-        if (std::string error = spec->take_value(request.options, value); !error.empty()) {
+        if (std::string error = option->take_value(request.options, value); !error.empty()) {
             return usage_error(error);
         }
     }

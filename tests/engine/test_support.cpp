@@ -49,11 +49,11 @@ std::string TempDirTest::write_file(const std::string& relative, const std::stri
     return file.string();
 }
 
-void write_image(const std::string& file, const ImageSpec& spec, const std::string& save_options) {
+void write_image(const std::string& file, const ImageSpec& picture, const std::string& save_options) {
     struct Wave {
         double fx, fy, phase, amplitude;
     };
-    std::mt19937 random(static_cast<unsigned>(spec.seed));
+    std::mt19937 random(static_cast<unsigned>(picture.seed));
     std::uniform_real_distribution<double> frequency(0.5, 6.0);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::vector<Wave> waves[3];
@@ -62,12 +62,12 @@ void write_image(const std::string& file, const ImageSpec& spec, const std::stri
             channel.push_back({frequency(random), frequency(random), unit(random) * 6.283, 0.3 + unit(random)});
         }
     }
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(spec.width) * spec.height * 3);
-    for (int y = 0; y < spec.height; ++y) {
-        for (int x = 0; x < spec.width; ++x) {
-            int source_x = spec.mirrored ? spec.width - 1 - x : x;
-            double u = static_cast<double>(source_x) / spec.width;
-            double v = static_cast<double>(y) / spec.height;
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(picture.width) * picture.height * 3);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            int source_x = picture.mirrored ? picture.width - 1 - x : x;
+            double u = static_cast<double>(source_x) / picture.width;
+            double v = static_cast<double>(y) / picture.height;
             for (int c = 0; c < 3; ++c) {
                 double sum = 0.0;
                 double weight = 0.0;
@@ -76,14 +76,14 @@ void write_image(const std::string& file, const ImageSpec& spec, const std::stri
                     weight += w.amplitude;
                 }
                 double value = 127.5 + 127.5 * sum / weight;
-                pixels[(static_cast<std::size_t>(y) * spec.width + x) * 3 + c] =
+                pixels[(static_cast<std::size_t>(y) * picture.width + x) * 3 + c] =
                     static_cast<unsigned char>(std::lround(value));
             }
         }
     }
     // new_from_memory does not copy: `pixels` outlives the write below.
-    vips::VImage image =
-        vips::VImage::new_from_memory(pixels.data(), pixels.size(), spec.width, spec.height, 3, VIPS_FORMAT_UCHAR);
+    vips::VImage image = vips::VImage::new_from_memory(pixels.data(), pixels.size(), picture.width, picture.height,
+                                                       3, VIPS_FORMAT_UCHAR);
     image.write_to_file((file + save_options).c_str());
 }
 

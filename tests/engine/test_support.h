@@ -40,7 +40,7 @@ struct ImageSpec {
 
 // Writes the picture in the format the suffix of `file` names (".jpg", ".png", ".webp", ".tiff"...).
 // Extra save options go in `save_options` as libvips option text, e.g. "[Q=70]".
-void write_image(const std::string& file, const ImageSpec& spec, const std::string& save_options = "");
+void write_image(const std::string& file, const ImageSpec& picture, const std::string& save_options = "");
 
 // Recording worker: remembers every progress call and clears its running flag after `stop_after` calls
 // (never when negative).
