@@ -37,11 +37,6 @@ bool is_symbolic_link(const Path& path) {
     return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-template <std::size_t N>
-bool listed(const std::array<std::string_view, N>& formats, std::string_view extension) {
-    return std::find(formats.begin(), formats.end(), extension) != formats.end();
-}
-
 FingerprintRecord image_record(const Path& path) {
     DecodedImage decoded = decode_for_hashing(path);
     const PerceptualHash p{phash(decoded.gray)};
@@ -116,10 +111,10 @@ std::optional<MediaDigest> get_file_hash(const Path& path) {
 }
 
 std::optional<FingerprintRecord> process_single_file_threaded(const Path& path) {
-    const std::string extension = category_extension(path);
-    const bool image = listed(IMAGE_FORMATS, extension);
-    const bool media = listed(VIDEO_FORMATS, extension) || listed(AUDIO_FORMATS, extension);
-    if (!image && !media) {
+    // The kind comes from the text after the last dot of the whole path, which for every path the
+    // inventory supplies is its file name's extension.
+    const MediaCategory category = media_category(path);
+    if (category == MediaCategory::others) {
         return std::nullopt;
     }
     // A link fingerprints like its target; keeping the link and moving the target away would leave the
@@ -128,7 +123,7 @@ std::optional<FingerprintRecord> process_single_file_threaded(const Path& path) 
         return std::nullopt;
     }
     try {
-        if (image) {
+        if (category == MediaCategory::images) {
             return image_record(path);
         }
         return media_record(path);
