@@ -87,7 +87,12 @@ MoveResult move_all(const Range& items, const Path& base_folder, PathOf path_of)
     }
     MoveResult result;
     for (const auto& item : items) {
-        Path destination = move_one(path_of(item), base_folder);
+        Path destination;
+        try {
+            destination = move_one(path_of(item), base_folder);
+        } catch (const std::exception& error) {
+            throw MoveError(error.what(), result.moved_count);
+        }
         ++result.moved_count;
         result.recovered_bytes += size_or_zero(destination);
     }
@@ -119,7 +124,11 @@ MoveResult move_files(const PathList& files, const Path& base_folder) {
 
 MoveResult move_review_files(const std::vector<ReviewPair>& pairs, const Path& base_folder) {
     // Made even for an empty list: the caller shows this folder to the user.
-    fs::create_directories(base_folder);
+    try {
+        fs::create_directories(base_folder);
+    } catch (const std::exception& error) {
+        throw MoveError(error.what(), 0);
+    }
     return move_all(pairs, base_folder, [](const ReviewPair& pair) -> const Path& { return pair.first; });
 }
 

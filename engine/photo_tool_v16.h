@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -251,8 +252,15 @@ struct MoveResult {
 // Name of the sub-folder a file of this category goes to: "Images", "Videos", "Audio" or "Others".
 std::string_view category_folder(MediaCategory category);
 
-// Moves every file into base_folder/{category}/, never replacing an existing entry. Throws at the
-// first file that cannot be moved; every earlier move stays done.
+// What the move functions throw when a folder cannot be made or a file cannot be moved. The files
+// moved before the failure stay moved; `moved_count` says how many, so a caller never has to guess.
+struct MoveError : std::runtime_error {
+    MoveError(const std::string& message, std::int64_t moved) : std::runtime_error(message), moved_count(moved) {}
+    std::int64_t moved_count;
+};
+
+// Moves every file into base_folder/{category}/, never replacing an existing entry. Throws MoveError at
+// the first file that cannot be moved; every earlier move stays done.
 MoveResult move_files(const PathList& files, const Path& base_folder);
 
 // Same for the candidate of every pair; creates base_folder first, even for an empty list.

@@ -9,6 +9,8 @@ PACKAGES=(
     libtsl-ordered-map-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libjpeg-turbo-progs
+    qt6-base-dev fonts-dejavu-core
+    desktop-file-utils appstream
 )
 
 # Extra packages for a caller that asks for them (for example the benchmark corpus).

@@ -147,14 +147,20 @@ TEST_F(FileActionsTest, MissingSourceStopsTheMoveAndKeepsEarlierMoves) {
     try {
         move_files(files, path("Duplicates"));
         FAIL() << "a missing source must fail the move";
-    } catch (const std::system_error& error) {
+    } catch (const MoveError& error) {
         EXPECT_NE(std::string(error.what()).find(files[1]), std::string::npos) << error.what();
+        EXPECT_EQ(error.moved_count, 1);
     }
     EXPECT_EQ(names_in(path("Duplicates/Images")), std::vector<std::string>{"a.jpg"});
     EXPECT_EQ(read_file(files[2]), "c");
 
-    // The same list again fails at its first file, which has already gone.
-    EXPECT_THROW(move_files(files, path("Duplicates")), std::system_error);
+    // The same list again fails at its first file, which has already gone: nothing moved this time.
+    try {
+        move_files(files, path("Duplicates"));
+        FAIL() << "the repeated move must fail at its first file";
+    } catch (const MoveError& error) {
+        EXPECT_EQ(error.moved_count, 0);
+    }
     EXPECT_EQ(names_in(path("Duplicates/Images")), std::vector<std::string>{"a.jpg"});
     EXPECT_EQ(read_file(files[2]), "c");
 }
@@ -162,11 +168,11 @@ TEST_F(FileActionsTest, MissingSourceStopsTheMoveAndKeepsEarlierMoves) {
 TEST_F(FileActionsTest, FileStandingForTheCategoryFolderFailsTheMove) {
     std::string source = write_file("src/a.jpg", "a");
     write_file("Duplicates/Images", "not a folder");
-    EXPECT_THROW(move_files({source}, path("Duplicates")), std::system_error);
+    EXPECT_THROW(move_files({source}, path("Duplicates")), MoveError);
     EXPECT_EQ(read_file(source), "a");
 
     write_file("Review is a file", "not a folder");
-    EXPECT_THROW(move_review_files({{source, source}}, path("Review is a file/For Review")), std::system_error);
+    EXPECT_THROW(move_review_files({{source, source}}, path("Review is a file/For Review")), MoveError);
     EXPECT_EQ(read_file(source), "a");
 }
 

@@ -1,0 +1,48 @@
+#include <QGridLayout>
+#include <QMessageBox>
+
+#include "gui_test_v5.h"
+
+namespace pairwick::gui {
+
+namespace {
+
+constexpr const char* QUESTION_STYLE =
+    "color: #C9D1D9; font-size: 13px; border: none; background: transparent; padding: 10px;";
+constexpr const char* ANSWER_STYLE =
+    "QPushButton { background-color: #21262D; border: 1px solid #30363D; border-radius: 4px; color: #C9D1D9; "
+    "font-size: 10px; font-weight: bold; padding: 0px; } QPushButton:hover { background-color: #30363D; }";
+
+QPushButton* add_answer(QMessageBox& box, const QString& text, QMessageBox::ButtonRole role) {
+    QPushButton* button = box.addButton(text, role);
+    button->setFixedSize(60, 24);
+    button->setStyleSheet(ANSWER_STYLE);
+    return button;
+}
+
+}  // namespace
+
+bool confirm_action(QWidget* parent, const QString& question) {
+    QMessageBox box(parent);
+    box.setWindowTitle(QStringLiteral("Confirm"));
+    box.setMinimumWidth(320);
+    box.setIcon(QMessageBox::NoIcon);
+
+    // The box's own text stays empty; the question spans the whole grid so it stands centred above the
+    // buttons, whatever the box's width.
+    auto* label = new QLabel(question);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QUESTION_STYLE);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addWidget(label, 0, 0, 1, grid->columnCount());
+    }
+
+    add_answer(box, QStringLiteral("Yes"), QMessageBox::YesRole);
+    QPushButton* no_button = add_answer(box, QStringLiteral("No"), QMessageBox::NoRole);
+    box.exec();
+    // No is the only button with the No role, so Qt makes it the escape button: Escape and closing the
+    // box report it as clicked.
+    return box.clickedButton() != no_button;
+}
+
+}  // namespace pairwick::gui

@@ -1,0 +1,188 @@
+// Pairwick's window: the record of its widgets and state, the scan worker, and the handlers behind
+// every control. Everything here runs on the GUI thread except Worker::run.
+#pragma once
+
+#include <QButtonGroup>
+#include <QByteArray>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaType>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QString>
+#include <QThread>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "photo_tool_v16.h"
+
+Q_DECLARE_METATYPE(pairwick::ScanResult)
+
+namespace pairwick::gui {
+
+// Runs one scan on a thread of its own. The engine sees it as its ScanWorker: the engine's progress
+// calls land on the `progress_update` signal itself, which queued connections carry to the window.
+class Worker : public QThread, public ScanWorker {
+    Q_OBJECT
+
+public:
+    Worker(Path scan_folder, int threshold);
+
+    const Path folder;
+    const int level;
+
+signals:
+    // Declared with the engine's exact signature, so it overrides the engine's progress hook: every
+    // progress call the engine makes is an emission. Reading phase: (tasks taken, files, -1, -1).
+    void progress_update(std::int64_t scanned, std::int64_t total, std::int64_t duplicates, std::int64_t review);
+    // The scan's outcome, emitted once as the last thing `run` does. It hides QThread::finished, which
+    // still tells when the thread itself has ended.
+    void finished(const pairwick::ScanResult& result);
+    // The engine failed as a whole (for example the skipped-files log could not be written). Emitted
+    // instead of `finished`, so the window can leave the scanning state.
+    void failed(const QString& message);
+
+protected:
+    void run() override;
+};
+
+// The one window and the front-end state beside it. Widgets are owned by `window`; the record lives as
+// long as the program.
+struct MainWindow {
+    MainWindow() = default;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+    // Stops a running scan and waits for its thread, so that nothing outlives the window.
+    ~MainWindow();
+
+    std::unique_ptr<QWidget> window;
+    QVBoxLayout* main_layout = nullptr;
+
+    QLabel* title = nullptr;
+    QPushButton* about_btn = nullptr;
+    QPushButton* support_btn = nullptr;
+    QLabel* select_folder_label = nullptr;
+    QLineEdit* folder_input = nullptr;
+    QPushButton* browse_btn = nullptr;
+    QFrame* line = nullptr;
+    QLabel* cleaning_label = nullptr;
+    QButtonGroup* button_group = nullptr;
+    QRadioButton* strict_radio = nullptr;
+    QRadioButton* balanced_radio = nullptr;
+    QRadioButton* similar_radio = nullptr;
+    QRadioButton* broad_radio = nullptr;
+    QPushButton* start_btn = nullptr;
+    QPushButton* stop_btn = nullptr;
+    QProgressBar* progress_bar = nullptr;
+    QLabel* scanning_label = nullptr;
+    QLabel* duplicates_label = nullptr;
+    QLabel* review_label = nullptr;
+    QLabel* result_duplicates = nullptr;
+    QLabel* result_review = nullptr;
+    QPushButton* clear_btn = nullptr;
+    QLabel* status_label = nullptr;
+    QLabel* action_result_label = nullptr;
+    QPushButton* move_dup_btn = nullptr;
+    QPushButton* move_review_btn = nullptr;
+    QPushButton* move_all_btn = nullptr;
+    QPushButton* secure_delete_btn = nullptr;
+    QPushButton* exit_btn = nullptr;
+
+    bool scan_in_progress = false;
+    // The current scan's worker. Each worker deletes itself once its thread has ended, so the pointer
+    // turns null then; `stop_scan` only needs to know whether the thread still runs.
+    QPointer<Worker> worker;
+    std::optional<ScanResult> scan_result;
+
+    // Where Browse asks for a folder. Qt's existing-directory chooser unless a test puts another here.
+    std::function<QString(QWidget* parent)> choose_folder;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+// Full path of a data file that travels with the program: the program's own data folder when it has
+// one ("share/pairwick" beside its "bin"), otherwise the working directory. Existence is not tested.
+QString resource_path(const QString& relative_path);
+
+// Gives the process its taskbar identity on Windows; does nothing elsewhere and never fails.
+void set_taskbar_identity();
+
+// The program: taskbar identity, application object, icon, style, the window, the event loop. Returns
+// the loop's exit code.
+int run_application(int argc, char** argv);
+
+// Builds the window with every control in its first state and every handler connected; not yet shown.
+std::unique_ptr<MainWindow> build_main_window();
+
+// The window style sheet and the sheets of single widgets.
+QString window_style_sheet();
+QString mini_style_sheet();
+QString secure_delete_style_sheet();
+inline constexpr const char* COUNTS_STYLE = "color: #C9D1D9; font-weight: 600;";
+inline constexpr const char* STATUS_STYLE = "color: #26FFB1; font-weight: bold;";
+
+// ---------------------------------------------------------------------------------------------
+// Scan controller
+
+// Threshold of the checked level radio: 0, 2, 5 or 10; 2 for any other id.
+int get_selected_level(const MainWindow& ui);
+void browse_folder(MainWindow& ui);
+void start_scan(MainWindow& ui);
+void update_live_counts(MainWindow& ui, std::int64_t scanned, std::int64_t total, std::int64_t duplicates,
+                        std::int64_t review);
+void stop_scan(MainWindow& ui);
+void scan_finished(MainWindow& ui, const ScanResult& result);
+void scan_failed(MainWindow& ui, const QString& message);
+void clear_results(MainWindow& ui);
+
+// Bar value for `scanned` of `total` (total > 0): divided first, then scaled, then truncated.
+int progress_percent(std::int64_t scanned, std::int64_t total);
+
+// "Found: 3 Images, 2 Videos (4 files skipped)" and the skipped-files log line.
+QString breakdown_text(const ScanResult& result);
+
+// Asks a running scan to stop and waits until its thread has ended.
+void stop_and_wait(MainWindow& ui);
+
+// ---------------------------------------------------------------------------------------------
+// Result actions
+
+void move_duplicates(MainWindow& ui);
+void move_review(MainWindow& ui);
+void move_all(MainWindow& ui);
+void secure_delete_logic(MainWindow& ui);
+
+// The "Confirm" box with `question` centred above Yes and No; true unless the answer was No (Escape and
+// closing the box answer No).
+bool confirm_action(QWidget* parent, const QString& question);
+
+// ---------------------------------------------------------------------------------------------
+// About and Support
+
+void show_about(MainWindow& ui);
+void show_support(MainWindow& ui);
+inline constexpr const char* SUPPORT_ADDRESS = "support@pairwick.example";
+
+// ---------------------------------------------------------------------------------------------
+// Paths cross between Qt and the engine only here, so names that are not UTF-8 keep their bytes.
+
+inline Path to_engine_path(const QString& text) {
+    return QFile::encodeName(text).toStdString();
+}
+
+inline QString to_display_path(const Path& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+}  // namespace pairwick::gui

@@ -1,0 +1,227 @@
+#include <QStyle>
+
+#include <cmath>
+#include <iostream>
+
+#include "gui_test_v5.h"
+
+namespace pairwick::gui {
+
+namespace {
+
+void set_action_buttons_enabled(MainWindow& ui, bool enabled) {
+    for (QPushButton* button : {ui.move_dup_btn, ui.move_review_btn, ui.move_all_btn, ui.secure_delete_btn}) {
+        button->setEnabled(enabled);
+    }
+}
+
+void reset_live_labels(MainWindow& ui) {
+    ui.scanning_label->setText(QStringLiteral("Scanning: 0"));
+    ui.duplicates_label->setText(QStringLiteral("Analyzing Duplicates: 0"));
+    ui.review_label->setText(QStringLiteral("Analyzing Review: 0"));
+}
+
+void reset_result_labels(MainWindow& ui) {
+    ui.result_duplicates->setText(QStringLiteral("Duplicates Found: 0"));
+    ui.result_review->setText(QStringLiteral("Review Required: 0"));
+}
+
+// Every outcome ends the same way: the bar goes, a new scan can start, and the display can be cleared.
+void leave_scanning_state(MainWindow& ui, const QString& status) {
+    ui.status_label->setText(status);
+    ui.progress_bar->hide();
+    ui.start_btn->setEnabled(true);
+    ui.stop_btn->setEnabled(false);
+    ui.clear_btn->setEnabled(true);
+    ui.scan_in_progress = false;
+}
+
+void start_worker(MainWindow& ui, const QString& folder_text, int threshold) {
+    auto* worker = new Worker(to_engine_path(folder_text), threshold);
+    ui.worker = worker;
+    // The outcome can be shown before the thread has quite ended, and a new scan can start then; each
+    // worker therefore deletes itself once its own thread has ended, never before. The deletion is
+    // posted after the worker's last signal, so every signal is handled first.
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    // Queued: the handlers must run on the GUI thread, in emission order, after every earlier call.
+    QObject::connect(
+        worker, &Worker::finished, ui.window.get(), [&ui](const ScanResult& result) { scan_finished(ui, result); },
+        Qt::QueuedConnection);
+    QObject::connect(
+        worker, &Worker::progress_update, ui.window.get(),
+        [&ui](std::int64_t scanned, std::int64_t total, std::int64_t duplicates, std::int64_t review) {
+            update_live_counts(ui, scanned, total, duplicates, review);
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        worker, &Worker::failed, ui.window.get(), [&ui](const QString& message) { scan_failed(ui, message); },
+        Qt::QueuedConnection);
+    worker->start();
+}
+
+QString comparing_status(std::int64_t scanned, std::int64_t total) {
+    const double fraction = static_cast<double>(scanned) / static_cast<double>(std::max<std::int64_t>(total, 1));
+    if (fraction < 0.3) {
+        return QStringLiteral("Analyzing image signatures...");
+    }
+    if (fraction < 0.7) {
+        return QStringLiteral("Comparing images... This may take a moment.");
+    }
+    return QStringLiteral("Finalizing results...");
+}
+
+}  // namespace
+
+int get_selected_level(const MainWindow& ui) {
+    switch (ui.button_group->checkedId()) {
+        case 0:
+            return 0;
+        case 1:
+            return 2;
+        case 2:
+            return 5;
+        case 3:
+            return 10;
+        default:
+            return 2;
+    }
+}
+
+void browse_folder(MainWindow& ui) {
+    const QString chosen = ui.choose_folder(ui.window.get());
+    if (!chosen.isEmpty()) {
+        ui.folder_input->setText(chosen);
+    }
+}
+
+void start_scan(MainWindow& ui) {
+    const QString folder_text = ui.folder_input->text();
+    const int threshold = get_selected_level(ui);
+    if (folder_text.isEmpty()) {
+        std::cout << "No folder selected" << std::endl;
+        return;
+    }
+    ui.progress_bar->show();
+    ui.status_label->setText(QStringLiteral("Scanning..."));
+    ui.start_btn->setEnabled(false);
+    ui.stop_btn->setEnabled(true);
+    for (QPushButton* button :
+         {ui.move_dup_btn, ui.move_review_btn, ui.move_all_btn, ui.clear_btn, ui.secure_delete_btn}) {
+        button->setEnabled(false);
+    }
+    ui.scan_in_progress = true;
+    reset_live_labels(ui);
+    start_worker(ui, folder_text, threshold);
+}
+
+int progress_percent(std::int64_t scanned, std::int64_t total) {
+    return static_cast<int>(std::trunc(static_cast<double>(scanned) / static_cast<double>(total) * 100.0));
+}
+
+void update_live_counts(MainWindow& ui, std::int64_t scanned, std::int64_t total, std::int64_t duplicates,
+                        std::int64_t review) {
+    if (!ui.scan_in_progress) {
+        return;
+    }
+    if (duplicates == -1) {
+        ui.status_label->setText(QStringLiteral("Reading images..."));
+        ui.scanning_label->setText(QStringLiteral("Scanning: %1/%2").arg(scanned).arg(total));
+    } else {
+        ui.scanning_label->setText(QStringLiteral("Analyzing: %1/%2").arg(scanned).arg(total));
+        ui.duplicates_label->setText(QStringLiteral("Analyzing Duplicates: %1").arg(duplicates));
+        ui.review_label->setText(QStringLiteral("Analyzing Review: %1").arg(review));
+        ui.status_label->setText(comparing_status(scanned, total));
+    }
+    if (total > 0) {
+        ui.progress_bar->setRange(0, 100);
+        ui.progress_bar->setValue(progress_percent(scanned, total));
+    }
+}
+
+void stop_scan(MainWindow& ui) {
+    if (ui.worker != nullptr && ui.worker->isRunning()) {
+        ui.worker->stop();
+        ui.status_label->setText(QStringLiteral("Stopping scan... Please wait."));
+    }
+    ui.scan_in_progress = false;
+    ui.stop_btn->setEnabled(false);
+    ui.clear_btn->setEnabled(true);
+    for (QPushButton* button : {ui.move_dup_btn, ui.move_review_btn, ui.move_all_btn}) {
+        button->setEnabled(false);
+    }
+}
+
+QString breakdown_text(const ScanResult& result) {
+    const Inventory& found = result.inventory;
+    QString text = QStringLiteral("Found: %1 Images").arg(found.images.size());
+    if (!found.videos.empty()) {
+        text += QStringLiteral(", %1 Videos").arg(found.videos.size());
+    }
+    if (!found.audio.empty()) {
+        text += QStringLiteral(", %1 Audio Files").arg(found.audio.size());
+    }
+    if (!found.others.empty()) {
+        text += QStringLiteral(" (%1 files skipped)").arg(found.others.size());
+    }
+    if (result.skipped_log.has_value() && !result.skipped_log->empty()) {
+        text += QStringLiteral("\n\nSkipped Files Log at: ") + to_display_path(*result.skipped_log);
+    }
+    return text;
+}
+
+void scan_finished(MainWindow& ui, const ScanResult& result) {
+    if (result.aborted) {
+        leave_scanning_state(ui, QStringLiteral("Scan Aborted by User"));
+        return;
+    }
+    if (result.empty) {
+        reset_result_labels(ui);
+        leave_scanning_state(ui, QStringLiteral("No files found to scan"));
+        return;
+    }
+    ui.scan_in_progress = false;
+    ui.scan_result = result;
+    const Inventory& found = result.inventory;
+    const auto analysed = static_cast<qsizetype>(found.images.size() + found.videos.size() + found.audio.size());
+    ui.action_result_label->setText(breakdown_text(result));
+    ui.result_duplicates->setText(QStringLiteral("Duplicates Found: %1").arg(result.duplicates.size()));
+    ui.result_review->setText(QStringLiteral("Review Required: %1").arg(result.review.size()));
+    set_action_buttons_enabled(ui, true);
+    ui.start_btn->setEnabled(true);
+    ui.clear_btn->setEnabled(true);
+    for (QPushButton* button : {ui.move_dup_btn, ui.move_review_btn, ui.move_all_btn, ui.clear_btn}) {
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+    }
+    ui.scanning_label->setText(QStringLiteral("Analyzed Files: %1/%1").arg(analysed));
+    ui.duplicates_label->setText(QStringLiteral("Analyzed Duplicates: %1").arg(result.duplicates.size()));
+    ui.review_label->setText(QStringLiteral("Analyzed Review: %1").arg(result.review.size()));
+    leave_scanning_state(ui, QStringLiteral("Scan Completed"));
+}
+
+void scan_failed(MainWindow& ui, const QString& message) {
+    leave_scanning_state(ui, QStringLiteral("Scan failed: %1").arg(message));
+}
+
+void clear_results(MainWindow& ui) {
+    reset_result_labels(ui);
+    ui.status_label->clear();
+    ui.clear_btn->setEnabled(false);
+    ui.action_result_label->clear();
+    reset_live_labels(ui);
+    ui.secure_delete_btn->setEnabled(false);
+    ui.move_dup_btn->setEnabled(false);
+    ui.move_review_btn->setEnabled(false);
+    ui.move_all_btn->setEnabled(false);
+}
+
+void stop_and_wait(MainWindow& ui) {
+    if (ui.worker != nullptr) {
+        ui.worker->stop();
+        ui.worker->wait();
+        // Deleting it here also drops its pending deletion, which no event loop may be left to run.
+        delete ui.worker.data();
+    }
+}
+
+}  // namespace pairwick::gui

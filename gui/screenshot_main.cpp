@@ -1,0 +1,83 @@
+// Renders the real window after a scan, for the README:
+//   QT_QPA_PLATFORM=offscreen pairwick-screenshot OUT.png [FOLDER]
+// Without FOLDER it scans a small generated folder of photos, copies and other files.
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "gui_test_v5.h"
+
+namespace {
+
+void write_picture(const QString& file, int seed, int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double u = double(x) / width;
+            const double v = double(y) / height;
+            const double wave = std::sin(u * (3 + seed) * 3.1) * std::cos(v * (2 + seed % 3) * 3.1 + seed);
+            const int level = std::clamp(int(128 + 100 * wave), 0, 255);
+            image.setPixel(x, y, qRgb(level, (level + 40 * seed) % 256, 255 - level));
+        }
+    }
+    image.save(file, nullptr, 90);
+}
+
+// Six photos, two exact copies in a sub-folder, a smaller re-save, a video and two other files.
+QString make_demo_folder(const QTemporaryDir& dir) {
+    const QString folder = dir.filePath("Pictures");
+    QDir().mkpath(folder + "/2024 holiday");
+    for (int seed = 1; seed <= 6; ++seed) {
+        write_picture(folder + QStringLiteral("/IMG_%1.jpg").arg(1000 + seed), seed, 640, 480);
+    }
+    QFile::copy(folder + "/IMG_1001.jpg", folder + "/2024 holiday/IMG_1001 (1).jpg");
+    QFile::copy(folder + "/IMG_1004.jpg", folder + "/2024 holiday/IMG_1004 - Copy.jpg");
+    QImage(folder + "/IMG_1002.jpg")
+        .scaled(600, 450)
+        .save(folder + "/2024 holiday/IMG_1002_small.jpg", nullptr, 80);
+    QFile video(folder + "/clip.mp4");
+    video.open(QIODevice::WriteOnly);
+    video.write(QByteArray(300000, 'v'));
+    video.close();
+    for (const char* other : {"notes.txt", "album.pdf"}) {
+        QFile file(folder + "/" + other);
+        file.open(QIODevice::WriteOnly);
+        file.write("other");
+    }
+    return folder;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::cerr << "usage: pairwick-screenshot OUT.png [FOLDER]\n";
+        return 2;
+    }
+    pairwick::init_image_decoding(argv[0]);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QTemporaryDir demo(QDir::tempPath() + QStringLiteral("/pairwick-demo-XXXXXX"));
+    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : make_demo_folder(demo);
+
+    auto ui = pairwick::gui::build_main_window();
+    ui->window->show();
+    ui->folder_input->setText(folder);
+    ui->start_btn->click();
+    if (!QTest::qWaitFor([&ui] { return ui->start_btn->isEnabled(); }, 600000)) {
+        std::cerr << "the scan did not finish\n";
+        return 1;
+    }
+    QTest::qWait(100);
+    if (!ui->window->grab().save(QString::fromLocal8Bit(argv[1]))) {
+        std::cerr << "cannot write " << argv[1] << '\n';
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,205 @@
+#include <QApplication>
+#include <QFileDialog>
+#include <QIcon>
+
+#include "gui_test_v5.h"
+
+namespace pairwick::gui {
+
+namespace {
+
+QLabel* counts_label(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setStyleSheet(COUNTS_STYLE);
+    return label;
+}
+
+QPushButton* named_button(const QString& text, const QString& object_name) {
+    auto* button = new QPushButton(text);
+    button->setObjectName(object_name);
+    return button;
+}
+
+// A handler of the record, as a slot for a button's click; the window is the context object, so the
+// connection goes with it.
+template <class Handler>
+void on_click(MainWindow& ui, QPushButton* button, Handler handler) {
+    QObject::connect(button, &QPushButton::clicked, ui.window.get(), [&ui, handler] { handler(ui); });
+}
+
+void build_header(MainWindow& ui) {
+    auto* header_layout = new QHBoxLayout;
+    ui.title = new QLabel(QStringLiteral("Pairwick"));
+    ui.title->setObjectName(QStringLiteral("TitleLabel"));
+    header_layout->addWidget(ui.title);
+    header_layout->addStretch(0);
+    ui.about_btn = new QPushButton(QStringLiteral("ABOUT"));
+    ui.support_btn = new QPushButton(QStringLiteral("SUPPORT"));
+    for (QPushButton* button : {ui.about_btn, ui.support_btn}) {
+        button->setStyleSheet(mini_style_sheet());
+        button->setFixedHeight(26);
+        header_layout->addWidget(button);
+    }
+    ui.main_layout->addLayout(header_layout);
+}
+
+void build_folder_rows(MainWindow& ui) {
+    ui.select_folder_label = new QLabel(QStringLiteral("Select Folder"));
+    ui.main_layout->addWidget(ui.select_folder_label);
+
+    auto* folder_row = new QHBoxLayout;
+    ui.folder_input = new QLineEdit;
+    ui.folder_input->setPlaceholderText(QStringLiteral("Select folder to clean..."));
+    ui.browse_btn = new QPushButton(QStringLiteral("Browse"));
+    folder_row->addWidget(ui.folder_input, 4);
+    folder_row->addWidget(ui.browse_btn, 1);
+    ui.main_layout->addLayout(folder_row);
+
+    ui.line = new QFrame;
+    ui.line->setObjectName(QStringLiteral("Separator"));
+    ui.line->setFrameShape(QFrame::NoFrame);
+    ui.main_layout->addWidget(ui.line);
+}
+
+void build_level_rows(MainWindow& ui) {
+    ui.cleaning_label = new QLabel(QStringLiteral("Cleaning Level"));
+    ui.main_layout->addWidget(ui.cleaning_label);
+
+    auto* radio_row = new QHBoxLayout;
+    ui.button_group = new QButtonGroup(ui.window.get());
+    ui.button_group->setExclusive(true);
+    ui.strict_radio = new QRadioButton(QStringLiteral("Strict"));
+    ui.balanced_radio = new QRadioButton(QStringLiteral("Balanced"));
+    ui.similar_radio = new QRadioButton(QStringLiteral("Similar"));
+    ui.broad_radio = new QRadioButton(QStringLiteral("Broad"));
+    int id = 0;
+    for (QRadioButton* radio : {ui.strict_radio, ui.balanced_radio, ui.similar_radio, ui.broad_radio}) {
+        ui.button_group->addButton(radio, id++);
+        radio_row->addWidget(radio);
+    }
+    ui.balanced_radio->setChecked(true);
+    ui.main_layout->addLayout(radio_row);
+}
+
+void build_scan_rows(MainWindow& ui) {
+    auto* scan_row = new QHBoxLayout;
+    ui.start_btn = named_button(QStringLiteral("Start Scan"), QStringLiteral("primary"));
+    ui.stop_btn = named_button(QStringLiteral("Stop Scan"), QStringLiteral("secondary"));
+    ui.start_btn->setFixedHeight(42);
+    ui.stop_btn->setFixedHeight(42);
+    ui.stop_btn->setEnabled(false);
+    scan_row->addWidget(ui.start_btn, 3);
+    scan_row->addWidget(ui.stop_btn, 1);
+    ui.main_layout->addLayout(scan_row);
+
+    ui.progress_bar = new QProgressBar;
+    ui.progress_bar->setRange(0, 0);  // busy indicator until the first progress call
+    ui.progress_bar->hide();
+    ui.main_layout->addWidget(ui.progress_bar);
+
+    auto* status_layout = new QHBoxLayout;
+    ui.scanning_label = counts_label(QStringLiteral("Scanning: 0"));
+    ui.scanning_label->setFixedWidth(140);
+    ui.scanning_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    ui.duplicates_label = counts_label(QStringLiteral("Analyzing Duplicates: 0"));
+    ui.review_label = counts_label(QStringLiteral("Analyzing Review: 0"));
+    status_layout->addWidget(ui.scanning_label);
+    status_layout->addStretch(2);
+    status_layout->addWidget(ui.duplicates_label);
+    status_layout->addStretch(3);
+    status_layout->addWidget(ui.review_label);
+    ui.main_layout->addLayout(status_layout);
+}
+
+void build_result_rows(MainWindow& ui) {
+    auto* results_info_row = new QHBoxLayout;
+    ui.result_duplicates = counts_label(QStringLiteral("Duplicates Found: 0"));
+    ui.result_review = counts_label(QStringLiteral("Review Required: 0"));
+    ui.clear_btn = named_button(QStringLiteral("Clear Results"), QStringLiteral("actionBtn"));
+    ui.clear_btn->setEnabled(false);
+    results_info_row->addWidget(ui.result_duplicates);
+    results_info_row->addWidget(ui.result_review);
+    results_info_row->addStretch(0);
+    results_info_row->addWidget(ui.clear_btn);
+    ui.main_layout->addLayout(results_info_row);
+
+    ui.status_label = new QLabel;
+    ui.status_label->setStyleSheet(STATUS_STYLE);
+    ui.main_layout->addWidget(ui.status_label);
+    ui.action_result_label = new QLabel;
+    ui.action_result_label->setWordWrap(false);
+    ui.main_layout->addWidget(ui.action_result_label);
+    ui.main_layout->addStretch(0);
+}
+
+void build_bottom_row(MainWindow& ui) {
+    auto* bottom_row = new QHBoxLayout;
+    ui.move_dup_btn = named_button(QStringLiteral("Move Duplicates"), QStringLiteral("actionBtn"));
+    ui.move_review_btn = named_button(QStringLiteral("Move Review"), QStringLiteral("actionBtn"));
+    ui.move_all_btn = named_button(QStringLiteral("Move All"), QStringLiteral("actionBtn"));
+    ui.secure_delete_btn = new QPushButton(QStringLiteral("Secure Delete"));
+    ui.secure_delete_btn->setStyleSheet(secure_delete_style_sheet());
+    for (QPushButton* button : {ui.move_dup_btn, ui.move_review_btn, ui.move_all_btn, ui.secure_delete_btn}) {
+        button->setEnabled(false);
+        bottom_row->addWidget(button);
+    }
+    bottom_row->addStretch(0);
+    ui.exit_btn = named_button(QStringLiteral("Exit"), QStringLiteral("actionBtn"));
+    bottom_row->addWidget(ui.exit_btn);
+    ui.main_layout->addLayout(bottom_row);
+}
+
+void connect_handlers(MainWindow& ui) {
+    on_click(ui, ui.about_btn, show_about);
+    on_click(ui, ui.support_btn, show_support);
+    on_click(ui, ui.browse_btn, browse_folder);
+    on_click(ui, ui.start_btn, start_scan);
+    on_click(ui, ui.stop_btn, stop_scan);
+    on_click(ui, ui.clear_btn, clear_results);
+    on_click(ui, ui.move_dup_btn, move_duplicates);
+    on_click(ui, ui.move_review_btn, move_review);
+    on_click(ui, ui.move_all_btn, move_all);
+    on_click(ui, ui.secure_delete_btn, secure_delete_logic);
+    QObject::connect(ui.exit_btn, &QPushButton::clicked, ui.window.get(), &QWidget::close);
+    // The loop ends as soon as the window closes; start winding a running scan down at once, so that
+    // the wait at exit is short.
+    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, ui.window.get(), [&ui] {
+        if (ui.worker != nullptr) {
+            ui.worker->stop();
+        }
+    });
+}
+
+QString qt_folder_chooser(QWidget* parent) {
+    return QFileDialog::getExistingDirectory(parent, QStringLiteral("Select Folder"));
+}
+
+}  // namespace
+
+MainWindow::~MainWindow() {
+    stop_and_wait(*this);
+}
+
+std::unique_ptr<MainWindow> build_main_window() {
+    auto ui = std::make_unique<MainWindow>();
+    ui->choose_folder = qt_folder_chooser;
+    ui->window = std::make_unique<QWidget>();
+    ui->window->setWindowIcon(QIcon(resource_path(QStringLiteral("PWK-Icon.ico"))));
+    ui->window->setWindowTitle(QStringLiteral("Pairwick"));
+    ui->window->resize(850, 600);
+    ui->window->setStyleSheet(window_style_sheet());
+
+    ui->main_layout = new QVBoxLayout(ui->window.get());
+    ui->main_layout->setContentsMargins(40, 30, 40, 30);
+    ui->main_layout->setSpacing(12);
+    build_header(*ui);
+    build_folder_rows(*ui);
+    build_level_rows(*ui);
+    build_scan_rows(*ui);
+    build_result_rows(*ui);
+    build_bottom_row(*ui);
+    connect_handlers(*ui);
+    return ui;
+}
+
+}  // namespace pairwick::gui

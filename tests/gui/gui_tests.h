@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+namespace pairwick::gui::test {
+
+std::unique_ptr<QObject> make_window_test();
+std::unique_ptr<QObject> make_scan_controller_test();
+std::unique_ptr<QObject> make_result_actions_test();
+
+}  // namespace pairwick::gui::test

@@ -1,0 +1,347 @@
+// The bottom row's actions on a complete result: confirmation, moves, the action log, Secure Delete.
+#include <QDateTime>
+#include <QDirIterator>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "gui_test_support.h"
+#include "gui_tests.h"
+
+namespace pairwick::gui::test {
+
+namespace {
+
+// A scanned folder whose result is made by hand, so that every list is known: two duplicates (an image
+// and a video) of kept files, and one review candidate with its reference.
+struct Fixture {
+    std::unique_ptr<QTemporaryDir> dir = make_temp_dir();
+    QString folder = dir->filePath("scanned");
+    std::unique_ptr<MainWindow> ui = make_window();
+
+    QString at(const QString& relative) const { return folder + "/" + relative; }
+
+    Fixture() {
+        for (const char* name : {"keep.jpg", "copy.jpg", "keep.mp4", "copy.mp4", "ref.jpg", "candidate.jpg"}) {
+            write_bytes(at(name), name);
+        }
+        ScanResult result;
+        result.inventory.images = {p("keep.jpg"), p("copy.jpg"), p("ref.jpg"), p("candidate.jpg")};
+        result.inventory.videos = {p("keep.mp4"), p("copy.mp4")};
+        result.duplicates = {p("copy.jpg"), p("copy.mp4")};
+        result.review = {{p("candidate.jpg"), p("ref.jpg")}};
+        result.dup_groups.insert({p("keep.jpg"), {p("keep.jpg"), {p("copy.jpg")}}});
+        result.dup_groups.insert({p("keep.mp4"), {p("keep.mp4"), {p("copy.mp4")}}});
+        result.review_groups.insert({p("ref.jpg"), {p("ref.jpg"), {p("candidate.jpg")}}});
+        result.errors = {"[ERROR] " + p("broken.jpg") + ": not a picture"};
+        result.dup_folder = p("Duplicates");
+        result.review_folder = p("For Review");
+        result.recoverable_size = "1 KB";
+        ui->folder_input->setText(folder);
+        scan_finished(*ui, result);
+    }
+
+    Path p(const QString& relative) const { return to_engine_path(at(relative)); }
+
+    // Clicks `button` and answers the box that opens with `answer`.
+    void press(QPushButton* button, std::function<void(QMessageBox*)> answer, SeenBox* seen = nullptr) {
+        answer_next_box(std::move(answer), seen);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    QStringList logs() const { return QDir(folder).entryList({"log_*.txt"}, QDir::Files); }
+};
+
+void yes(QMessageBox* box) {
+    click_button(box, "Yes");
+}
+
+class ResultActionsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void moves_data();
+    void moves();
+    void declined_confirmation_changes_nothing_data();
+    void declined_confirmation_changes_nothing();
+    void confirmation_box_layout();
+    void repeated_and_partly_failing_moves();
+    void unwritable_log_is_reported();
+    void secure_delete();
+    void secure_delete_partial_failure();
+    void secure_delete_without_a_trash_shows_the_error_box();
+    void name_that_is_not_utf8_survives_scan_and_move();
+};
+
+void ResultActionsTest::moves_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QStringList>("moved");  // where each moved file arrives
+    QTest::addColumn<QStringList>("label");  // lines before the log path
+    QTest::newRow("duplicates") << "dup"
+                                << "Move duplicate files?"
+                                << QStringList{"Duplicates/Images/copy.jpg", "Duplicates/Videos/copy.mp4"}
+                                << QStringList{"Duplicates \u2192 {dup}", "",
+                                               "To verify or compare files, view the log here:"};
+    QTest::newRow("review") << "review"
+                            << "Move review files?" << QStringList{"For Review/Images/candidate.jpg"}
+                            << QStringList{"Review \u2192 {review}", "",
+                                           "To verify or compare files, view the log here:"};
+    QTest::newRow("all") << "all"
+                         << "Move all files?"
+                         << QStringList{"Duplicates/Images/copy.jpg", "Duplicates/Videos/copy.mp4",
+                                        "For Review/Images/candidate.jpg"}
+                         << QStringList{"Duplicates \u2192 {dup}", "Review \u2192 {review}", "",
+                                        "To compare or verify files, view the log at:"};
+}
+
+QPushButton* action_button(MainWindow& ui, const QString& action) {
+    return action == "dup" ? ui.move_dup_btn : action == "review" ? ui.move_review_btn : ui.move_all_btn;
+}
+
+void ResultActionsTest::moves() {
+    QFETCH(QString, action);
+    QFETCH(QString, question);
+    QFETCH(QStringList, moved);
+    QFETCH(QStringList, label);
+    Fixture f;
+    SeenBox seen;
+    f.press(action_button(*f.ui, action), yes, &seen);
+    QVERIFY(seen.labels.contains(question));
+
+    for (const QString& destination : moved) {
+        QVERIFY2(QFile::exists(f.at(destination)), qPrintable(destination));
+        QVERIFY(!QFile::exists(f.at(QFileInfo(destination).fileName())));
+    }
+    QVERIFY(QFile::exists(f.at("ref.jpg")));  // a reference never moves
+    QCOMPARE(f.ui->status_label->text(), QStringLiteral("%1 files moved successfully").arg(moved.size()));
+
+    QCOMPARE(f.logs().size(), 1);
+    const QString log_path = f.at(f.logs().first());
+    QStringList want = label;
+    want.replaceInStrings("{dup}", f.at("Duplicates")).replaceInStrings("{review}", f.at("For Review"));
+    want << log_path;
+    QCOMPARE(f.ui->action_result_label->text().split('\n'), want);
+
+    // Every action writes the whole log: all groups and the error lines.
+    const QByteArray log = read_bytes(log_path);
+    for (const char* expected :
+         {"keep.jpg", "copy.jpg", "keep.mp4", "copy.mp4", "ref.jpg", "candidate.jpg", "not a picture"}) {
+        QVERIFY2(log.contains(expected), expected);
+    }
+    // Buttons stay as they were after a move.
+    QVERIFY(f.ui->move_dup_btn->isEnabled() && f.ui->secure_delete_btn->isEnabled());
+}
+
+void ResultActionsTest::declined_confirmation_changes_nothing_data() {
+    QTest::addColumn<int>("how");
+    QTest::newRow("No") << 0;
+    QTest::newRow("Escape") << 1;
+    QTest::newRow("closed") << 2;
+}
+
+void ResultActionsTest::declined_confirmation_changes_nothing() {
+    QFETCH(int, how);
+    Fixture f;
+    const QString label_before = f.ui->action_result_label->text();
+    for (QPushButton* button : {f.ui->move_dup_btn, f.ui->move_review_btn, f.ui->move_all_btn}) {
+        f.press(button, [how](QMessageBox* box) {
+            if (how == 0) {
+                click_button(box, "No");
+            } else if (how == 1) {
+                QTest::keyClick(box, Qt::Key_Escape);
+            } else {
+                box->close();
+            }
+        });
+    }
+    QVERIFY(QFile::exists(f.at("copy.jpg")) && QFile::exists(f.at("candidate.jpg")));
+    QVERIFY(!QFile::exists(f.at("Duplicates")) && !QFile::exists(f.at("For Review")));
+    QVERIFY(f.logs().isEmpty());
+    QCOMPARE(f.ui->status_label->text(), QStringLiteral("Scan Completed"));
+    QCOMPARE(f.ui->action_result_label->text(), label_before);
+}
+
+void ResultActionsTest::confirmation_box_layout() {
+    Fixture f;
+    QString title;
+    QSize yes_size;
+    QString yes_role_text;
+    int question_span = 0;
+    int columns = 0;
+    Qt::Alignment alignment;
+    f.press(f.ui->move_dup_btn, [&](QMessageBox* box) {
+        title = box->windowTitle();
+        auto* grid = qobject_cast<QGridLayout*>(box->layout());
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->text() == "Move duplicate files?") {
+                int row = 0, column = 0, row_span = 0;
+                grid->getItemPosition(grid->indexOf(label), &row, &column, &row_span, &question_span);
+                alignment = label->alignment();
+            }
+        }
+        columns = grid->columnCount();
+        for (QAbstractButton* button : box->buttons()) {
+            if (box->buttonRole(button) == QMessageBox::YesRole) {
+                yes_size = button->size();
+                yes_role_text = button->text();
+            }
+        }
+        click_button(box, "No");
+    });
+    QCOMPARE(title, QStringLiteral("Confirm"));
+    QCOMPARE(question_span, columns);
+    QCOMPARE(alignment, Qt::Alignment(Qt::AlignCenter));
+    QCOMPARE(yes_role_text, QStringLiteral("Yes"));
+    // 60 x 24 is asked for, but the window sheet's "min-width: 70px" for message box buttons wins
+    // over the width once the box is polished.
+    QCOMPARE(yes_size.height(), 24);
+    QVERIFY(yes_size.width() >= 60 && yes_size.width() <= 72);
+}
+
+void ResultActionsTest::repeated_and_partly_failing_moves() {
+    Fixture f;
+    f.press(f.ui->move_dup_btn, yes);
+    const QString first_label = f.ui->action_result_label->text();
+
+    // The same move again fails at its first file: nothing moves, and the status says so.
+    f.press(f.ui->move_dup_btn, yes);
+    QVERIFY2(f.ui->status_label->text().startsWith("Move stopped after 0 files: "),
+             qPrintable(f.ui->status_label->text()));
+    QCOMPARE(f.ui->action_result_label->text(), first_label);
+
+    // Move All after Move Duplicates stops at the first duplicate; no review file moves.
+    f.press(f.ui->move_all_btn, yes);
+    QVERIFY(f.ui->status_label->text().startsWith("Move stopped after 0 files: "));
+    QVERIFY(QFile::exists(f.at("candidate.jpg")));
+
+    // Move Review still works as if it ran first.
+    f.press(f.ui->move_review_btn, yes);
+    QCOMPARE(f.ui->status_label->text(), QStringLiteral("1 files moved successfully"));
+    QVERIFY(f.ui->move_all_btn->isEnabled() && f.ui->start_btn->isEnabled());
+}
+
+void ResultActionsTest::unwritable_log_is_reported() {
+    Fixture f;
+    const QString label_before = f.ui->action_result_label->text();
+    f.ui->folder_input->setText(f.at("no such folder"));
+    f.press(f.ui->move_dup_btn, yes);
+    QVERIFY(QFile::exists(f.at("Duplicates/Images/copy.jpg")));
+    QVERIFY2(
+        f.ui->status_label->text().startsWith("2 files moved successfully, but the log could not be written: "),
+        qPrintable(f.ui->status_label->text()));
+    QCOMPARE(f.ui->action_result_label->text(), label_before);
+}
+
+QString trash_folder() {
+    return qEnvironmentVariable("XDG_DATA_HOME") + "/Trash";
+}
+
+void ResultActionsTest::secure_delete() {
+    Fixture f;
+    SeenBox seen;
+    f.press(
+        f.ui->secure_delete_btn, [](QMessageBox* box) { box->button(QMessageBox::No)->click(); }, &seen);
+    QCOMPARE(seen.title, QStringLiteral("Secure Delete"));
+    QCOMPARE(seen.icon, QMessageBox::Question);
+    QCOMPARE(seen.text,
+             QStringLiteral("This Secure Delete action will send all detected duplicate and review files "
+                            "to the Recycle Bin.\n\nYou can restore them if needed.\n\nContinue?"));
+    QVERIFY(QFile::exists(f.at("copy.jpg")) && f.ui->secure_delete_btn->isEnabled());
+
+    const QString label_before = f.ui->action_result_label->text();
+    f.press(f.ui->secure_delete_btn, [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+    QCOMPARE(f.ui->status_label->text(), QStringLiteral("Files sent to Recycle Bin."));
+    for (const char* gone : {"copy.jpg", "copy.mp4", "candidate.jpg"}) {
+        QVERIFY2(!QFile::exists(f.at(gone)), gone);
+    }
+    for (const char* kept : {"keep.jpg", "keep.mp4", "ref.jpg"}) {
+        QVERIFY2(QFile::exists(f.at(kept)), kept);
+    }
+    // The trash can give them back: each has its .trashinfo naming where it came from.
+    QDirIterator infos(trash_folder() + "/info", {"*.trashinfo"}, QDir::Files);
+    int from_here = 0;
+    while (infos.hasNext()) {
+        from_here += read_bytes(infos.next()).contains(QFile::encodeName(f.folder)) ? 1 : 0;
+    }
+    QCOMPARE(from_here, 3);
+    for (QPushButton* button :
+         {f.ui->secure_delete_btn, f.ui->move_dup_btn, f.ui->move_review_btn, f.ui->move_all_btn}) {
+        QVERIFY(!button->isEnabled());
+    }
+    QCOMPARE(f.ui->action_result_label->text(), label_before);
+    QVERIFY(f.logs().isEmpty());
+}
+
+void ResultActionsTest::secure_delete_partial_failure() {
+    Fixture f;
+    f.press(f.ui->move_review_btn, yes);  // the candidate is no longer at its listed path
+    f.press(f.ui->secure_delete_btn, [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+    QCOMPARE(f.ui->status_label->text(), QStringLiteral("1 of 3 files could not be sent to Recycle Bin."));
+    QVERIFY(QFile::exists(f.at("For Review/Images/candidate.jpg")));
+    QVERIFY(!QFile::exists(f.at("copy.jpg")));
+    QVERIFY(!f.ui->secure_delete_btn->isEnabled());
+}
+
+void ResultActionsTest::secure_delete_without_a_trash_shows_the_error_box() {
+    // A file where the user data folder should be: there is no trash to send anything to.
+    const QString data_home = qEnvironmentVariable("XDG_DATA_HOME");
+    const QString aside = data_home + ".aside";
+    QDir().rename(data_home, aside);
+    write_bytes(data_home, "not a folder");
+    Fixture f;
+    SeenBox seen;
+    // The error box opens while the handler still runs, so its answer is armed with the first one.
+    f.press(f.ui->secure_delete_btn, [&seen](QMessageBox* box) {
+        answer_next_box([](QMessageBox* error_box) { error_box->button(QMessageBox::Ok)->click(); }, &seen);
+        box->button(QMessageBox::Yes)->click();
+    });
+    QFile::remove(data_home);
+    QDir().rename(aside, data_home);
+
+    QCOMPARE(seen.title, QStringLiteral("Error"));
+    QCOMPARE(seen.icon, QMessageBox::Critical);
+    QVERIFY2(seen.text.startsWith("Secure Delete failed: "), qPrintable(seen.text));
+    QCOMPARE(f.ui->status_label->text(), QStringLiteral("Scan Completed"));
+    QVERIFY(f.ui->secure_delete_btn->isEnabled() && QFile::exists(f.at("copy.jpg")));
+}
+
+void ResultActionsTest::name_that_is_not_utf8_survives_scan_and_move() {
+    auto dir = make_temp_dir();
+    const QString folder = dir->filePath("odd names");
+    write_photo(folder + "/keep.jpg", 7);
+    const std::string odd = to_engine_path(folder) + "/copy\xff\xfe.jpg";
+    {
+        std::ifstream in(to_engine_path(folder + "/keep.jpg"), std::ios::binary);
+        std::ofstream out(odd, std::ios::binary);
+        out << in.rdbuf();
+    }
+    // Newer than the original, so it is the copy that moves.
+    const timespec times[2] = {{0, UTIME_OMIT}, {QDateTime::currentSecsSinceEpoch() + 100, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, odd.c_str(), times, 0), 0);
+
+    auto ui = make_window();
+    QVERIFY(scan_to_outcome(*ui, folder));
+    QCOMPARE(ui->result_duplicates->text(), QStringLiteral("Duplicates Found: 1"));
+    answer_next_box(yes);
+    QTest::mouseClick(ui->move_dup_btn, Qt::LeftButton);
+    QCOMPARE(ui->status_label->text(), QStringLiteral("1 files moved successfully"));
+    struct stat info {};
+    QCOMPARE(::stat((to_engine_path(folder) + "/Duplicates/Images/copy\xff\xfe.jpg").c_str(), &info), 0);
+    QVERIFY(QFile::exists(folder + "/keep.jpg"));
+}
+
+}  // namespace
+
+std::unique_ptr<QObject> make_result_actions_test() {
+    return std::make_unique<ResultActionsTest>();
+}
+
+}  // namespace pairwick::gui::test
+
+#include "result_actions_test.moc"
