@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# Builds Pairwick (release) and runs the headless scanner on a folder:
-#   scripts/run.sh [--level strict|balanced|similar|broad] [--json FILE] FOLDER
-# Installs missing Debian packages first.
+# Builds Pairwick (release) and opens its window. Installs missing Debian packages first.
+#   scripts/run.sh
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -9,6 +8,6 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
     cd "$top"
     bash scripts/install-deps.sh
     cmake --preset release >/dev/null
-    cmake --build --preset release -j "$(nproc)" --target pairwick-scan >/dev/null
+    cmake --build --preset release -j "$(nproc)" --target pairwick >/dev/null
 )
-exec "$top/build/release/tools/pairwick-scan" "$@"
+exec "$top/build/release/bin/pairwick" "$@"
