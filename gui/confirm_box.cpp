@@ -35,6 +35,10 @@ bool confirm_action(QWidget* parent, const QString& question) {
     label->setStyleSheet(QUESTION_STYLE);
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
         grid->addWidget(label, 0, 0, 1, grid->columnCount());
+        // QMessageBox sizes itself to its contents when shown and ignores its own minimum width, so the
+        // minimum is carried by the question, which spans the box.
+        const QMargins margins = grid->contentsMargins();
+        label->setMinimumWidth(box.minimumWidth() - margins.left() - margins.right());
     }
 
     add_answer(box, QStringLiteral("Yes"), QMessageBox::YesRole);

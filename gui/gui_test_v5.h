@@ -44,7 +44,8 @@ public:
 signals:
     // Declared with the engine's exact signature, so it overrides the engine's progress hook: every
     // progress call the engine makes is an emission. Reading phase: (tasks taken, files, -1, -1).
-    void progress_update(std::int64_t scanned, std::int64_t total, std::int64_t duplicates, std::int64_t review);
+    void progress_update(std::int64_t scanned, std::int64_t total, std::int64_t duplicates,
+                         std::int64_t review) override;
     // The scan's outcome, emitted once as the last thing `run` does. It hides QThread::finished, which
     // still tells when the thread itself has ended.
     void finished(const pairwick::ScanResult& result);

@@ -182,7 +182,7 @@ void scan_finished(MainWindow& ui, const ScanResult& result) {
     ui.scan_in_progress = false;
     ui.scan_result = result;
     const Inventory& found = result.inventory;
-    const auto analysed = static_cast<qsizetype>(found.images.size() + found.videos.size() + found.audio.size());
+    const std::size_t analysed = found.images.size() + found.videos.size() + found.audio.size();
     ui.action_result_label->setText(breakdown_text(result));
     ui.result_duplicates->setText(QStringLiteral("Duplicates Found: %1").arg(result.duplicates.size()));
     ui.result_review->setText(QStringLiteral("Review Required: %1").arg(result.review.size()));

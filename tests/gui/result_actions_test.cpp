@@ -175,8 +175,10 @@ void ResultActionsTest::confirmation_box_layout() {
     int question_span = 0;
     int columns = 0;
     Qt::Alignment alignment;
+    int box_width = 0;
     f.press(f.ui->move_dup_btn, [&](QMessageBox* box) {
         title = box->windowTitle();
+        box_width = box->width();
         auto* grid = qobject_cast<QGridLayout*>(box->layout());
         for (QLabel* label : box->findChildren<QLabel*>()) {
             if (label->text() == "Move duplicate files?") {
@@ -195,6 +197,7 @@ void ResultActionsTest::confirmation_box_layout() {
         click_button(box, "No");
     });
     QCOMPARE(title, QStringLiteral("Confirm"));
+    QVERIFY2(box_width >= 320, qPrintable(QString::number(box_width)));
     QCOMPARE(question_span, columns);
     QCOMPARE(alignment, Qt::Alignment(Qt::AlignCenter));
     QCOMPARE(yes_role_text, QStringLiteral("Yes"));
