@@ -186,4 +186,9 @@ inline QString to_display_path(const Path& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
+// Engine messages carry paths too, so they are decoded the same way.
+inline QString to_display_text(const char* message) {
+    return QFile::decodeName(message);
+}
+
 }  // namespace pairwick::gui

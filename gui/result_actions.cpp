@@ -66,7 +66,7 @@ void run_move_action(MainWindow& ui, const MovePlan& plan) {
         // Said plainly, so an earlier action's success text is never taken for this one's.
         ui.status_label->setText(QStringLiteral("Move stopped after %1 files: %2")
                                      .arg(error.moved_count)
-                                     .arg(QString::fromLocal8Bit(error.what())));
+                                     .arg(to_display_text(error.what())));
         return;
     }
     const QString moved_text = QStringLiteral("%1 files moved successfully").arg(moved);
@@ -77,7 +77,7 @@ void run_move_action(MainWindow& ui, const MovePlan& plan) {
     } catch (const std::exception& error) {
         ui.status_label->setText(
             moved_text +
-            QStringLiteral(", but the log could not be written: %1").arg(QString::fromLocal8Bit(error.what())));
+            QStringLiteral(", but the log could not be written: %1").arg(to_display_text(error.what())));
         return;
     }
     ui.action_result_label->setText(destination_text(plan, result, log_path));
@@ -129,9 +129,8 @@ void secure_delete_logic(MainWindow& ui) {
                                          .arg(files.size()));
         }
     } catch (const std::exception& error) {
-        QMessageBox::critical(
-            ui.window.get(), QStringLiteral("Error"),
-            QStringLiteral("Secure Delete failed: %1").arg(QString::fromLocal8Bit(error.what())));
+        QMessageBox::critical(ui.window.get(), QStringLiteral("Error"),
+                              QStringLiteral("Secure Delete failed: %1").arg(to_display_text(error.what())));
         return;
     }
     ui.secure_delete_btn->setEnabled(false);

@@ -13,7 +13,7 @@ void Worker::run() {
     try {
         emit finished(run_cleaner(folder, level, this));
     } catch (const std::exception& error) {
-        emit failed(QString::fromLocal8Bit(error.what()));
+        emit failed(to_display_text(error.what()));
     } catch (...) {
         emit failed(QStringLiteral("unknown error"));
     }
