@@ -1,15 +1,43 @@
+#include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <utility>
 
 #include "gui_test_v5.h"
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace pairwick::gui {
+
+namespace {
+
+// The scan's threads yield to the window's: on a busy machine the GUI thread would otherwise wait
+// behind the fingerprint pool for a whole time slice or more, and the window would stutter. On Linux a
+// nice value belongs to the thread, and the pool's threads inherit it from the worker that creates
+// them. A failure only means the scan runs at normal priority.
+void lower_scan_priority() {
+#ifdef Q_OS_LINUX
+    constexpr int SCAN_NICENESS = 5;
+    const auto thread_id = static_cast<id_t>(gettid());
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, thread_id);
+    if (errno == 0) {
+        setpriority(PRIO_PROCESS, thread_id, std::min(current + SCAN_NICENESS, 19));
+    }
+#endif
+}
+
+}  // namespace
 
 Worker::Worker(Path scan_folder, int threshold) : folder(std::move(scan_folder)), level(threshold) {}
 
 void Worker::run() {
     // An exception must not leave the thread: it would end the whole program. The window learns of it
     // through `failed` instead and returns to a state from which a new scan can start.
+    lower_scan_priority();
     try {
         emit finished(run_cleaner(folder, level, this));
     } catch (const std::exception& error) {
