@@ -134,8 +134,12 @@ void ScanControllerTest::full_scan_shows_breakdown_and_counts() {
     QCOMPARE(ui->result_duplicates->text(), QStringLiteral("Duplicates Found: 1"));
     QCOMPARE(ui->status_label->text(), QStringLiteral("Scanning..."));
     QCOMPARE(ui->progress_bar->maximum(), 100);  // the bar left its busy state in the first scan
+    // Editing the field or the level during a scan does not change the scan under way.
+    ui->folder_input->setText(dir->filePath("no such folder"));
+    ui->strict_radio->click();
     QVERIFY(QTest::qWaitFor([&] { return ui->start_btn->isEnabled(); }, 60000));
     QCOMPARE(ui->status_label->text(), QStringLiteral("Scan Completed"));
+    QCOMPARE(ui->scan_result->dup_folder, to_engine_path(folder + "/Duplicates"));
 }
 
 void ScanControllerTest::folders_without_media_end_empty_data() {
