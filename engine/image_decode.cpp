@@ -137,13 +137,31 @@ struct TjDestroyer {
     void operator()(void* handle) const { tjDestroy(handle); }
 };
 
+using TjHandle = std::unique_ptr<void, TjDestroyer>;
+
 // One decompressor per pool thread: creating one per file costs more than decoding a small JPEG.
+TjHandle& thread_decompressor_slot() {
+    thread_local TjHandle handle;
+    return handle;
+}
+
 tjhandle thread_decompressor() {
-    thread_local std::unique_ptr<void, TjDestroyer> handle(tjInitDecompress());
+    TjHandle& handle = thread_decompressor_slot();
+    if (!handle) {
+        handle.reset(tjInitDecompress());
+    }
     if (!handle) {
         throw DecodeError("cannot start the JPEG decoder");
     }
     return handle.get();
+}
+
+// TurboJPEG 2.1 leaves its handle mid-header after a failed read, so the next file on this thread would
+// fail with this one's error. Any failure therefore throws the handle away with its message.
+[[noreturn]] void fail_and_reset(tjhandle handle) {
+    DecodeError error(tjGetErrorStr2(handle));
+    thread_decompressor_slot().reset();
+    throw error;
 }
 
 // The smallest DCT scale whose output still covers the target, so the area shrink has whole data.
@@ -182,7 +200,7 @@ std::optional<DecodedImage> decode_jpeg(Bytes data) {
     int subsampling = 0;
     int colourspace = 0;
     if (tjDecompressHeader3(handle, data.data, data.size, &width, &height, &subsampling, &colourspace) != 0) {
-        throw DecodeError(tjGetErrorStr2(handle));
+        fail_and_reset(handle);
     }
     if (colourspace == TJCS_CMYK || colourspace == TJCS_YCCK) {
         return std::nullopt;  // no grayscale output for these; libvips converts them properly
@@ -203,7 +221,10 @@ std::optional<DecodedImage> decode_jpeg(Bytes data) {
     const int result =
         tjDecompress2(handle, data.data, data.size, gray, scaled_width, scaled_width, scaled_height, TJPF_GRAY, 0);
     if (is_fatal(handle, result)) {
-        throw DecodeError(tjGetErrorStr2(handle));
+        fail_and_reset(handle);
+    }
+    if (result != 0) {
+        thread_decompressor_slot().reset();  // a warning too: a fresh handle is cheap next to chancing it
     }
     decoded.gray = area_resize(gray, scaled_width, scaled_height, target_width, target_height);
     gray_buffer.trim();

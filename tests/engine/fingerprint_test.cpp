@@ -83,6 +83,46 @@ TEST_F(Fingerprints, EachErrorLineCarriesItsOwnFilesMessage) {
     }
 }
 
+// One pool thread reuses its JPEG decoder from file to file: a file that fails must leave it ready for
+// the next. Run on this thread alone, so every file meets the decoder the broken one used.
+TEST_F(Fingerprints, ABrokenJpegDoesNotFailTheJpegsAfterItOnTheSameThread) {
+    std::vector<std::string> good;
+    for (int i = 0; i < 3; ++i) {
+        good.push_back(path("good" + std::to_string(i) + ".jpg"));
+        write_image(good.back(), {640, 480, 40 + i});
+    }
+    const std::string photo = test::read_file(good[0]);
+    struct BrokenCase {
+        const char* name;
+        std::string bytes;
+    };
+    const BrokenCase broken[] = {
+        {"bad_huffman.jpg", std::string("\xFF\xD8\xFF\xC4\x00\x04\x00\x00", 8)},  // a header cut in a table
+        {"cut_download.jpg", photo.substr(0, 300)},                              // the first 300 bytes
+        {"no_frame.jpg", std::string("\xFF\xD8\xFF\xD9", 4)},                   // start and end, nothing between
+    };
+    std::vector<FingerprintRecord> expected;
+    for (const std::string& file : good) {
+        std::optional<FingerprintRecord> record = process_single_file_threaded(file);
+        ASSERT_TRUE(record && record->res_type == RecordType::image) << file << ": " << record->message;
+        expected.push_back(*record);
+    }
+    for (const BrokenCase& bad : broken) {
+        SCOPED_TRACE(bad.name);
+        std::optional<FingerprintRecord> failed = process_single_file_threaded(write_file(bad.name, bad.bytes));
+        ASSERT_TRUE(failed.has_value());
+        EXPECT_EQ(failed->res_type, RecordType::error);
+        for (std::size_t i = 0; i < good.size(); ++i) {
+            std::optional<FingerprintRecord> record = process_single_file_threaded(good[i]);
+            ASSERT_TRUE(record.has_value());
+            ASSERT_EQ(record->res_type, RecordType::image) << good[i] << ": " << record->message;
+            EXPECT_EQ(record->h1, expected[i].h1);
+            EXPECT_EQ(record->h2, expected[i].h2);
+            EXPECT_EQ(record->stats->pixels, 640 * 480);
+        }
+    }
+}
+
 TEST_F(Fingerprints, MediaDigestsCoverTheFirstTenMebibytes) {
     const std::string head(MEDIA_DIGEST_BYTES, 'v');
     write_file("a.mp4", head + "tail one");
