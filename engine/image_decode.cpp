@@ -21,6 +21,9 @@ namespace pairwick {
 
 namespace {
 
+// No picture file of any allowed kind is shorter than this (a JPEG's start and end markers alone are 4).
+constexpr std::size_t MIN_IMAGE_BYTES = 4;
+
 // JPEG files are read whole into memory; anything larger than this is no photograph.
 constexpr off_t MAX_JPEG_FILE_BYTES = off_t{1} << 30;
 
@@ -181,8 +184,10 @@ tjscalingfactor choose_scale(int width, int height, int target_width, int target
     return best;
 }
 
-// TurboJPEG reports a truncated file only as a warning, having filled the rest with grey; that is a
-// damaged image. Other warnings (extraneous bytes, odd markers) leave a good picture.
+// TurboJPEG reports a decode that ran out of data only as a warning, having filled the rest with grey:
+// a truncated file ("Premature end of JPEG file") or entropy-coded data cut short before a marker
+// ("premature end of data segment"). Both are damaged images. Other warnings (extraneous bytes before a
+// marker, odd markers) leave a good picture.
 bool is_fatal(tjhandle handle, int result) {
     if (result == 0) {
         return false;
@@ -190,7 +195,9 @@ bool is_fatal(tjhandle handle, int result) {
     if (tjGetErrorCode(handle) != TJERR_WARNING) {
         return true;
     }
-    return std::strstr(tjGetErrorStr2(handle), "Premature end of JPEG file") != nullptr;
+    const char* message = tjGetErrorStr2(handle);
+    return std::strstr(message, "Premature end of JPEG file") != nullptr ||
+           std::strstr(message, "premature end of data segment") != nullptr;
 }
 
 std::optional<DecodedImage> decode_jpeg(Bytes data) {
@@ -332,10 +339,16 @@ DecodedImage decode_for_hashing(const std::string& path) {
     }
     FileCloser closer{fd};
     const std::vector<unsigned char> head = read_head(fd, SNIFF_BYTES);
+    if (head.empty()) {
+        throw DecodeError("empty file");
+    }
+    if (head.size() < MIN_IMAGE_BYTES) {
+        throw DecodeError("file too short to be a picture");
+    }
     const ImageKind kind =
         sniff_image_kind(std::string_view(reinterpret_cast<const char*>(head.data()), head.size()));
     if (kind == ImageKind::unknown) {
-        throw DecodeError(head.empty() ? "empty file" : "unsupported image format");
+        throw DecodeError("unsupported image format");
     }
     if (kind == ImageKind::jpeg) {
         thread_local ScratchBuffer file_buffer;

@@ -123,6 +123,78 @@ TEST_F(Fingerprints, ABrokenJpegDoesNotFailTheJpegsAfterItOnTheSameThread) {
     }
 }
 
+// The start of a JPEG's entropy-coded data: just past its (first) start-of-scan header.
+std::size_t scan_data_start(const std::string& jpeg) {
+    const std::size_t sos = jpeg.find("\xFF\xDA");
+    if (sos == std::string::npos) {
+        return std::string::npos;
+    }
+    const auto length = static_cast<std::size_t>((static_cast<unsigned char>(jpeg[sos + 2]) << 8) |
+                                                 static_cast<unsigned char>(jpeg[sos + 3]));
+    return sos + 2 + length;
+}
+
+TEST_F(Fingerprints, AJpegWhoseDataEndsEarlyIsAnErrorEvenWithItsEndMarker) {
+    // Two different photos, each damaged the same way: their grey remains must not pass for pictures.
+    const std::string end_marker("\xFF\xD9", 2);
+    PathList damaged;
+    for (int seed : {1, 2}) {
+        const std::string source = path("photo" + std::to_string(seed) + ".jpg");
+        write_image(source, {800, 600, seed});
+        const std::string bytes = test::read_file(source);
+        const std::size_t data = scan_data_start(bytes);
+        ASSERT_NE(data, std::string::npos);
+        const std::size_t cut = data + (bytes.size() - data) / 4;
+        damaged.push_back(write_file("damaged" + std::to_string(seed) + ".jpg", bytes.substr(0, cut) + end_marker));
+    }
+    FingerprintCache cache = build_cache(damaged);
+    EXPECT_TRUE(cache.valid_files.empty());
+    ASSERT_EQ(cache.errors.size(), 2U);
+    for (const std::string& line : cache.errors) {
+        EXPECT_NE(line.find("premature end of data segment"), std::string::npos) << line;
+    }
+}
+
+TEST_F(Fingerprints, HarmlessJpegWarningsStillGiveThePicture) {
+    // Stray bytes between the entropy-coded data and the end marker: a warning, not damage.
+    write_image(path("photo.jpg"), {640, 480, 3});
+    const std::string bytes = test::read_file(path("photo.jpg"));
+    ASSERT_EQ(bytes.substr(bytes.size() - 2), std::string("\xFF\xD9", 2));
+    const std::string padded = write_file(
+        "padded.jpg", bytes.substr(0, bytes.size() - 2) + std::string(64, '\x00') + std::string("\xFF\xD9", 2));
+    FingerprintCache cache = build_cache({path("photo.jpg"), padded});
+    ASSERT_TRUE(cache.errors.empty()) << cache.errors.front();
+    EXPECT_EQ(cache.phash_cache.at(padded), cache.phash_cache.at(path("photo.jpg")));
+}
+
+TEST_F(Fingerprints, TinyFilesGetAPlainMessage) {
+    struct TinyCase {
+        const char* name;
+        std::string bytes;
+    };
+    const TinyCase tiny[] = {
+        {"empty.jpg", ""},
+        {"one.jpg", "\xFF"},
+        {"two.heic", std::string("\x00\x00", 2)},
+        {"three.jpg", "\xFF\xD8\xFF"},
+        {"riff.webp", "RIFF"},
+        {"seven.heic", std::string("\x00\x00\x00\x18" "fty", 7)},
+    };
+    PathList files;
+    for (const TinyCase& file : tiny) {
+        files.push_back(write_file(file.name, file.bytes));
+    }
+    FingerprintCache cache = build_cache(files);
+    EXPECT_TRUE(cache.valid_files.empty());
+    ASSERT_EQ(cache.errors.size(), files.size());
+    for (const std::string& line : cache.errors) {
+        EXPECT_EQ(line.find("basic_string"), std::string::npos) << line;
+        EXPECT_EQ(line.find("__pos"), std::string::npos) << line;
+    }
+    EXPECT_NE(std::find(cache.errors.begin(), cache.errors.end(), "[ERROR] " + path("empty.jpg") + ": empty file"),
+              cache.errors.end());
+}
+
 TEST_F(Fingerprints, MediaDigestsCoverTheFirstTenMebibytes) {
     const std::string head(MEDIA_DIGEST_BYTES, 'v');
     write_file("a.mp4", head + "tail one");
