@@ -98,8 +98,8 @@ TEST_F(Fingerprints, ABrokenJpegDoesNotFailTheJpegsAfterItOnTheSameThread) {
     };
     const BrokenCase broken[] = {
         {"bad_huffman.jpg", std::string("\xFF\xD8\xFF\xC4\x00\x04\x00\x00", 8)},  // a header cut in a table
-        {"cut_download.jpg", photo.substr(0, 300)},                              // the first 300 bytes
-        {"no_frame.jpg", std::string("\xFF\xD8\xFF\xD9", 4)},                   // start and end, nothing between
+        {"cut_download.jpg", photo.substr(0, 300)},                               // the first 300 bytes
+        {"no_frame.jpg", std::string("\xFF\xD8\xFF\xD9", 4)},                     // start and end, nothing between
     };
     std::vector<FingerprintRecord> expected;
     for (const std::string& file : good) {
@@ -145,7 +145,8 @@ TEST_F(Fingerprints, AJpegWhoseDataEndsEarlyIsAnErrorEvenWithItsEndMarker) {
         const std::size_t data = scan_data_start(bytes);
         ASSERT_NE(data, std::string::npos);
         const std::size_t cut = data + (bytes.size() - data) / 4;
-        damaged.push_back(write_file("damaged" + std::to_string(seed) + ".jpg", bytes.substr(0, cut) + end_marker));
+        damaged.push_back(
+            write_file("damaged" + std::to_string(seed) + ".jpg", bytes.substr(0, cut) + end_marker));
     }
     FingerprintCache cache = build_cache(damaged);
     EXPECT_TRUE(cache.valid_files.empty());
@@ -178,7 +179,9 @@ TEST_F(Fingerprints, TinyFilesGetAPlainMessage) {
         {"two.heic", std::string("\x00\x00", 2)},
         {"three.jpg", "\xFF\xD8\xFF"},
         {"riff.webp", "RIFF"},
-        {"seven.heic", std::string("\x00\x00\x00\x18" "fty", 7)},
+        {"seven.heic", std::string("\x00\x00\x00\x18"
+                                   "fty",
+                                   7)},
     };
     PathList files;
     for (const TinyCase& file : tiny) {
