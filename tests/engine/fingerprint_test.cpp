@@ -17,7 +17,7 @@ using test::write_image;
 
 class Fingerprints : public test::TempDirTest {
 protected:
-    // A JPEG cut off halfway: TurboJPEG only warns about it, libvips only with fail_on.
+    // A JPEG cut off halfway: libjpeg only warns about it, libvips only with fail_on.
     std::string truncated_copy(const std::string& source, const std::string& name) {
         std::string bytes = test::read_file(source);
         return write_file(name, bytes.substr(0, bytes.size() / 2));
