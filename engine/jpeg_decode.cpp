@@ -23,6 +23,9 @@ namespace {
 
 constexpr std::uint64_t MIB = std::uint64_t{1} << 20;
 
+// How many times the hash box the decoded picture must cover before the area shrink; see choose_eighths.
+constexpr int REDUCING_GAP = 2;
+
 // What libjpeg's callbacks share with the decode that runs them, through the decompressor's
 // client_data. Plain data only: the callbacks leave by longjmp.
 struct DecodeState {
@@ -214,11 +217,15 @@ int scaled(int size, int eighths) {
     return static_cast<int>((static_cast<long long>(size) * eighths + 7) / 8);
 }
 
-// The smallest DCT scale, in eighths, whose output still covers the target, so the area shrink has
-// whole data.
+// The smallest DCT scale, in eighths, whose output still holds at least twice the target in each
+// direction (the "reducing gap" of well-known imaging libraries). The area shrink then averages at least
+// 2 x 2 decoded pixels into each hashed one, so a JPEG and its resized or converted copies, which reach
+// the hash box by different paths, alias alike and land fewer bits apart. Decoding right down to the
+// box is a little cheaper, but on real photographs it split more such copies at the Balanced level.
 int choose_eighths(int width, int height, int target_width, int target_height) {
     for (int eighths = 1; eighths < 8; ++eighths) {
-        if (scaled(width, eighths) >= target_width && scaled(height, eighths) >= target_height) {
+        if (scaled(width, eighths) >= REDUCING_GAP * target_width &&
+            scaled(height, eighths) >= REDUCING_GAP * target_height) {
             return eighths;
         }
     }

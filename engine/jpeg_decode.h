@@ -24,8 +24,8 @@ inline constexpr int MAX_JPEG_SCANS = 200;
 // real picture of its size does, so the memory bound above bounds the time too.
 inline constexpr int MAX_JPEG_SCAN_PASSES = 16;
 
-// Decodes the JPEG read from `file`, from its current position, at the smallest DCT scale that still
-// covers the hash box, then shrinks by area averaging. Nothing for a CMYK or YCCK file, which
+// Decodes the JPEG read from `file`, from its current position, at the smallest DCT scale that keeps at
+// least twice the hash box, then shrinks by area averaging. Nothing for a CMYK or YCCK file, which
 // has no grayscale output here (libvips converts those). Throws DecodeError for a damaged file: one
 // that ends early or whose data ends before its end marker, a bad Huffman code, too many scans, or too
 // much memory. Harmless warnings (stray bytes before a marker) pass.

@@ -2,7 +2,11 @@
 // files of many scans that are each valid but do nothing.
 #include <gtest/gtest.h>
 
+#include <vips/vips8>
+
 #include <cstdint>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,6 +153,49 @@ TEST_F(JpegBounds, ProgressiveFilesWithinTheBoundsDecodeLikeTheirBaselineCopies)
     const auto progressive = std::get<PerceptualHash>(cache.phash_cache.at(path("progressive.jpg")));
     EXPECT_LE(hamming_distance(baseline, progressive), 1);
     EXPECT_EQ(cache.stats_cache.at(path("plain.jpg"))->pixels, 512 * 512);
+}
+
+// A photograph and its copies as people make them: resized, converted to PNG or WebP. Each copy must
+// stay within the Balanced threshold of the original, while other pictures and the mirror image stay
+// far from it.
+TEST_F(JpegBounds, ResizedAndConvertedCopiesHashCloseToTheirJpeg) {
+    constexpr int BALANCED = 2;
+    constexpr int FAR = 10;
+    struct Photo {
+        int width;
+        int height;
+    };
+    const Photo photos[] = {{1600, 1200}, {1500, 1000}, {1200, 900}};
+    std::vector<PerceptualHash> originals;
+    for (std::size_t i = 0; i < std::size(photos); ++i) {
+        const int seed = static_cast<int>(i) + 1;
+        const std::string original = path("photo" + std::to_string(seed) + ".jpg");
+        test::write_photo_like(original, photos[i].width, photos[i].height, seed);
+        const vips::VImage decoded = vips::VImage::new_from_file(original.c_str());
+        const std::string stem = path("photo" + std::to_string(seed));
+        decoded.resize(0.9).jpegsave((stem + "_90.jpg").c_str(), vips::VImage::option()->set("Q", 90));
+        decoded.resize(0.5).jpegsave((stem + "_50.jpg").c_str(), vips::VImage::option()->set("Q", 90));
+        decoded.write_to_file((stem + ".png").c_str());
+        decoded.webpsave((stem + ".webp").c_str(), vips::VImage::option()->set("Q", 90));
+        test::write_photo_like(stem + "_mirror.jpg", photos[i].width, photos[i].height, seed, true);
+
+        const auto hash = [](const std::string& file) {
+            std::optional<FingerprintRecord> record = process_single_file_threaded(file);
+            EXPECT_TRUE(record && record->res_type == RecordType::image) << file;
+            return record && record->res_type == RecordType::image ? std::get<PerceptualHash>(record->h1)
+                                                                   : PerceptualHash{};
+        };
+        originals.push_back(hash(original));
+        for (const char* copy : {"_90.jpg", "_50.jpg", ".png", ".webp"}) {
+            EXPECT_LE(hamming_distance(originals.back(), hash(stem + copy)), BALANCED) << stem + copy;
+        }
+        EXPECT_GE(hamming_distance(originals.back(), hash(stem + "_mirror.jpg")), FAR) << stem;
+    }
+    for (std::size_t i = 0; i < originals.size(); ++i) {
+        for (std::size_t j = i + 1; j < originals.size(); ++j) {
+            EXPECT_GE(hamming_distance(originals[i], originals[j]), FAR) << i << " and " << j;
+        }
+    }
 }
 
 }  // namespace
