@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <iostream>
 #include <thread>
 
 #include "image_decode.h"
@@ -136,7 +135,8 @@ std::optional<FingerprintRecord> process_single_file_threaded(const Path& path) 
 
 FingerprintCache build_cache(const PathList& files, ScanWorker* worker) {
     FingerprintCache cache;
-    std::cout << "\nBuilding cache (threaded)..." << std::endl;
+    write_diagnostic(worker, "");
+    write_diagnostic(worker, "Building cache (threaded)...");
 
     using Result = std::optional<FingerprintRecord>;
     std::vector<TaskPool<Result>::Task> tasks;
@@ -164,7 +164,8 @@ FingerprintCache build_cache(const PathList& files, ScanWorker* worker) {
         }
     }  // leaving the pool waits for the running tasks
 
-    std::cout << "\nCache complete." << std::endl;
+    write_diagnostic(worker, "");
+    write_diagnostic(worker, "Cache complete.");
     cache.valid_files.reserve(cache.phash_cache.size());
     for (const auto& entry : cache.phash_cache) {
         cache.valid_files.push_back(entry.first);

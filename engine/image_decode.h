@@ -23,7 +23,7 @@ struct DecodedImage {
     GrayImage gray;           // fits inside HASH_BOX x HASH_BOX, never enlarged
 };
 
-// Chooses the decoder by the file's first bytes, not its name: JPEG through TurboJPEG at a reduced DCT
+// Chooses the decoder by the file's first bytes, not its name: JPEG through libjpeg at a reduced DCT
 // scale, the other allowed kinds through libvips. Grayscale is Rec.601 luma of the gamma-encoded values
 // on both paths, so a picture hashes alike whatever format it is stored in. Throws DecodeError.
 DecodedImage decode_for_hashing(const std::string& path);

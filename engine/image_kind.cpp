@@ -11,6 +11,11 @@ bool starts_with(std::string_view head, std::string_view signature) {
     return head.substr(0, signature.size()) == signature;
 }
 
+// True when `head` holds `signature` at `offset`; a head too short for it never does (substr would throw).
+bool holds_at(std::string_view head, std::size_t offset, std::string_view signature) {
+    return head.size() >= offset && starts_with(head.substr(offset), signature);
+}
+
 }  // namespace
 
 ImageKind sniff_image_kind(std::string_view head) {
@@ -21,14 +26,14 @@ ImageKind sniff_image_kind(std::string_view head) {
     if (starts_with(head, "\x89PNG\r\n\x1A\n"sv)) {
         return ImageKind::png;
     }
-    if (starts_with(head, "RIFF"sv) && head.substr(8, 4) == "WEBP"sv) {
+    if (starts_with(head, "RIFF"sv) && holds_at(head, 8, "WEBP"sv)) {
         return ImageKind::webp;
     }
     if (starts_with(head, "II*\0"sv) || starts_with(head, "MM\0*"sv) || starts_with(head, "II+\0"sv) ||
         starts_with(head, "MM\0+"sv)) {
         return ImageKind::tiff;
     }
-    if (head.substr(4, 4) == "ftyp"sv) {
+    if (holds_at(head, 4, "ftyp"sv)) {
         return ImageKind::heif;  // the brand is left to libheif, which knows which ones it reads
     }
     if (starts_with(head, "GIF87a"sv) || starts_with(head, "GIF89a"sv)) {

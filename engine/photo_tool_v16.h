@@ -136,7 +136,15 @@ struct ScanWorker {
     // valid files, number of valid files, duplicates in this bucket, review pairs in this bucket).
     virtual void progress_update(std::int64_t scanned, std::int64_t total, std::int64_t duplicates,
                                  std::int64_t review) = 0;
+
+    // Where the scan's diagnostic lines go ("Building cache (threaded)...", "[DEBUG] ..."), one line per
+    // call without its newline, on the thread that runs the scan. Standard output unless the front-end
+    // chooses otherwise.
+    virtual void diagnostic(std::string_view line);
 };
+
+// Writes one diagnostic line to `worker`'s sink, or to standard output when there is no worker.
+void write_diagnostic(ScanWorker* worker, std::string_view line);
 
 // Bytes read from the start of a video or audio file for its digest.
 inline constexpr std::int64_t MEDIA_DIGEST_BYTES = 10485760;

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <ctime>
 #include <fstream>
-#include <iostream>
 #include <system_error>
 
 #include "photo_tool_v16.h"
@@ -59,17 +58,18 @@ PathList media_list(const Inventory& inventory) {
     return media;
 }
 
-void print_bucket_summary(const BucketMap& buckets) {
-    std::cout << "\n[DEBUG] Total groups created: " << buckets.size() << '\n';
+void print_bucket_summary(const BucketMap& buckets, ScanWorker* worker) {
+    write_diagnostic(worker, "");
+    write_diagnostic(worker, "[DEBUG] Total groups created: " + std::to_string(buckets.size()));
     if (buckets.empty()) {
-        std::cout << "[DEBUG] No groups created\n";
+        write_diagnostic(worker, "[DEBUG] No groups created");
         return;
     }
     std::size_t largest = 0;
     for (const auto& bucket : buckets) {
         largest = std::max(largest, bucket.second.size());
     }
-    std::cout << "[DEBUG] Largest group size: " << largest << '\n';
+    write_diagnostic(worker, "[DEBUG] Largest group size: " + std::to_string(largest));
 }
 
 // Joins one pass into the result and returns the bytes its duplicates and candidates hold.
@@ -112,7 +112,7 @@ ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker) {
     FingerprintCache cache = build_cache(media, worker);
     const BucketMap buckets =
         split_large_groups(group_files_by_resolution(cache.valid_files, cache.stats_cache), cache.stats_cache);
-    print_bucket_summary(buckets);
+    print_bucket_summary(buckets, worker);
     result.errors = std::move(cache.errors);
 
     if (buckets.empty()) {
@@ -128,7 +128,8 @@ ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker) {
     std::int64_t offset = 0;
     const auto valid_count = static_cast<std::int64_t>(cache.valid_files.size());
     for (const auto& [key, paths] : buckets) {
-        std::cout << "[DEBUG] Processing group " << key << " with " << paths.size() << " files" << std::endl;
+        write_diagnostic(worker,
+                         "[DEBUG] Processing group " + key + " with " + std::to_string(paths.size()) + " files");
         MatchOutcome outcome = process(paths, cache.phash_cache, cache.dhash_cache, cache.stats_cache, threshold,
                                        worker, offset, valid_count);
         recoverable_bytes += join_outcome(result, outcome, cache.stats_cache);
@@ -140,7 +141,7 @@ ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker) {
         result.skipped_log = write_skipped_log(src, result.inventory.others);
     }
     result.recoverable_size = format_size(recoverable_bytes);
-    std::cout << "[DEBUG] Recoverable Size: " << *result.recoverable_size << std::endl;
+    write_diagnostic(worker, "[DEBUG] Recoverable Size: " + *result.recoverable_size);
     result.aborted = worker != nullptr && worker->_was_stopped.load();
     return result;
 }

@@ -2,9 +2,19 @@
 # Builds Pairwick and runs every test. Installs missing Debian packages first.
 #   scripts/test.sh          debug build (preset "dev")
 #   scripts/test.sh asan     AddressSanitizer + UndefinedBehaviorSanitizer build (preset "asan")
+#   scripts/test.sh release  optimised build with the benchmarks (preset "release"), for the warnings
+#                            and faults that only the optimiser brings out
+# dev and asan treat warnings as errors; release reports them and goes on, like any plain build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-dev}"
+case "$preset" in
+    dev | asan | release) ;;
+    *)
+        echo "usage: scripts/test.sh [dev|asan|release]" >&2
+        exit 2
+        ;;
+esac
 
 bash scripts/install-deps.sh
 cmake --preset "$preset" >/dev/null

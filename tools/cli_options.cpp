@@ -50,6 +50,7 @@ const std::vector<OptionSpec>& option_table() {
         {"--move-review", nullptr, CliRequest::Action::scan,
          [](CliOptions& options) { options.move_review = true; }},
         {"--trash", nullptr, CliRequest::Action::scan, [](CliOptions& options) { options.trash = true; }},
+        {"--verbose", nullptr, CliRequest::Action::scan, [](CliOptions& options) { options.verbose = true; }},
         {"--help", nullptr, CliRequest::Action::help},
         {"-h", nullptr, CliRequest::Action::help},
         {"--version", nullptr, CliRequest::Action::version},
@@ -143,7 +144,7 @@ CliRequest parse_cli(const std::vector<std::string>& args) {
 
 std::string usage_text() {
     return "Usage: pairwick-scan [--level strict|balanced|similar|broad] [--json FILE]\n"
-           "                     [--move-duplicates] [--move-review] [--trash] FOLDER\n"
+           "                     [--move-duplicates] [--move-review] [--trash] [--verbose] FOLDER\n"
            "\n"
            "Finds duplicate and look-alike pictures, videos and audio under FOLDER and prints a summary.\n"
            "Without an action option nothing is moved or deleted.\n"
@@ -155,6 +156,7 @@ std::string usage_text() {
            "  --move-review      move the review candidates into FOLDER/For Review\n"
            "  --trash            send duplicates and review candidates to the trash\n"
            "                 A move also writes the action log FOLDER/log_YYYYMMDD_HHMMSS.txt.\n"
+           "  --verbose      also show the scan's diagnostic lines, on standard error\n"
            "  --help         show this text\n"
            "  --version      show the version\n"
            "\n"

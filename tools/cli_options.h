@@ -18,6 +18,9 @@ struct CliOptions {
     bool move_duplicates = false;
     bool move_review = false;
     bool trash = false;
+    // The engine's diagnostic lines, on standard error; without it they are dropped, so that standard
+    // output holds just the summary.
+    bool verbose = false;
 };
 
 // What the command line asks for. Exactly one of the three outcomes: show help, show the version, run a

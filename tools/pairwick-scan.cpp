@@ -30,7 +30,7 @@ int run_scan(const CliOptions& options, const char* argv0) {
         check_can_replace(*options.json_file);
     }
     pairwick::init_image_decoding(argv0);
-    ProgressBarWorker worker(stderr);
+    ProgressBarWorker worker(stderr, options.verbose);
     // Kept alive until the report is written, so that a late Ctrl-C cannot cut the report short.
     StopOnSignals stop_on_signals(worker);
     pairwick::ScanResult result = pairwick::run_cleaner(options.folder, options.threshold, &worker);

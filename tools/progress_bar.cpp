@@ -28,8 +28,8 @@ std::string progress_line(std::int64_t scanned, std::int64_t total, std::int64_t
     return line;
 }
 
-ProgressBarWorker::ProgressBarWorker(std::FILE* stream)
-    : stream_(stream), is_terminal_(::isatty(::fileno(stream)) == 1) {}
+ProgressBarWorker::ProgressBarWorker(std::FILE* stream, bool show_diagnostics)
+    : stream_(stream), show_diagnostics_(show_diagnostics), is_terminal_(::isatty(::fileno(stream)) == 1) {}
 
 ProgressBarWorker::~ProgressBarWorker() {
     finish();
@@ -53,6 +53,16 @@ void ProgressBarWorker::progress_update(std::int64_t scanned, std::int64_t total
     drawn_ = true;
     last_reading_ = reading;
     last_draw_ = now;
+}
+
+void ProgressBarWorker::diagnostic(std::string_view line) {
+    if (!show_diagnostics_) {
+        return;
+    }
+    // The bar is wiped first and comes back at the next update, below the line.
+    finish();
+    std::fprintf(stream_, "%.*s\n", static_cast<int>(line.size()), line.data());
+    std::fflush(stream_);
 }
 
 void ProgressBarWorker::finish() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "photo_tool_v16.h"
 
@@ -14,20 +15,24 @@ namespace pairwick::scan_tool {
 // are compared. `total` 0 counts as nothing done.
 std::string progress_line(std::int64_t scanned, std::int64_t total, std::int64_t duplicates);
 
-// Draws only when `stream` is a terminal, so that redirected output and logs stay clean. The engine
-// calls progress_update on the scan's own thread only, so no locking is needed here.
+// Draws only when `stream` is a terminal, so that redirected output and logs stay clean. The engine's
+// diagnostic lines go to `stream` too when `show_diagnostics` says so, each on a line of its own above
+// the bar; otherwise they are dropped. The engine calls both on the scan's own thread only, so no
+// locking is needed here.
 struct ProgressBarWorker : ScanWorker {
-    explicit ProgressBarWorker(std::FILE* stream);
+    ProgressBarWorker(std::FILE* stream, bool show_diagnostics);
     ~ProgressBarWorker() override;
 
     void progress_update(std::int64_t scanned, std::int64_t total, std::int64_t duplicates,
                          std::int64_t review) override;
+    void diagnostic(std::string_view line) override;
 
     // Wipes the bar, so that what is printed next starts on a clean line. Safe to call more than once.
     void finish();
 
 private:
     std::FILE* stream_;
+    bool show_diagnostics_;
     bool is_terminal_;
     bool drawn_ = false;
     bool last_reading_ = true;

@@ -36,7 +36,9 @@ bool run_actions(const CliOptions& options, const ScanResult& result, std::ostre
         return true;
     }
     if (result.empty || result.aborted) {
-        out << "No files were moved: the scan did not complete.\n";
+        out << (options.trash ? "Nothing was sent to the trash: " : "No files were moved: ")
+            << (result.aborted ? "the scan was stopped.\n"
+                               : "there were no pictures, videos or audio to compare.\n");
         return true;
     }
     if (options.trash) {

@@ -17,7 +17,7 @@ using test::write_image;
 
 class Fingerprints : public test::TempDirTest {
 protected:
-    // A JPEG cut off halfway: TurboJPEG only warns about it, libvips only with fail_on.
+    // A JPEG cut off halfway: libjpeg only warns about it, libvips only with fail_on.
     std::string truncated_copy(const std::string& source, const std::string& name) {
         std::string bytes = test::read_file(source);
         return write_file(name, bytes.substr(0, bytes.size() / 2));
@@ -81,6 +81,121 @@ TEST_F(Fingerprints, EachErrorLineCarriesItsOwnFilesMessage) {
             EXPECT_EQ(message.find(fs::path(file).filename().string()), std::string::npos) << line;
         }
     }
+}
+
+// One pool thread reuses its JPEG decoder from file to file: a file that fails must leave it ready for
+// the next. Run on this thread alone, so every file meets the decoder the broken one used.
+TEST_F(Fingerprints, ABrokenJpegDoesNotFailTheJpegsAfterItOnTheSameThread) {
+    std::vector<std::string> good;
+    for (int i = 0; i < 3; ++i) {
+        good.push_back(path("good" + std::to_string(i) + ".jpg"));
+        write_image(good.back(), {640, 480, 40 + i});
+    }
+    const std::string photo = test::read_file(good[0]);
+    struct BrokenCase {
+        const char* name;
+        std::string bytes;
+    };
+    const BrokenCase broken[] = {
+        {"bad_huffman.jpg", std::string("\xFF\xD8\xFF\xC4\x00\x04\x00\x00", 8)},  // a header cut in a table
+        {"cut_download.jpg", photo.substr(0, 300)},                               // the first 300 bytes
+        {"no_frame.jpg", std::string("\xFF\xD8\xFF\xD9", 4)},                     // start and end, nothing between
+    };
+    std::vector<FingerprintRecord> expected;
+    for (const std::string& file : good) {
+        std::optional<FingerprintRecord> record = process_single_file_threaded(file);
+        ASSERT_TRUE(record && record->res_type == RecordType::image) << file << ": " << record->message;
+        expected.push_back(*record);
+    }
+    for (const BrokenCase& bad : broken) {
+        SCOPED_TRACE(bad.name);
+        std::optional<FingerprintRecord> failed = process_single_file_threaded(write_file(bad.name, bad.bytes));
+        ASSERT_TRUE(failed.has_value());
+        EXPECT_EQ(failed->res_type, RecordType::error);
+        for (std::size_t i = 0; i < good.size(); ++i) {
+            std::optional<FingerprintRecord> record = process_single_file_threaded(good[i]);
+            ASSERT_TRUE(record.has_value());
+            ASSERT_EQ(record->res_type, RecordType::image) << good[i] << ": " << record->message;
+            EXPECT_EQ(record->h1, expected[i].h1);
+            EXPECT_EQ(record->h2, expected[i].h2);
+            EXPECT_EQ(record->stats->pixels, 640 * 480);
+        }
+    }
+}
+
+// The start of a JPEG's entropy-coded data: just past its (first) start-of-scan header.
+std::size_t scan_data_start(const std::string& jpeg) {
+    const std::size_t sos = jpeg.find("\xFF\xDA");
+    if (sos == std::string::npos) {
+        return std::string::npos;
+    }
+    const auto length = static_cast<std::size_t>((static_cast<unsigned char>(jpeg[sos + 2]) << 8) |
+                                                 static_cast<unsigned char>(jpeg[sos + 3]));
+    return sos + 2 + length;
+}
+
+TEST_F(Fingerprints, AJpegWhoseDataEndsEarlyIsAnErrorEvenWithItsEndMarker) {
+    // Two different photos, each damaged the same way: their grey remains must not pass for pictures.
+    const std::string end_marker("\xFF\xD9", 2);
+    PathList damaged;
+    for (int seed : {1, 2}) {
+        const std::string source = path("photo" + std::to_string(seed) + ".jpg");
+        write_image(source, {800, 600, seed});
+        const std::string bytes = test::read_file(source);
+        const std::size_t data = scan_data_start(bytes);
+        ASSERT_NE(data, std::string::npos);
+        const std::size_t cut = data + (bytes.size() - data) / 4;
+        damaged.push_back(
+            write_file("damaged" + std::to_string(seed) + ".jpg", bytes.substr(0, cut) + end_marker));
+    }
+    FingerprintCache cache = build_cache(damaged);
+    EXPECT_TRUE(cache.valid_files.empty());
+    ASSERT_EQ(cache.errors.size(), 2U);
+    for (const std::string& line : cache.errors) {
+        EXPECT_NE(line.find("premature end of data segment"), std::string::npos) << line;
+    }
+}
+
+TEST_F(Fingerprints, HarmlessJpegWarningsStillGiveThePicture) {
+    // Stray bytes between the entropy-coded data and the end marker: a warning, not damage.
+    write_image(path("photo.jpg"), {640, 480, 3});
+    const std::string bytes = test::read_file(path("photo.jpg"));
+    ASSERT_EQ(bytes.substr(bytes.size() - 2), std::string("\xFF\xD9", 2));
+    const std::string padded = write_file(
+        "padded.jpg", bytes.substr(0, bytes.size() - 2) + std::string(64, '\x00') + std::string("\xFF\xD9", 2));
+    FingerprintCache cache = build_cache({path("photo.jpg"), padded});
+    ASSERT_TRUE(cache.errors.empty()) << cache.errors.front();
+    EXPECT_EQ(cache.phash_cache.at(padded), cache.phash_cache.at(path("photo.jpg")));
+}
+
+TEST_F(Fingerprints, TinyFilesGetAPlainMessage) {
+    struct TinyCase {
+        const char* name;
+        std::string bytes;
+    };
+    const TinyCase tiny[] = {
+        {"empty.jpg", ""},
+        {"one.jpg", "\xFF"},
+        {"two.heic", std::string("\x00\x00", 2)},
+        {"three.jpg", "\xFF\xD8\xFF"},
+        {"riff.webp", "RIFF"},
+        {"seven.heic", std::string("\x00\x00\x00\x18"
+                                   "fty",
+                                   7)},
+    };
+    PathList files;
+    for (const TinyCase& file : tiny) {
+        files.push_back(write_file(file.name, file.bytes));
+    }
+    FingerprintCache cache = build_cache(files);
+    EXPECT_TRUE(cache.valid_files.empty());
+    ASSERT_EQ(cache.errors.size(), files.size());
+    for (const std::string& line : cache.errors) {
+        EXPECT_EQ(line.find("basic_string"), std::string::npos) << line;
+        EXPECT_EQ(line.find("__pos"), std::string::npos) << line;
+    }
+    EXPECT_NE(std::find(cache.errors.begin(), cache.errors.end(), "[ERROR] " + path("empty.jpg") + ": empty file"),
+              cache.errors.end());
 }
 
 TEST_F(Fingerprints, MediaDigestsCoverTheFirstTenMebibytes) {

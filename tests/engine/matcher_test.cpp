@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "photo_tool_v16.h"
 #include "test_support.h"
 
@@ -148,10 +150,12 @@ INSTANTIATE_TEST_SUITE_P(Table, MatcherDistances,
                                            DistanceCase{10, 40, 10, "duplicate"},
                                            DistanceCase{15, 10, 10, "review"}, DistanceCase{1, 0, -1, "keeper"}),
                          [](const auto& param_info) {
+                             // A stream, not chained `+`: GCC 12 at -O2 warns falsely (-Wrestrict) on those.
                              const DistanceCase& c = param_info.param;
-                             return "p" + std::to_string(c.primary_bits) + "_d" +
-                                    std::to_string(c.secondary_bits) + "_t" + std::to_string(c.threshold + 1) +
-                                    "_" + c.expected;
+                             std::ostringstream name;
+                             name << 'p' << c.primary_bits << "_d" << c.secondary_bits << "_t" << c.threshold + 1
+                                  << '_' << c.expected;
+                             return name.str();
                          });
 
 TEST(Matcher, ExactCopiesIgnoreFiltersAndEqualStatsKeepTheFirst) {

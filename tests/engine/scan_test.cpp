@@ -43,6 +43,28 @@ bool contains(const PathList& list, const Path& path) {
     return std::find(list.begin(), list.end(), path) != list.end();
 }
 
+// Keeps the engine's diagnostic lines instead of printing them.
+struct CollectingWorker : ScanWorker {
+    void progress_update(std::int64_t, std::int64_t, std::int64_t, std::int64_t) override {}
+    void diagnostic(std::string_view line) override { lines.emplace_back(line); }
+    std::vector<std::string> lines;
+};
+
+TEST_F(Scan, DiagnosticLinesGoToTheWorkersSinkInOrder) {
+    write_file("clip.mp4", std::string(5000, 'm'));
+    write_file("copy.mp4", std::string(5000, 'm'));
+    CollectingWorker worker;
+    testing::internal::CaptureStdout();
+    ScanResult result = run_cleaner(root.string(), 2, &worker);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(result.duplicates.size(), 1U);
+    EXPECT_EQ(worker.lines,
+              (std::vector<std::string>{"", "Building cache (threaded)...", "", "Cache complete.", "",
+                                        "[DEBUG] Total groups created: 1", "[DEBUG] Largest group size: 2",
+                                        "[DEBUG] Processing group media_0 with 2 files",
+                                        "[DEBUG] Recoverable Size: 4.9 KB"}));
+}
+
 TEST_F(Scan, FindsExactCopiesAtEveryLevelAndLookAlikesAtBalanced) {
     make_tree();
     for (int threshold : {0, 2, 5, 10}) {

@@ -222,6 +222,47 @@ TEST_F(ScanToolTest, TrashSendsTheFindingsToTheTrash) {
     EXPECT_FALSE(fs::exists(path("tree/Duplicates")));
 }
 
+TEST_F(ScanToolTest, DiagnosticsGoToStandardErrorOnlyWhenVerbose) {
+    make_tree();
+    for (bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "--verbose" : "quiet");
+        std::vector<std::string> args{path("tree")};
+        if (verbose) {
+            args.insert(args.begin(), "--verbose");
+        }
+        ToolRun run = run_tool(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        // Standard output holds the summary alone, from its first line.
+        EXPECT_EQ(run.out.rfind("\nFiles found: ", 0), 0U) << run.out;
+        EXPECT_EQ(run.out.find("[DEBUG]"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("Building cache"), std::string::npos) << run.out;
+        for (const char* line : {"\nBuilding cache (threaded)...\n", "\nCache complete.\n",
+                                 "[DEBUG] Total groups created: ", "[DEBUG] Processing group img_0 with 3 files\n",
+                                 "[DEBUG] Recoverable Size: "}) {
+            EXPECT_EQ(run.err.find(line) != std::string::npos, verbose) << line << " in:\n" << run.err;
+        }
+    }
+}
+
+TEST_F(ScanToolTest, ActionsAfterAScanOfNothingSayWhyNothingHappened) {
+    fs::create_directories(root / "tree");
+    write_file("tree/notes.txt", "no pictures here");
+    const struct {
+        const char* option;
+        const char* message;
+    } cases[] = {
+        {"--move-duplicates", "No files were moved: there were no pictures, videos or audio to compare.\n"},
+        {"--trash", "Nothing was sent to the trash: there were no pictures, videos or audio to compare.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        ToolRun run = run_tool({c.option, path("tree")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("did not complete"), std::string::npos) << run.out;
+    }
+}
+
 TEST_F(ScanToolTest, UsageErrorsExitWithStatusTwo) {
     const std::string tree = path("tree");
     const std::vector<std::vector<std::string>> cases{

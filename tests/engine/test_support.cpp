@@ -2,6 +2,7 @@
 
 #include <vips/vips8>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -85,6 +86,46 @@ void write_image(const std::string& file, const ImageSpec& picture, const std::s
     vips::VImage image = vips::VImage::new_from_memory(pixels.data(), pixels.size(), picture.width, picture.height,
                                                        3, VIPS_FORMAT_UCHAR);
     image.write_to_file((file + save_options).c_str());
+}
+
+namespace {
+
+// Seeded normal noise made at 1/`factor` of the size and enlarged smoothly: colour structure of about
+// `factor` pixels.
+vips::VImage noise_layer(int width, int height, int factor, double sigma, int seed) {
+    std::vector<vips::VImage> bands;
+    for (int band = 0; band < 3; ++band) {
+        bands.push_back(vips::VImage::gaussnoise(
+            width / factor + 2, height / factor + 2,
+            vips::VImage::option()->set("sigma", sigma)->set("mean", 0.0)->set("seed", seed + band)));
+    }
+    vips::VImage small = vips::VImage::bandjoin(bands);
+    if (factor == 1) {
+        return small.crop(0, 0, width, height);
+    }
+    return small.resize(factor, vips::VImage::option()->set("kernel", VIPS_KERNEL_CUBIC))
+        .crop(0, 0, width, height);
+}
+
+}  // namespace
+
+void write_photo_like(const std::string& file, int width, int height, int seed, bool mirrored) {
+    const int frame = std::max(width, height);
+    vips::VImage picture = noise_layer(width, height, std::max(2, frame / 10), 45.0, seed * 10) +
+                           noise_layer(width, height, std::max(2, frame / 160), 14.0, seed * 10 + 3) +
+                           noise_layer(width, height, 3, 7.0, seed * 10 + 6) +
+                           noise_layer(width, height, 1, 2.5, seed * 10 + 9) + 120.0;
+    picture = picture.cast(VIPS_FORMAT_UCHAR)
+                  .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    if (mirrored) {
+        picture = picture.flip(VIPS_DIRECTION_HORIZONTAL);
+    }
+    if (file.ends_with(".jpg")) {
+        picture.jpegsave(file.c_str(),
+                         vips::VImage::option()->set("Q", 90)->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON));
+        return;
+    }
+    picture.write_to_file(file.c_str());
 }
 
 void RecordingWorker::progress_update(std::int64_t scanned, std::int64_t total, std::int64_t duplicates,

@@ -42,6 +42,11 @@ struct ImageSpec {
 // Extra save options go in `save_options` as libvips option text, e.g. "[Q=70]".
 void write_image(const std::string& file, const ImageSpec& picture, const std::string& save_options = "");
 
+// Writes a width x height colour picture built like a photograph (broad soft shapes, mid-sized texture,
+// fine grain) in the format the suffix of `file` names, JPEG with 4:2:0 chroma as cameras store it.
+// Mirrored when asked. The same arguments give the same picture.
+void write_photo_like(const std::string& file, int width, int height, int seed, bool mirrored = false);
+
 // Recording worker: remembers every progress call and clears its running flag after `stop_after` calls
 // (never when negative).
 struct RecordingWorker : ScanWorker {

@@ -1,0 +1,32 @@
+// Pieces the JPEG and the libvips decoders share.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace pairwick {
+
+// Throws DecodeError unless 0 < pixels <= MAX_IMAGE_PIXELS.
+void check_pixel_limit(std::int64_t pixels);
+
+// "{what}: {strerror(errno)}".
+std::string errno_message(const std::string& what);
+
+// A buffer that each pool thread keeps from file to file. Fresh multi-megabyte allocations cost a
+// page fault per page and a clearing pass on every file, a measurable share of a JPEG's decode.
+class ScratchBuffer {
+public:
+    // At least `size` bytes, left uninitialised: always written before read.
+    unsigned char* get(std::size_t size);
+    // An unusually large picture should not pin its memory for the rest of the scan.
+    void trim();
+
+private:
+    static constexpr std::size_t KEPT_BYTES = std::size_t{64} << 20;
+    std::unique_ptr<unsigned char[]> data_;
+    std::size_t capacity_ = 0;
+};
+
+}  // namespace pairwick

@@ -1,0 +1,34 @@
+// Plain JPEG through libjpeg's own API, straight to grayscale at a reduced DCT scale, with bounds on
+// the memory and the work one file may cost.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+
+#include "image_decode.h"
+
+namespace pairwick {
+
+// A progressive (or otherwise multi-scan) JPEG holds every DCT coefficient of the picture in memory
+// until its last scan: 128 bytes per 8x8 block, so a small file whose header claims 17,000 x 17,000
+// pixels needs 1.7 GB. A decode that needs more than this is refused, and all the decodes running at
+// once hold at most this much between them (a large one waits for its turn).
+inline constexpr std::uint64_t MAX_JPEG_DECODE_BYTES = std::uint64_t{1} << 30;
+
+// Progressive files from cameras and encoders carry about 10 scans, rarely over 30. Every scan is a
+// pass over the coefficients it covers, so a file of thousands of empty scans costs minutes of CPU.
+inline constexpr int MAX_JPEG_SCANS = 200;
+// The same bound in work: all scans together may cover the picture's blocks this many times over. The
+// usual progressive script covers them about 5 times; at 16 a file of empty scans costs about what a
+// real picture of its size does, so the memory bound above bounds the time too.
+inline constexpr int MAX_JPEG_SCAN_PASSES = 16;
+
+// Decodes the JPEG read from `file`, from its current position, at the smallest DCT scale that keeps at
+// least twice the hash box, then shrinks by area averaging. Nothing for a CMYK or YCCK file, which
+// has no grayscale output here (libvips converts those). Throws DecodeError for a damaged file: one
+// that ends early or whose data ends before its end marker, a bad Huffman code, too many scans, or too
+// much memory. Harmless warnings (stray bytes before a marker) pass.
+std::optional<DecodedImage> decode_jpeg(std::FILE* file);
+
+}  // namespace pairwick

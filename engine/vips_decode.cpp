@@ -1,0 +1,123 @@
+#include "vips_decode.h"
+
+#include <vips/vips8>
+
+#include <memory>
+#include <mutex>
+#include <semaphore>
+#include <shared_mutex>
+#include <vector>
+
+#include "decode_support.h"
+
+namespace pairwick {
+
+namespace {
+
+// HEIF decodes without an embedded thumbnail take a couple of hundred megabytes each; a few at once
+// are enough to keep the cores busy without running a laptop out of memory.
+std::counting_semaphore<2>& heif_slots() {
+    static std::counting_semaphore<2> slots(2);
+    return slots;
+}
+
+// libvips keeps one error buffer for the whole process, so under several threads a failure's text can
+// hold another file's message. Decodes share this lock; a failed decode is repeated alone, holding it
+// exclusively, with the buffer cleared first, so that its message is its own.
+std::shared_mutex& vips_error_lock() {
+    static std::shared_mutex lock;
+    return lock;
+}
+
+std::string clean_vips_message(std::string message) {
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    for (char& c : message) {
+        if (c == '\n') {
+            c = ';';
+        }
+    }
+    return message.empty() ? "the image decoder failed" : message;
+}
+
+// Rec.601 luma of the gamma-encoded sRGB values: what a JPEG's Y channel holds.
+GrayImage luma_of(vips::VImage image) {
+    if (image.interpretation() != VIPS_INTERPRETATION_sRGB || image.format() != VIPS_FORMAT_UCHAR) {
+        image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+    }
+    if (image.has_alpha()) {
+        image = image.flatten(vips::VImage::option()->set("background", std::vector<double>{255.0, 255.0, 255.0}));
+    }
+    if (image.bands() > 3) {
+        image = image.extract_band(0, vips::VImage::option()->set("n", 3));
+    }
+    double weights[] = {0.299, 0.587, 0.114};
+    vips::VImage luma =
+        image.bands() == 3 ? image.recomb(vips::VImage::new_matrix(3, 1, weights, 3)) : image.extract_band(0);
+    luma = luma.cast(VIPS_FORMAT_FLOAT);
+
+    GrayImage gray{luma.width(), luma.height(), {}};
+    std::size_t bytes = 0;
+    std::unique_ptr<void, decltype(&g_free)> memory(luma.write_to_memory(&bytes), &g_free);
+    const auto* values = static_cast<const float*>(memory.get());
+    gray.pixels.assign(values, values + bytes / sizeof(float));
+    return gray;
+}
+
+DecodedImage decode_with_vips_once(const std::string& path, ImageKind kind) {
+    const char* loader = vips_foreign_find_load(path.c_str());
+    if (loader == nullptr || !loader_allowed_for(kind, loader)) {
+        throw DecodeError("unsupported image format");
+    }
+    DecodedImage decoded;
+    {
+        vips::VImage header = vips::VImage::new_from_file(
+            path.c_str(),
+            vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_ERROR));
+        decoded.pixels = std::int64_t{header.width()} * header.height();
+    }
+    check_pixel_limit(decoded.pixels);
+    vips::VImage thumbnail = vips::VImage::thumbnail(path.c_str(), HASH_BOX,
+                                                     vips::VImage::option()
+                                                         ->set("height", HASH_BOX)
+                                                         ->set("size", VIPS_SIZE_DOWN)
+                                                         ->set("no_rotate", true)
+                                                         ->set("fail_on", VIPS_FAIL_ON_ERROR));
+    decoded.gray = luma_of(thumbnail);
+    return decoded;
+}
+
+}  // namespace
+
+DecodedImage decode_with_vips(const std::string& path, ImageKind kind) {
+    struct SlotGuard {
+        bool held;
+        ~SlotGuard() {
+            if (held) {
+                heif_slots().release();
+            }
+        }
+    };
+    if (kind == ImageKind::heif) {
+        heif_slots().acquire();
+    }
+    SlotGuard slot{kind == ImageKind::heif};
+    try {
+        std::shared_lock shared(vips_error_lock());
+        return decode_with_vips_once(path, kind);
+    } catch (const vips::VError&) {
+        // Repeated below, alone, for a message of this file's own.
+    }
+    std::unique_lock exclusive(vips_error_lock());
+    vips_error_clear();
+    try {
+        return decode_with_vips_once(path, kind);
+    } catch (const vips::VError& error) {
+        std::string message = clean_vips_message(error.what());
+        vips_error_clear();
+        throw DecodeError(message);
+    }
+}
+
+}  // namespace pairwick
