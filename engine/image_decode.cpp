@@ -16,6 +16,7 @@
 
 #include "image_kind.h"
 #include "photo_tool_v16.h"
+#include "regular_file.h"
 
 namespace pairwick {
 
@@ -305,9 +306,10 @@ DecodedImage decode_with_vips(const std::string& path, ImageKind kind) {
 }  // namespace
 
 DecodedImage decode_for_hashing(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string problem;
+    const int fd = detail::open_regular_file(path, problem);
     if (fd < 0) {
-        throw DecodeError(errno_message("cannot open file"));
+        throw DecodeError(problem);
     }
     FileCloser closer{fd};
     const std::vector<unsigned char> head = read_head(fd, SNIFF_BYTES);
