@@ -2,19 +2,17 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
 #include "photo_tool_v16.h"
 #include "safe_move.h"
+#include "sys_calls.h"
 
 namespace pairwick {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct NameParts {
     std::string file_name;
@@ -37,62 +35,105 @@ NameParts split_name(const Path& path) {
 // Bytes, or 0 when the size cannot be read: sizes only feed the totals, never the outcome.
 std::int64_t size_or_zero(const Path& path) {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : 0;
-}
-
-// lstat, so that a dangling symbolic link also counts as taken.
-bool entry_exists(const Path& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0) {
-        return true;
-    }
-    if (errno == ENOENT) {
-        return false;
-    }
-    throw std::system_error(errno, std::generic_category(), "Cannot check " + path);
+    return sys::stat(path.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : 0;
 }
 
 std::string collision_name(const NameParts& parts, std::int64_t n) {
     return parts.stem + "_" + std::to_string(n) + parts.extension;
 }
 
-// Tries the file's own name, then "{stem}_{n}{extension}" from 1 up; a name that gets taken between the
-// test and the move is skipped like any other taken name.
-Path move_to_free_name(const Path& file, const fs::path& folder, const NameParts& parts) {
-    for (std::int64_t n = 0;; ++n) {
-        Path candidate = (folder / (n == 0 ? parts.file_name : collision_name(parts, n))).string();
-        if (!entry_exists(candidate) && detail::move_without_replacing(file, candidate)) {
-            return candidate;
+[[noreturn]] void throw_folder_error(int error, const Path& folder) {
+    throw std::system_error(error, std::generic_category(), "Cannot create the folder " + folder);
+}
+
+// Creates `folder` and any missing parents; an existing folder is no error, an existing file is.
+void make_folders(const Path& folder) {
+    if (folder.empty() || sys::mkdir(folder.c_str(), 0777) == 0) {
+        return;
+    }
+    if (errno == ENOENT) {
+        const std::size_t slash = folder.find_last_not_of('/', folder.rfind('/'));
+        if (folder.rfind('/') != std::string::npos && slash != std::string::npos) {
+            make_folders(folder.substr(0, slash + 1));
+            if (sys::mkdir(folder.c_str(), 0777) == 0) {
+                return;
+            }
         }
     }
+    const int error = errno;
+    struct stat info {};
+    if (error == EEXIST && sys::stat(folder.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) {
+            return;
+        }
+        throw_folder_error(ENOTDIR, folder);
+    }
+    throw_folder_error(error, folder);
 }
 
 // Returns the file's new path. The category folder is made before the move, so it stays when the move
 // fails.
-Path move_one(const Path& file, const Path& base_folder) {
-    NameParts parts = split_name(file);
+Path move_one(const Path& file, const Path& base_folder, const std::atomic<bool>* keep_going) {
+    const NameParts parts = split_name(file);
     if (parts.file_name.empty()) {
         throw std::runtime_error("Cannot move " + file + ": the path names no file");
     }
-    fs::path folder = fs::path(base_folder) / category_folder(media_category(parts.file_name));
-    fs::create_directories(folder);
-    return move_to_free_name(file, folder, parts);
+    const Path folder = join_path(base_folder, category_folder(media_category(parts.file_name)));
+    make_folders(folder);
+    return detail::move_to_free_name(
+        file,
+        [&](std::int64_t n) { return join_path(folder, n == 0 ? parts.file_name : collision_name(parts, n)); },
+        keep_going);
+}
+
+bool stop_requested(const MoveControl& control) {
+    return control.keep_going != nullptr && !control.keep_going->load();
+}
+
+// A move the log cannot hold is taken back, so that the log lists exactly what moved.
+[[noreturn]] void undo_unrecorded_move(const Path& file, const Path& destination, const std::string& why,
+                                       std::int64_t moved) {
+    try {
+        detail::move_back(destination, file);
+    } catch (const std::exception& undo) {
+        throw MoveError(why + "; " + file + " stays moved to " + destination + " (" + undo.what() + ")",
+                        moved + 1);
+    }
+    throw MoveError(why, moved);
+}
+
+// Moves one file and puts it on record; the count in a thrown MoveError includes every file that moved.
+Path move_and_record(const Path& file, const Path& base_folder, const MoveControl& control, std::int64_t moved) {
+    Path destination;
+    try {
+        destination = move_one(file, base_folder, control.keep_going);
+    } catch (const detail::MoveInterrupted& stop) {
+        throw MoveStopped(stop.what(), moved);
+    } catch (const std::exception& error) {
+        throw MoveError(error.what(), moved);
+    }
+    if (control.journal != nullptr) {
+        try {
+            record_move(*control.journal, file, destination);
+        } catch (const std::exception& error) {
+            undo_unrecorded_move(file, destination, error.what(), moved);
+        }
+    }
+    return destination;
 }
 
 template <class Range, class PathOf>
-MoveResult move_all(const Range& items, const Path& base_folder, PathOf path_of) {
+MoveResult move_all(const Range& items, const Path& base_folder, const MoveControl& control, PathOf path_of) {
     std::int64_t total = 0;
     for (const auto& item : items) {
         total += size_or_zero(path_of(item));
     }
     MoveResult result;
     for (const auto& item : items) {
-        Path destination;
-        try {
-            destination = move_one(path_of(item), base_folder);
-        } catch (const std::exception& error) {
-            throw MoveError(error.what(), result.moved_count);
+        if (stop_requested(control)) {
+            throw MoveStopped("The moves were stopped before " + path_of(item), result.moved_count);
         }
+        const Path destination = move_and_record(path_of(item), base_folder, control, result.moved_count);
         ++result.moved_count;
         result.recovered_bytes += size_or_zero(destination);
     }
@@ -118,18 +159,19 @@ std::string_view category_folder(MediaCategory category) {
     return "Others";
 }
 
-MoveResult move_files(const PathList& files, const Path& base_folder) {
-    return move_all(files, base_folder, [](const Path& file) -> const Path& { return file; });
+MoveResult move_files(const PathList& files, const Path& base_folder, const MoveControl& control) {
+    return move_all(files, base_folder, control, [](const Path& file) -> const Path& { return file; });
 }
 
-MoveResult move_review_files(const std::vector<ReviewPair>& pairs, const Path& base_folder) {
+MoveResult move_review_files(const std::vector<ReviewPair>& pairs, const Path& base_folder,
+                             const MoveControl& control) {
     // Made even for an empty list: the caller shows this folder to the user.
     try {
-        fs::create_directories(base_folder);
+        make_folders(base_folder);
     } catch (const std::exception& error) {
         throw MoveError(error.what(), 0);
     }
-    return move_all(pairs, base_folder, [](const ReviewPair& pair) -> const Path& { return pair.first; });
+    return move_all(pairs, base_folder, control, [](const ReviewPair& pair) -> const Path& { return pair.first; });
 }
 
 }  // namespace pairwick

@@ -9,6 +9,7 @@
 
 #include "image_decode.h"
 #include "photo_tool_v16.h"
+#include "regular_file.h"
 #include "task_pool.h"
 
 namespace pairwick {
@@ -78,7 +79,8 @@ unsigned fingerprint_pool_size() {
 }
 
 std::optional<MediaDigest> get_file_hash(const Path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string problem;
+    const int fd = detail::open_regular_file(path, problem);
     if (fd < 0) {
         return std::nullopt;
     }

@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "decode_support.h"
 #include "image_kind.h"
 #include "jpeg_decode.h"
+#include "photo_tool_v16.h"
+#include "regular_file.h"
 #include "vips_decode.h"
 
 namespace pairwick {
@@ -42,10 +45,17 @@ std::vector<unsigned char> read_head(std::FILE* file, std::size_t count) {
 }  // namespace
 
 DecodedImage decode_for_hashing(const std::string& path) {
-    // "e": close on exec, so that no program started meanwhile inherits the file.
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rbe"));
+    std::string problem;
+    const int fd = detail::open_regular_file(path, problem);
+    if (fd < 0) {
+        throw DecodeError(problem);
+    }
+    // The descriptor is close-on-exec already; the stream takes it over and closes it.
+    const std::unique_ptr<std::FILE, FileCloser> file(::fdopen(fd, "rb"));
     if (!file) {
-        throw DecodeError(errno_message("cannot open file"));
+        const std::string message = errno_message("cannot open file");
+        ::close(fd);
+        throw DecodeError(message);
     }
     const std::vector<unsigned char> head = read_head(file.get(), SNIFF_BYTES);
     if (head.empty()) {

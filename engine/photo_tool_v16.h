@@ -267,12 +267,29 @@ struct MoveError : std::runtime_error {
     std::int64_t moved_count;
 };
 
+// What the move functions throw when `keep_going` was cleared: the file in hand was either moved whole or
+// left where it was with no copy of it left behind, and `moved_count` files had moved before the stop.
+struct MoveStopped : MoveError {
+    using MoveError::MoveError;
+};
+
+struct MoveJournal;
+
+// Optional company for a run of moves. With a journal, every move is recorded on disk before the next
+// file starts; with `keep_going`, clearing the flag (from another thread or a signal handler) stops the
+// run before the next file, and a copy across file systems between two of its chunks.
+struct MoveControl {
+    MoveJournal* journal = nullptr;
+    const std::atomic<bool>* keep_going = nullptr;
+};
+
 // Moves every file into base_folder/{category}/, never replacing an existing entry. Throws MoveError at
-// the first file that cannot be moved; every earlier move stays done.
-MoveResult move_files(const PathList& files, const Path& base_folder);
+// the first file that cannot be moved (MoveStopped on a stop); every earlier move stays done.
+MoveResult move_files(const PathList& files, const Path& base_folder, const MoveControl& control = {});
 
 // Same for the candidate of every pair; creates base_folder first, even for an empty list.
-MoveResult move_review_files(const std::vector<ReviewPair>& pairs, const Path& base_folder);
+MoveResult move_review_files(const std::vector<ReviewPair>& pairs, const Path& base_folder,
+                             const MoveControl& control = {});
 
 struct TrashFailure {
     Path path;  // as given, before normalising
@@ -290,5 +307,45 @@ std::vector<TrashFailure> stage_for_deletion(const PathList& files);
 // Throws when the file cannot be opened or written; the file is closed on every path.
 void write_logs(const OrderedMap<DuplicateGroup>& dup_groups, const OrderedMap<ReviewGroup>& review_groups,
                 const std::vector<std::string>& errors, const Path& log_path);
+
+// The action log of a run of moves, kept on disk while the files move: each move is appended and synced
+// before the next file starts, so whatever ends the run (a failure, a stop, a killed process) the files
+// that moved are on record with their old and new paths. Owns its open file.
+struct MoveJournal {
+    Path path;
+    int fd = -1;
+    std::int64_t recorded = 0;      // moves recorded so far
+    std::int64_t synced_at_ms = 0;  // steady clock, when the records last reached the disk
+
+    MoveJournal() = default;
+    MoveJournal(MoveJournal&& other) noexcept;
+    MoveJournal& operator=(MoveJournal&& other) noexcept;
+    MoveJournal(const MoveJournal&) = delete;
+    MoveJournal& operator=(const MoveJournal&) = delete;
+    ~MoveJournal();
+};
+
+enum class LogNaming {
+    replace,    // an earlier file of that name is replaced, as write_logs does
+    next_free,  // an existing name is never touched: "{stem}_1{ext}", "{stem}_2{ext}"... is taken instead
+};
+
+// Creates the journal at `log_path` (or the next free name) with its heading, reserves disk space for a
+// record of every path in `to_move`, and syncs it. Throws std::system_error, before any file moves, when
+// the log cannot be created or the disk has no room for it; then no file is left behind.
+MoveJournal open_move_journal(const Path& log_path, LogNaming naming, const PathList& to_move);
+
+// Appends "Moved: {from}" and "To: {to}" and syncs them. Throws std::system_error when that fails.
+void record_move(MoveJournal& journal, const Path& from, const Path& to);
+
+// After every move succeeded: replaces the journal, in one step, with the complete action log that
+// write_logs writes. When that fails the journal stays, still naming every file that moved, and the
+// failure is thrown.
+void complete_move_journal(MoveJournal& journal, const OrderedMap<DuplicateGroup>& dup_groups,
+                           const OrderedMap<ReviewGroup>& review_groups, const std::vector<std::string>& errors);
+
+// After a failure or a stop: ends the journal with the reason, so the log reads as the record of an
+// unfinished run. Never throws; what was recorded before stays whatever happens here.
+void close_unfinished_move_journal(MoveJournal& journal, const std::string& reason) noexcept;
 
 }  // namespace pairwick

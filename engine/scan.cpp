@@ -2,9 +2,8 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
-#include <fstream>
-#include <system_error>
 
+#include "log_files.h"
 #include "photo_tool_v16.h"
 
 namespace pairwick {
@@ -29,23 +28,18 @@ std::string local_time_text(std::time_t when, const char* format) {
 }
 
 // Paths are written as the file system names them: a name that is not UTF-8 keeps its bytes rather
-// than failing the whole scan or being altered beyond recognition.
+// than failing the whole scan or being altered beyond recognition. Written whole or not at all, so a
+// full disk leaves neither an empty log nor half of one.
 Path write_skipped_log(const Path& folder, const PathList& others) {
     const std::time_t now = std::time(nullptr);
     Path log_path = join_path(folder, "skipped_files_log_" + local_time_text(now, "%H%M%S") + ".txt");
-    std::ofstream log(log_path, std::ios::binary | std::ios::trunc);
-    if (!log) {
-        throw std::system_error(errno, std::generic_category(), "cannot write " + log_path);
-    }
-    log << "===== SKIPPED FILES (" << others.size() << ") =====\n";
-    log << "Scan Date: " << local_time_text(now, "%Y-%m-%d %H:%M:%S") << "\n\n";
+    std::string text = "===== SKIPPED FILES (" + std::to_string(others.size()) + ") =====\n";
+    text += "Scan Date: " + local_time_text(now, "%Y-%m-%d %H:%M:%S") + "\n\n";
     for (const Path& path : others) {
-        log << path << '\n';
+        text += path;
+        text += '\n';
     }
-    log.close();
-    if (!log) {
-        throw std::system_error(errno, std::generic_category(), "cannot write " + log_path);
-    }
+    detail::replace_file_atomically(log_path, text);
     return log_path;
 }
 

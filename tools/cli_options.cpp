@@ -160,7 +160,8 @@ std::string usage_text() {
            "  --help         show this text\n"
            "  --version      show the version\n"
            "\n"
-           "Exit status: 0 done, 1 the scan or the report failed, 2 usage error, 130 stopped by Ctrl-C.\n";
+           "Exit status: 0 done, 1 the scan, a move, the log or the report failed, 2 usage error (also a\n"
+           "FOLDER that does not exist or is no folder), 130 stopped by Ctrl-C.\n";
 }
 
 }  // namespace pairwick::scan_tool

@@ -1,6 +1,11 @@
 // pairwick-scan: one scan of a folder without the window. It reports what it found and, only when
 // asked, moves the findings or sends them to the trash.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -24,6 +29,20 @@ constexpr int EXIT_USAGE = 2;
 // What a shell reports for a command ended by SIGINT; scripts can tell a stopped scan apart.
 constexpr int EXIT_STOPPED = 130;
 
+// Exit status of the actions that followed a complete scan.
+int action_status(ActionOutcome outcome) {
+    switch (outcome) {
+        case ActionOutcome::done:
+            return 0;
+        case ActionOutcome::trash_failed:
+            return EXIT_FAILED;
+        case ActionOutcome::stopped:
+            std::cout << "Moves stopped.\n";
+            return EXIT_STOPPED;
+    }
+    return EXIT_FAILED;
+}
+
 int run_scan(const CliOptions& options, const char* argv0) {
     if (options.json_file) {
         // Fail before a long scan rather than after it.
@@ -31,7 +50,7 @@ int run_scan(const CliOptions& options, const char* argv0) {
     }
     pairwick::init_image_decoding(argv0);
     ProgressBarWorker worker(stderr, options.verbose);
-    // Kept alive until the report is written, so that a late Ctrl-C cannot cut the report short.
+    // Kept alive until the report and the moves are done, so that a late Ctrl-C cannot cut either short.
     StopOnSignals stop_on_signals(worker);
     pairwick::ScanResult result = pairwick::run_cleaner(options.folder, options.threshold, &worker);
     // A stop before the first file was read gives the empty shape with `aborted` false; it was still
@@ -46,7 +65,32 @@ int run_scan(const CliOptions& options, const char* argv0) {
         std::cout << "Scan stopped.\n";
         return EXIT_STOPPED;
     }
-    return run_actions(options, result, std::cout) ? 0 : EXIT_FAILED;
+    stop_on_signals.stop_on_every_signal();
+    return action_status(run_actions(options, result, worker._is_running, std::cout));
+}
+
+// The engine scans a missing folder as an empty one; from a command line that is almost always a typo,
+// so the tool refuses it before scanning. Empty when the folder can be scanned.
+std::string folder_problem(const std::string& folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) {
+        return "cannot scan '" + folder + "': " + std::strerror(errno);
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return "cannot scan '" + folder + "': not a folder";
+    }
+    return {};
+}
+
+// A folder that exists but cannot be listed is trouble with the run, not with the command line.
+bool folder_can_be_listed(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        std::cerr << "pairwick-scan: cannot read the folder '" << folder << "': " << std::strerror(errno) << "\n";
+        return false;
+    }
+    ::closedir(dir);
+    return true;
 }
 
 }  // namespace
@@ -67,6 +111,14 @@ int main(int argc, char** argv) {
             return EXIT_USAGE;
         case CliRequest::Action::scan:
             break;
+    }
+    if (std::string problem = folder_problem(request.options.folder); !problem.empty()) {
+        std::cerr << "pairwick-scan: " << problem << "\n"
+                  << "Try 'pairwick-scan --help' for more information.\n";
+        return EXIT_USAGE;
+    }
+    if (!folder_can_be_listed(request.options.folder)) {
+        return EXIT_FAILED;
     }
     try {
         return run_scan(request.options, argc > 0 ? argv[0] : "pairwick-scan");

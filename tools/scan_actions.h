@@ -1,6 +1,7 @@
 // What pairwick-scan does with a finished scan when asked: the same moves, log and trash as the window.
 #pragma once
 
+#include <atomic>
 #include <ostream>
 
 #include "cli_options.h"
@@ -8,8 +9,16 @@
 
 namespace pairwick::scan_tool {
 
-// Runs the actions `options` asks for on a complete, unstopped `result`, reporting on `out`. Returns
-// false when some file could not be sent to the trash. A failed move or log throws, as the engine does.
-bool run_actions(const CliOptions& options, const ScanResult& result, std::ostream& out);
+enum class ActionOutcome {
+    done,
+    trash_failed,  // some file could not be sent to the trash; it stays where it was
+    stopped,       // the moves were stopped on request; the action log lists what moved
+};
+
+// Runs the actions `options` asks for on a complete, unstopped `result`, reporting on `out`. Moves stop
+// when `keep_going` clears. A failed move or log throws, as the engine does, after saying on `out` how
+// many files moved and which log lists them.
+ActionOutcome run_actions(const CliOptions& options, const ScanResult& result, const std::atomic<bool>& keep_going,
+                          std::ostream& out);
 
 }  // namespace pairwick::scan_tool

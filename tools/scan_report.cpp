@@ -1,69 +1,126 @@
 #include "scan_report.h"
 
+#include <algorithm>
+
 namespace pairwick::scan_tool {
 
 namespace {
 
-nlohmann::ordered_json inventory_to_json(const Inventory& inventory) {
-    return {{"images", inventory.images},
-            {"videos", inventory.videos},
-            {"audio", inventory.audio},
-            {"others", inventory.others}};
+using nlohmann::ordered_json;
+
+// The serializer's own check, so that what counts as UTF-8 here is exactly what it writes unchanged.
+bool is_utf8(const std::string& text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return true;
+    }
+    try {
+        static_cast<void>(ordered_json(text).dump());
+        return true;
+    } catch (const ordered_json::type_error&) {
+        return false;
+    }
 }
 
-nlohmann::ordered_json review_to_json(const std::vector<ReviewPair>& review) {
-    nlohmann::ordered_json pairs = nlohmann::ordered_json::array();
+std::string hex_of(const std::string& bytes) {
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        hex.push_back(DIGITS[byte >> 4]);
+        hex.push_back(DIGITS[byte & 0x0f]);
+    }
+    return hex;
+}
+
+ordered_json texts_to_json(const std::vector<std::string>& texts) {
+    ordered_json list = ordered_json::array();
+    for (const std::string& text : texts) {
+        list.push_back(text_to_json(text));
+    }
+    return list;
+}
+
+ordered_json inventory_to_json(const Inventory& inventory) {
+    return {{"images", texts_to_json(inventory.images)},
+            {"videos", texts_to_json(inventory.videos)},
+            {"audio", texts_to_json(inventory.audio)},
+            {"others", texts_to_json(inventory.others)}};
+}
+
+ordered_json review_to_json(const std::vector<ReviewPair>& review) {
+    ordered_json pairs = ordered_json::array();
     for (const auto& [candidate, reference] : review) {
-        pairs.push_back({candidate, reference});
+        pairs.push_back(ordered_json::array({text_to_json(candidate), text_to_json(reference)}));
     }
     return pairs;
 }
 
-nlohmann::ordered_json dup_groups_to_json(const OrderedMap<DuplicateGroup>& groups) {
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+ordered_json dup_groups_to_json(const OrderedMap<DuplicateGroup>& groups) {
+    ordered_json list = ordered_json::array();
     for (const auto& [key, group] : groups) {
-        list.push_back({{"master", group.master}, {"moved", group.moved}});
+        list.push_back({{"master", text_to_json(group.master)}, {"moved", texts_to_json(group.moved)}});
     }
     return list;
 }
 
-nlohmann::ordered_json review_groups_to_json(const OrderedMap<ReviewGroup>& groups) {
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+ordered_json review_groups_to_json(const OrderedMap<ReviewGroup>& groups) {
+    ordered_json list = ordered_json::array();
     for (const auto& [key, group] : groups) {
-        list.push_back({{"reference", group.reference}, {"candidates", group.candidates}});
+        list.push_back(
+            {{"reference", text_to_json(group.reference)}, {"candidates", texts_to_json(group.candidates)}});
     }
     return list;
 }
 
-template <class T>
-nlohmann::ordered_json optional_to_json(const std::optional<T>& value) {
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+ordered_json optional_text_to_json(const std::optional<std::string>& value) {
+    return value ? text_to_json(*value) : ordered_json(nullptr);
 }
 
 }  // namespace
 
-nlohmann::ordered_json scan_result_to_json(const ScanResult& result) {
-    nlohmann::ordered_json report = nlohmann::ordered_json::object();
-    report["duplicates"] = result.duplicates;
+ordered_json text_to_json(const std::string& text) {
+    if (is_utf8(text)) {
+        return text;
+    }
+    // "text" keeps its bad bytes here; the writer turns each into U+FFFD.
+    return {{"text", text}, {"hex", hex_of(text)}};
+}
+
+std::string text_from_json(const nlohmann::json& value) {
+    if (value.is_string()) {
+        return value.get<std::string>();
+    }
+    const std::string hex = value.at("hex").get<std::string>();
+    std::string bytes;
+    bytes.reserve(hex.size() / 2);
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+ordered_json scan_result_to_json(const ScanResult& result) {
+    ordered_json report = ordered_json::object();
+    report["duplicates"] = texts_to_json(result.duplicates);
     report["review"] = review_to_json(result.review);
     report["inventory"] = inventory_to_json(result.inventory);
     report["true_total"] = result.true_total;
     report["dup_groups"] = dup_groups_to_json(result.dup_groups);
     report["review_groups"] = review_groups_to_json(result.review_groups);
-    report["errors"] = result.errors;
-    report["dup_folder"] = result.dup_folder;
-    report["review_folder"] = result.review_folder;
+    report["errors"] = texts_to_json(result.errors);
+    report["dup_folder"] = text_to_json(result.dup_folder);
+    report["review_folder"] = text_to_json(result.review_folder);
     report["duration"] = result.duration;
-    report["skipped_log"] = optional_to_json(result.skipped_log);
+    report["skipped_log"] = optional_text_to_json(result.skipped_log);
     report["aborted"] = result.aborted;
     report["empty"] = result.empty;
-    report["recoverable_size"] = optional_to_json(result.recoverable_size);
+    report["recoverable_size"] = optional_text_to_json(result.recoverable_size);
     return report;
 }
 
 std::string scan_report_text(const ScanResult& result) {
-    return scan_result_to_json(result).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
-           "\n";
+    return scan_result_to_json(result).dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace pairwick::scan_tool

@@ -9,12 +9,20 @@
 
 namespace pairwick::scan_tool {
 
+// A path (or any text the report carries) in the report: a JSON string when it is valid UTF-8, otherwise
+// the object {"text": the name with U+FFFD for each bad byte, "hex": every byte of it in lower-case
+// hexadecimal}. The report stays valid JSON and every name can be recovered byte for byte.
+nlohmann::ordered_json text_to_json(const std::string& text);
+
+// The bytes of a text as text_to_json wrote it, read back from a parsed report. Throws
+// nlohmann::json::exception for a value of another form.
+std::string text_from_json(const nlohmann::json& value);
+
 // Keys follow the record's field order. Maps keep their insertion order as lists of objects; an absent flag is
 // false and an absent text null.
 nlohmann::ordered_json scan_result_to_json(const ScanResult& result);
 
-// The report text. Paths are bytes, not always UTF-8: invalid sequences become U+FFFD instead of
-// failing the whole report.
+// The report text.
 std::string scan_report_text(const ScanResult& result);
 
 }  // namespace pairwick::scan_tool

@@ -19,19 +19,32 @@ extern "C" void request_stop(int /*signal*/) {
     }
 }
 
+struct sigaction stop_action(int flags) {
+    struct sigaction action {};
+    action.sa_handler = request_stop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    return action;
+}
+
 void install(int signal, struct sigaction& old_action) {
     sigaction(signal, nullptr, &old_action);
     // A shell starts background jobs with SIGINT ignored; Ctrl-C in the terminal is not meant for them.
     if (old_action.sa_handler == SIG_IGN) {
         return;
     }
-    struct sigaction action {};
-    action.sa_handler = request_stop;
-    sigemptyset(&action.sa_mask);
     // SA_RESETHAND: the second signal of the kind gets the default action and ends the process.
     // SA_RESTART: the engine's reads and writes are not interrupted by the first.
-    action.sa_flags = SA_RESETHAND | SA_RESTART;
-    sigaction(signal, &action, &old_action);
+    const struct sigaction action = stop_action(SA_RESETHAND | SA_RESTART);
+    sigaction(signal, &action, nullptr);
+}
+
+void keep_installed(int signal, const struct sigaction& old_action) {
+    if (old_action.sa_handler == SIG_IGN) {
+        return;
+    }
+    const struct sigaction action = stop_action(SA_RESTART);
+    sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
@@ -45,7 +58,20 @@ StopOnSignals::StopOnSignals(ScanWorker& worker) {
 StopOnSignals::~StopOnSignals() {
     sigaction(SIGINT, &old_int_, nullptr);
     sigaction(SIGTERM, &old_term_, nullptr);
+    if (hup_installed_) {
+        sigaction(SIGHUP, &old_hup_, nullptr);
+    }
     signal_target.store(nullptr);
+}
+
+void StopOnSignals::stop_on_every_signal() {
+    if (!hup_installed_) {
+        sigaction(SIGHUP, nullptr, &old_hup_);
+        hup_installed_ = true;
+    }
+    keep_installed(SIGINT, old_int_);
+    keep_installed(SIGTERM, old_term_);
+    keep_installed(SIGHUP, old_hup_);
 }
 
 }  // namespace pairwick::scan_tool

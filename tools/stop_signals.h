@@ -17,9 +17,16 @@ public:
     StopOnSignals(const StopOnSignals&) = delete;
     StopOnSignals& operator=(const StopOnSignals&) = delete;
 
+    // From now on every SIGINT, SIGTERM and SIGHUP only asks for the stop, however many arrive: for moves,
+    // where ending the process part-way could cost the record of a move, and stopping takes at most one
+    // chunk of a copy.
+    void stop_on_every_signal();
+
 private:
     struct sigaction old_int_ {};
     struct sigaction old_term_ {};
+    struct sigaction old_hup_ {};
+    bool hup_installed_ = false;
 };
 
 }  // namespace pairwick::scan_tool

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <regex>
+#include <system_error>
 
 #include "photo_tool_v16.h"
+#include "sys_calls.h"
 #include "test_support.h"
 
 namespace pairwick {
@@ -200,6 +203,22 @@ TEST_F(Scan, UnwritableSkippedLogFailsTheScan) {
         fs::create_directory(root / name);
     }
     EXPECT_THROW(run_cleaner(root.string(), 2), std::exception);
+}
+
+// A full disk or a failing one once left an empty log behind; a log is now written whole or not at all.
+TEST_F(Scan, FailedSkippedLogLeavesNothingBehind) {
+    write_image(path("photo.png"), {64, 48, 1});
+    write_file("notes.txt", "x");
+    for (const sys::Call failing : {sys::Call::write, sys::Call::fsync, sys::Call::rename}) {
+        SCOPED_TRACE(static_cast<int>(failing));
+        sys::ScopedFaultHook full_disk([&](sys::CallInfo& info) { return info.call == failing ? ENOSPC : 0; });
+        EXPECT_THROW(run_cleaner(root.string(), 2), std::system_error);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(root)) {
+            names.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(names.size(), 2U) << ::testing::PrintToString(names);
+    }
 }
 
 }  // namespace

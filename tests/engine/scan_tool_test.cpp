@@ -7,14 +7,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "cli_options.h"
+#include "scan_actions.h"
 #include "scan_report.h"
+#include "stop_signals.h"
+#include "sys_calls.h"
 #include "test_support.h"
 
 extern char** environ;
@@ -144,33 +150,60 @@ TEST_F(ScanToolTest, ReportsEveryFieldOfACompleteScanAndMovesNothing) {
     EXPECT_EQ(run.err.find("Scanning:"), std::string::npos) << "no progress bar when stderr is not a terminal";
 }
 
-TEST_F(ScanToolTest, MissingFolderIsAnEmptyScan) {
+// A misspelt folder must not pass for an empty one: refused before anything is scanned or written.
+TEST_F(ScanToolTest, FolderThatIsMissingOrNoFolderIsAUsageError) {
+    write_file("a file.jpg", "not a folder");
     const std::string report_file = path("out/report.json");
-
-    ToolRun run = run_tool({"--level", "strict", "--json", report_file, path("no-such-folder")});
-
-    ASSERT_EQ(run.status, 0) << run.err;
-    json report = json::parse(read_file(report_file));
-    EXPECT_EQ(report["empty"], true);
-    EXPECT_EQ(report["true_total"], 0);
-    EXPECT_TRUE(report["skipped_log"].is_null());
-    EXPECT_TRUE(report["recoverable_size"].is_null());
-    EXPECT_NE(run.out.find("No files found to scan"), std::string::npos) << run.out;
+    const struct {
+        std::string folder;
+        std::string reason;
+    } cases[] = {
+        {path("no-such-folder"), "No such file or directory"},
+        {path("a file.jpg"), "not a folder"},
+        {path("a file.jpg/below"), "Not a directory"},
+    };
+    for (const auto& c : cases) {
+        for (const bool move : {false, true}) {
+            SCOPED_TRACE(c.folder + (move ? " with --move-duplicates" : ""));
+            std::vector<std::string> args{"--json", report_file};
+            if (move) {
+                args.push_back("--move-duplicates");
+            }
+            args.push_back(c.folder);
+            ToolRun run = run_tool(args);
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.err.rfind("pairwick-scan: cannot scan '" + c.folder + "': " + c.reason, 0), 0u)
+                << run.err;
+            EXPECT_EQ(run.out, "");
+            EXPECT_FALSE(fs::exists(report_file));
+        }
+    }
 }
 
-TEST_F(ScanToolTest, NameThatIsNotUtf8StillGivesAReadableReport) {
+// Names that differ only in bytes that are not UTF-8 stay apart in the report and come back exactly.
+TEST_F(ScanToolTest, NamesThatAreNotUtf8AreRecoverableByteForByte) {
     fs::create_directories(root / "tree");
     write_image(path("tree/a.jpg"), {.seed = 3});
-    fs::copy_file(path("tree/a.jpg"), path("tree/caf\xe9.jpg"));
+    const std::vector<std::string> odd_names{path("tree/bad\xff\xfe.jpg"), path("tree/bad\xfd\xfc.jpg"),
+                                             path("tree/caf\xc3\xa9.jpg")};
+    for (const std::string& name : odd_names) {
+        fs::copy_file(path("tree/a.jpg"), name);
+    }
     const std::string report_file = path("out/report.json");
 
     ToolRun run = run_tool({"--json", report_file, path("tree")});
 
     ASSERT_EQ(run.status, 0) << run.err;
-    // The parser rejects invalid UTF-8, so parsing at all shows the name was repaired.
+    // The parser rejects invalid UTF-8, so parsing at all shows the report is valid JSON.
     json report = json::parse(read_file(report_file));
-    EXPECT_TRUE(as_set(report["inventory"]["images"]).contains(path("tree/caf\xEF\xBF\xBD.jpg")))
-        << report["inventory"].dump();
+    std::set<std::string> images;
+    for (const json& entry : report["inventory"]["images"]) {
+        images.insert(scan_tool::text_from_json(entry));
+    }
+    EXPECT_EQ(images, (std::set<std::string>{path("tree/a.jpg"), odd_names[0], odd_names[1], odd_names[2]}));
+    const json& listed = report["inventory"]["images"];
+    EXPECT_NE(std::find(listed.begin(), listed.end(), json(path("tree/caf\xc3\xa9.jpg"))), listed.end())
+        << "a UTF-8 name stays a plain string";
 }
 
 TEST_F(ScanToolTest, UnwritableReportFailsWithoutScanning) {
@@ -211,6 +244,140 @@ TEST_F(ScanToolTest, MovesKeepTheLinkedPhotoAndWriteTheActionLog) {
     EXPECT_EQ(read_file(logs[0]), "===== DUPLICATE GROUPS =====\n\n--- GROUP 1 ---\nKept:\n" +
                                       path("tree/photo.jpg") + "\nMoved:\n- " + path("tree/copy.jpg") +
                                       "\n\n\n===== REVIEW GROUPS =====\n\n");
+}
+
+std::vector<std::string> action_logs_in(const fs::path& folder) {
+    std::vector<std::string> logs;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (std::regex_match(entry.path().filename().string(), std::regex(R"(log_\d{8}_\d{6}(_\d+)?\.txt)"))) {
+            logs.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(logs.begin(), logs.end());
+    return logs;
+}
+
+std::string log_name_at(std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
+    return std::string("log_") + stamp + ".txt";
+}
+
+// Two runs in one second once shared a name and the second log replaced the first run's record.
+TEST_F(ScanToolTest, EarlierLogsOfTheSameSecondAreNeverReplaced) {
+    make_tree();
+    const std::time_t now = std::time(nullptr);
+    std::vector<std::string> earlier;
+    for (std::time_t second = now; second < now + 30; ++second) {
+        earlier.push_back(write_file("tree/" + log_name_at(second), "an earlier run's record\n"));
+    }
+
+    ToolRun run = run_tool({"--move-duplicates", path("tree")});
+
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    for (const std::string& log : earlier) {
+        EXPECT_EQ(read_file(log), "an earlier run's record\n") << log;
+    }
+    std::vector<std::string> numbered;
+    for (const std::string& name : action_logs_in(root / "tree")) {
+        if (name.find("_1.txt") != std::string::npos) {
+            numbered.push_back(name);
+        }
+    }
+    ASSERT_EQ(numbered.size(), 1u) << run.out;
+    EXPECT_NE(run.out.find("Action log: " + path("tree/" + numbered[0])), std::string::npos) << run.out;
+    EXPECT_EQ(read_file(path("tree/" + numbered[0])).rfind("===== DUPLICATE GROUPS =====\n", 0), 0u);
+}
+
+// The moves of the tool under SIGINT and SIGTERM raised at every system call of the run, twice each time:
+// neither signal ends the process, the file in hand is finished or undone, and the log lists exactly
+// what moved.
+TEST_F(ScanToolTest, SignalsAtEveryStepOfTheMovesStopThemCleanly) {
+    const auto make_result = [this] {
+        ScanResult result;
+        for (const char* name : {"b.jpg", "c.mp4", "d.jpg"}) {
+            const std::string file = write_file(std::string("tree/sub/") + name, std::string(6000, name[0]));
+            result.duplicates.push_back(file);
+        }
+        result.dup_groups[path("tree/a.jpg")] = {path("tree/a.jpg"), result.duplicates};
+        result.dup_folder = path("tree/Duplicates");
+        result.review_folder = path("tree/For Review");
+        result.recoverable_size = "18 KB";
+        return result;
+    };
+    scan_tool::CliOptions options;
+    options.folder = path("tree");
+    options.move_duplicates = true;
+
+    int calls_in_full_run = 0;
+    {
+        fs::create_directories(root / "tree");
+        const ScanResult result = make_result();
+        RecordingWorker worker;
+        std::ostringstream out;
+        int calls = 0;
+        sys::ScopedFaultHook count([&](sys::CallInfo&) { return ++calls, 0; });
+        ASSERT_EQ(scan_tool::run_actions(options, result, worker._is_running, out),
+                  scan_tool::ActionOutcome::done);
+        calls_in_full_run = calls;
+    }
+    for (int step = 1; step <= calls_in_full_run; ++step) {
+        SCOPED_TRACE("signals at call " + std::to_string(step));
+        fs::remove_all(root / "tree");
+        fs::create_directories(root / "tree");
+        const ScanResult result = make_result();
+        RecordingWorker worker;
+        scan_tool::StopOnSignals stop_on_signals(worker);
+        stop_on_signals.stop_on_every_signal();
+        std::ostringstream out;
+        int calls = 0;
+        scan_tool::ActionOutcome outcome{};
+        {
+            sys::ScopedFaultHook signals([&](sys::CallInfo&) {
+                if (++calls == step) {
+                    std::raise(SIGINT);
+                    std::raise(SIGTERM);
+                    std::raise(SIGINT);
+                }
+                return 0;
+            });
+            outcome = scan_tool::run_actions(options, result, worker._is_running, out);
+        }
+        const std::vector<std::string> logs = action_logs_in(root / "tree");
+        ASSERT_EQ(logs.size(), 1u) << out.str();
+        const std::string log = read_file(path("tree/" + logs[0]));
+        std::size_t moved = 0;
+        for (const std::string& file : result.duplicates) {
+            const std::string name = fs::path(file).filename().string();
+            const fs::path folder = name.ends_with(".mp4") ? "Videos" : "Images";
+            const std::string destination = (root / "tree" / "Duplicates" / folder / name).string();
+            if (fs::exists(destination)) {
+                ++moved;
+                EXPECT_FALSE(fs::exists(file)) << file;
+                EXPECT_EQ(read_file(destination), std::string(6000, name[0]));
+                if (outcome == scan_tool::ActionOutcome::stopped) {
+                    EXPECT_NE(log.find("Moved: " + file + "\nTo: " + destination + "\n"), std::string::npos)
+                        << log;
+                }
+            } else {
+                EXPECT_EQ(read_file(file), std::string(6000, name[0]));
+                EXPECT_EQ(log.find("Moved: " + file + "\n"), std::string::npos) << log;
+            }
+        }
+        if (outcome == scan_tool::ActionOutcome::stopped) {
+            EXPECT_NE(log.find("===== NOT FINISHED =====\n\n" + std::to_string(moved) + " files moved, then: "),
+                      std::string::npos)
+                << log;
+            EXPECT_NE(out.str().find("Moved " + std::to_string(moved) + " files before the moves stopped."),
+                      std::string::npos)
+                << out.str();
+        } else {
+            EXPECT_EQ(moved, result.duplicates.size());
+            EXPECT_EQ(log.rfind("===== DUPLICATE GROUPS =====\n", 0), 0u) << log;
+        }
+    }
 }
 
 TEST_F(ScanToolTest, TrashSendsTheFindingsToTheTrash) {
@@ -334,7 +501,8 @@ TEST(ScanToolReport, KeepsGroupOrderAndMarksAbsentFields) {
 
     EXPECT_EQ(report["review"], json::parse(R"([["c.jpg", "r.jpg"]])"));
     EXPECT_EQ(report["dup_groups"], json::parse(R"([{"master": "z.jpg", "moved": ["z_copy.jpg"]},
-                                                    {"master": "a.jpg", "moved": ["a_copy.jpg", "caf\ufffd.jpg"]}])"));
+                              {"master": "a.jpg", "moved": ["a_copy.jpg",
+                                                            {"text": "caf\ufffd.jpg", "hex": "636166e92e6a7067"}]}])"));
     EXPECT_EQ(report["review_groups"], json::parse(R"([{"reference": "r.jpg", "candidates": ["c.jpg"]}])"));
     EXPECT_EQ(report["aborted"], true);
     EXPECT_EQ(report["empty"], false);

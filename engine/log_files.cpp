@@ -1,0 +1,149 @@
+#include "log_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <system_error>
+
+#include "sys_calls.h"
+
+namespace pairwick::detail {
+
+namespace {
+
+// Paths are appended as the file system gave them: bytes, unquoted, not re-encoded.
+void append_line(std::string& text, std::string_view line = {}) {
+    text.append(line);
+    text.push_back('\n');
+}
+
+void append_duplicate_groups(std::string& text, const OrderedMap<DuplicateGroup>& groups) {
+    append_line(text, "===== DUPLICATE GROUPS =====");
+    append_line(text);
+    int number = 0;
+    for (const auto& [key, group] : groups) {
+        append_line(text, "--- GROUP " + std::to_string(++number) + " ---");
+        append_line(text, "Kept:");
+        append_line(text, group.master);
+        append_line(text, "Moved:");
+        for (const Path& path : group.moved) {
+            append_line(text, "- " + path);
+        }
+        append_line(text);
+    }
+}
+
+void append_review_groups(std::string& text, const OrderedMap<ReviewGroup>& groups) {
+    append_line(text);
+    append_line(text, "===== REVIEW GROUPS =====");
+    append_line(text);
+    int number = 0;
+    for (const auto& [key, group] : groups) {
+        append_line(text, "--- GROUP " + std::to_string(++number) + " ---");
+        append_line(text, "Reference:");
+        append_line(text, group.reference);
+        append_line(text, "Candidates:");
+        for (const Path& path : group.candidates) {
+            append_line(text, "- " + path);
+        }
+        append_line(text);
+    }
+}
+
+void append_errors(std::string& text, const std::vector<std::string>& errors) {
+    if (errors.empty()) {
+        return;
+    }
+    append_line(text);
+    append_line(text, "===== ERRORS =====");
+    append_line(text);
+    for (const std::string& line : errors) {
+        append_line(text, line);
+    }
+}
+
+// A name no other writer picks: our process id and a count, created exclusively all the same.
+int create_beside(const Path& file, Path& temp_name) {
+    static std::atomic<unsigned> counter{0};
+    for (;;) {
+        temp_name = file + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        // 0666 and the umask, the mode any new text file of the user's gets.
+        const int fd = sys::open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+}
+
+}  // namespace
+
+std::string action_log_text(const OrderedMap<DuplicateGroup>& dup_groups,
+                            const OrderedMap<ReviewGroup>& review_groups, const std::vector<std::string>& errors) {
+    std::string text;
+    append_duplicate_groups(text, dup_groups);
+    append_review_groups(text, review_groups);
+    append_errors(text, errors);
+    return text;
+}
+
+int write_fully(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = sys::write(fd, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+Path folder_of(const Path& file) {
+    const std::size_t slash = file.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+int sync_folder(const Path& folder) {
+    const int fd = sys::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    // Some file systems cannot sync a folder at all (EINVAL); their names are as safe as they get.
+    int error = sys::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    sys::close(fd);
+    return error;
+}
+
+void replace_file_atomically(const Path& file, std::string_view text) {
+    Path temp_name;
+    const int fd = create_beside(file, temp_name);
+    if (fd < 0) {
+        throw std::system_error(errno, std::generic_category(), "Cannot write " + file);
+    }
+    int error = write_fully(fd, text);
+    if (error == 0 && sys::fsync(fd) != 0) {
+        error = errno;
+    }
+    // Don't retry close in case of EINTR: the descriptor is gone either way on Linux.
+    if (sys::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && sys::rename(temp_name.c_str(), file.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        sys::unlink(temp_name.c_str());
+        throw std::system_error(error, std::generic_category(), "Cannot write " + file);
+    }
+    // The content is safe; a folder that cannot be synced costs at most the new name after a power cut.
+    sync_folder(folder_of(file));
+}
+
+}  // namespace pairwick::detail

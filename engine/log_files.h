@@ -1,0 +1,31 @@
+// Writing the program's text files through the system-call layer: internal to the engine's logs.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "photo_tool_v16.h"
+
+namespace pairwick::detail {
+
+// The whole text of the action log that write_logs writes.
+std::string action_log_text(const OrderedMap<DuplicateGroup>& dup_groups,
+                            const OrderedMap<ReviewGroup>& review_groups, const std::vector<std::string>& errors);
+
+// Writes all of `text` at the descriptor's offset, going on after short writes. 0, or the errno that
+// stopped it; what reached the file before a failure stays there.
+int write_fully(int fd, std::string_view text);
+
+// Makes a new name in `folder` durable. 0, or the errno of the failure.
+int sync_folder(const Path& folder);
+
+// The folder part of `file`: "." when it has no slash.
+Path folder_of(const Path& file);
+
+// Puts `text` in `file` in one step: written to a new file beside it, synced, and renamed over it. On
+// any failure the new file is removed, `file` keeps whatever it held before, and std::system_error
+// naming `file` is thrown.
+void replace_file_atomically(const Path& file, std::string_view text);
+
+}  // namespace pairwick::detail

@@ -1,0 +1,319 @@
+// Moves and their log under injected faults: each system call of the move and log code can be made to
+// fail, to be raced by another program, or to meet a stop request. After each, the disk is checked: every
+// file is whole at its source or at its destination, nothing is overwritten, no partial copy is left,
+// and the log lists exactly the files that moved.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "photo_tool_v16.h"
+#include "sys_calls.h"
+#include "test_support.h"
+
+namespace pairwick::test {
+namespace {
+
+using sys::Call;
+
+// One fault: the `nth` call (from 1) of kind `call` fails with `error`, or, with `before`, first runs
+// `before` (which may return an errno to fail the call with).
+struct Fault {
+    Call call;
+    int nth;
+    int error = 0;
+    std::function<int(sys::CallInfo&)> before = nullptr;
+};
+
+// Counts the calls of each kind and applies the faults. `every` rules apply to every call of a kind.
+class FaultScript {
+public:
+    std::vector<Fault> faults;
+    std::map<Call, std::function<int(sys::CallInfo&)>> every;
+    std::map<Call, int> counts;
+    int total = 0;
+    std::function<void(int)> on_each_call;  // told the running count of all calls
+
+    sys::FaultHook hook() {
+        return [this](sys::CallInfo& info) {
+            ++total;
+            if (on_each_call) {
+                on_each_call(total);
+            }
+            const int nth = ++counts[info.call];
+            if (auto rule = every.find(info.call); rule != every.end()) {
+                if (const int error = rule->second(info); error != 0) {
+                    return error;
+                }
+            }
+            for (const Fault& fault : faults) {
+                if (fault.call == info.call && fault.nth == nth) {
+                    return fault.before ? fault.before(info) : fault.error;
+                }
+            }
+            return 0;
+        };
+    }
+};
+
+struct SourceFile {
+    std::string path;
+    std::string content;
+};
+
+struct JournalRecord {
+    std::string from;
+    std::string to;
+};
+
+// "Moved: {from}" / "To: {to}" pairs of a journal, in order.
+std::vector<JournalRecord> journal_records(const std::string& text) {
+    std::vector<JournalRecord> records;
+    std::size_t at = 0;
+    while ((at = text.find("Moved: ", at)) != std::string::npos) {
+        const std::size_t from_end = text.find('\n', at);
+        const std::size_t to_start = from_end + 1 + std::string("To: ").size();
+        const std::size_t to_end = text.find('\n', to_start);
+        records.push_back({text.substr(at + 7, from_end - at - 7), text.substr(to_start, to_end - to_start)});
+        at = to_end;
+    }
+    return records;
+}
+
+// Every file under `folder`, as paths.
+std::vector<std::string> files_under(const fs::path& folder) {
+    std::vector<std::string> files;
+    if (!fs::exists(folder)) {
+        return files;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_directory()) {
+            files.push_back(entry.path().string());
+        }
+    }
+    return files;
+}
+
+class MoveFaultsTest : public TempDirTest {
+protected:
+    // Three files of distinct content; the video is large enough to need several copy chunks when the
+    // script shrinks them.
+    void SetUp() override {
+        TempDirTest::SetUp();
+        sources = {{write_file("src/a.jpg", std::string(3000, 'a')), std::string(3000, 'a')},
+                   {write_file("src/sub/b.mp4", std::string(20000, 'b')), std::string(20000, 'b')},
+                   {write_file("src/c.jpg", std::string(5000, 'c')), std::string(5000, 'c')}};
+        log_path = path("log.txt");
+    }
+
+    PathList source_paths() const {
+        PathList paths;
+        for (const SourceFile& file : sources) {
+            paths.push_back(file.path);
+        }
+        return paths;
+    }
+
+    // Runs move_files with a journal under `script`; returns the moved count the run reported.
+    std::int64_t run_moves(FaultScript& script, std::atomic<bool>* keep_going = nullptr) {
+        std::optional<MoveJournal> journal;
+        failure.clear();
+        {
+            sys::ScopedFaultHook hook(script.hook());
+            try {
+                journal.emplace(open_move_journal(log_path, LogNaming::replace, source_paths()));
+            } catch (const std::system_error&) {
+                return 0;
+            }
+            try {
+                return move_files(source_paths(), path("Duplicates"), {&*journal, keep_going}).moved_count;
+            } catch (const MoveError& error) {
+                failure = error.what();
+                close_unfinished_move_journal(*journal, error.what());
+                return error.moved_count;
+            }
+        }
+    }
+
+    // The disk after a run that reported `moved` files moved.
+    void expect_consistent(std::int64_t moved, const std::vector<std::string>& intruders = {}) {
+        const std::vector<JournalRecord> records =
+            fs::exists(log_path) ? journal_records(read_file(log_path)) : std::vector<JournalRecord>{};
+        EXPECT_EQ(static_cast<std::int64_t>(records.size()), moved) << read_file(log_path);
+        std::map<std::string, std::string> moved_to;
+        for (const JournalRecord& record : records) {
+            moved_to[record.from] = record.to;
+        }
+        std::size_t destinations = 0;
+        for (const SourceFile& file : sources) {
+            SCOPED_TRACE(file.path);
+            if (auto record = moved_to.find(file.path); record != moved_to.end()) {
+                EXPECT_FALSE(fs::exists(fs::symlink_status(file.path))) << "moved, yet still at its source";
+                EXPECT_EQ(read_file(record->second), file.content) << "the moved copy is not whole";
+                ++destinations;
+            } else {
+                EXPECT_EQ(read_file(file.path), file.content) << "not moved, yet not intact at its source";
+            }
+        }
+        // Nothing else in the destination: no partial copy, no stray temporary file.
+        EXPECT_EQ(files_under(root / "Duplicates").size(), destinations + intruders.size());
+        for (const std::string& intruder : intruders) {
+            EXPECT_EQ(read_file(intruder), "intruder") << "an entry made by another program was replaced";
+        }
+        for (const auto& entry : fs::directory_iterator(root)) {
+            EXPECT_EQ(entry.path().string().find(".part-"), std::string::npos) << entry.path();
+        }
+    }
+
+    std::vector<SourceFile> sources;
+    std::string log_path;
+    std::string failure;
+};
+
+// Renames refused with EXDEV make every move a copy, as between two disks, on the test's one disk.
+void force_copies(FaultScript& script) {
+    script.every[Call::rename] = [](sys::CallInfo&) { return EXDEV; };
+}
+
+// Copies in chunks of at most 4 KiB, so that a copy has a middle to fail in.
+void small_chunks(FaultScript& script) {
+    for (Call call : {Call::copy_range, Call::write, Call::read}) {
+        script.every[call] = [](sys::CallInfo& info) {
+            info.size = std::min<std::size_t>(info.size, 4096);
+            return 0;
+        };
+    }
+}
+
+// Makes the entry another program might create at the name a call is about to take.
+int create_intruder(sys::CallInfo& info) {
+    std::ofstream(info.path) << "intruder";
+    return 0;
+}
+
+struct FaultCase {
+    std::string label;
+    bool across_disks;
+    std::vector<Fault> faults;
+    std::int64_t moved;
+};
+
+TEST_F(MoveFaultsTest, FailuresLeaveEveryFileWholeAndTheLogExact) {
+    const FaultCase cases[] = {
+        {"second rename refused", false, {{Call::rename, 2, EACCES}}, 1},
+        {"second category folder cannot be made", false, {{Call::mkdir, 4, EROFS}}, 1},
+        {"copy fails half-way with a full disk", true, {{Call::copy_range, 4, ENOSPC}}, 1},
+        {"copy by reading fails half-way", true, {{Call::copy_range, 3, EOPNOTSUPP}, {Call::write, 4, EIO}}, 1},
+        {"copy's mode cannot be set", true, {{Call::set_attributes, 1, EPERM}}, 0},
+        {"copy cannot be synced", true, {{Call::fsync, 3, EIO}}, 0},
+        {"copy cannot be named", true, {{Call::link, 1, EIO}}, 0},
+        {"source cannot be removed after the copy", true, {{Call::unlink, 1, EACCES}}, 0},
+        {"log write fails after the second move", false, {{Call::write, 3, ENOSPC}}, 1},
+        {"log write fails after a copy", true, {{Call::write, 2, EIO}}, 0},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        SetUp();
+        FaultScript script;
+        if (c.across_disks) {
+            force_copies(script);
+            small_chunks(script);
+        }
+        script.faults = c.faults;
+        const std::int64_t moved = run_moves(script);
+        EXPECT_EQ(moved, c.moved) << failure;
+        EXPECT_FALSE(failure.empty());
+        expect_consistent(moved);
+        TearDown();
+    }
+}
+
+TEST_F(MoveFaultsTest, NameTakenAtTheLastMomentIsNeverReplaced) {
+    for (const bool across_disks : {false, true}) {
+        SCOPED_TRACE(across_disks ? "across disks" : "same disk");
+        SetUp();
+        FaultScript script;
+        if (across_disks) {
+            force_copies(script);
+            script.faults = {{Call::link, 1, 0, create_intruder}};
+        } else {
+            script.faults = {{Call::rename, 1, 0, create_intruder}};
+        }
+        EXPECT_EQ(run_moves(script), 3) << failure;
+        expect_consistent(3, {path("Duplicates/Images/a.jpg")});
+        EXPECT_EQ(read_file(path("Duplicates/Images/a_1.jpg")), sources[0].content);
+        TearDown();
+    }
+}
+
+// A stop request at every single system call of a whole run, for a rename and for a copy: the file in
+// hand is either moved whole or left in place, and the log says exactly which.
+TEST_F(MoveFaultsTest, StopAtEveryStepLeavesAConsistentDisk) {
+    for (const bool across_disks : {false, true}) {
+        int calls_in_full_run = 0;
+        {
+            SetUp();
+            FaultScript dry_run;
+            if (across_disks) {
+                force_copies(dry_run);
+                small_chunks(dry_run);
+            }
+            EXPECT_EQ(run_moves(dry_run), 3) << failure;
+            calls_in_full_run = dry_run.total;
+            TearDown();
+        }
+        for (int step = 1; step <= calls_in_full_run; ++step) {
+            SCOPED_TRACE((across_disks ? "across disks, stop at call " : "same disk, stop at call ") +
+                         std::to_string(step));
+            SetUp();
+            FaultScript script;
+            if (across_disks) {
+                force_copies(script);
+                small_chunks(script);
+            }
+            std::atomic<bool> keep_going{true};
+            script.on_each_call = [&](int count) {
+                if (count == step) {
+                    keep_going.store(false);
+                }
+            };
+            const std::int64_t moved = run_moves(script, &keep_going);
+            expect_consistent(moved);
+            TearDown();
+        }
+    }
+}
+
+TEST_F(MoveFaultsTest, LogThatCannotBeMadeStopsEverythingBeforeTheFirstMove) {
+    const struct {
+        std::string label;
+        Fault fault;
+    } cases[] = {
+        {"log cannot be created", {Call::open, 1, EACCES}},
+        {"no room for the log", {Call::allocate, 1, ENOSPC}},
+        {"heading cannot be written", {Call::write, 1, EIO}},
+        {"heading cannot be synced", {Call::fsync, 1, EIO}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        SetUp();
+        FaultScript script;
+        script.faults = {c.fault};
+        {
+            sys::ScopedFaultHook hook(script.hook());
+            EXPECT_THROW(open_move_journal(log_path, LogNaming::next_free, source_paths()), std::system_error);
+        }
+        EXPECT_FALSE(fs::exists(log_path)) << "a log that failed to start was left behind";
+        TearDown();
+    }
+}
+
+}  // namespace
+}  // namespace pairwick::test
