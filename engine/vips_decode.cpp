@@ -78,6 +78,12 @@ DecodedImage decode_with_vips_once(const std::string& path, ImageKind kind) {
         decoded.pixels = std::int64_t{header.width()} * header.height();
     }
     check_pixel_limit(decoded.pixels);
+    // For a HEIF, `thumbnail` hashes the small preview image stored inside the file when that preview
+    // covers the box and has the picture's shape, and decodes the picture otherwise. That is on
+    // purpose: a 12-MP HEIC costs about 15 times less CPU from its preview than from its picture, which
+    // decides whether a phone library takes minutes or hours, and the two hashes agree at Balanced. A
+    // preview of another shape (left stale by a crop) is not used. A stale preview of the same shape is
+    // the accepted risk: rare, and at worst it leads to a move that can be undone.
     vips::VImage thumbnail = vips::VImage::thumbnail(path.c_str(), HASH_BOX,
                                                      vips::VImage::option()
                                                          ->set("height", HASH_BOX)

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
     build-essential cmake pkg-config
-    libvips-dev libjpeg62-turbo-dev libglib2.0-dev
+    libvips-dev libjpeg62-turbo-dev libglib2.0-dev libheif-dev
     libtsl-ordered-map-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libjpeg-turbo-progs
