@@ -2,6 +2,7 @@
 // whatever the bytes, the task must return (a record, an error line or nothing) without a crash, a leak,
 // a sanitizer report, a hang or an outsized allocation.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
