@@ -88,7 +88,7 @@ bool entry_exists(const Path& path) {
 
 Path move_to_free_name(const Path& source, const NameForAttempt& name_for, const std::atomic<bool>* keep_going) {
     for (std::int64_t n = 0;; ++n) {
-        const Path candidate = name_for(n);
+        Path candidate = name_for(n);
         if (entry_exists(candidate)) {
             continue;
         }

@@ -1,0 +1,67 @@
+// Arbitrary bytes through the fingerprint task, named with each image extension and a video extension:
+// whatever the bytes, the task must return (a record, an error line or nothing) without a crash, a leak,
+// a sanitizer report, a hang or an outsized allocation.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "fuzz_input.h"
+#include "photo_tool_v16.h"
+
+namespace {
+
+std::string input_folder;
+
+void write_input(const std::string& file, const std::uint8_t* data, std::size_t size) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::perror("cannot write the fuzz input");
+        std::abort();
+    }
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written <= 0) {
+            std::perror("cannot write the fuzz input");
+            std::abort();
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    ::close(fd);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** argv) {
+    pairwick::init_image_decoding((*argv)[0]);
+    // A memory file system when there is one: the input is rewritten for every run.
+    const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    input_folder = std::string(base) + "/pairwick-fuzz-" + std::to_string(::getpid());
+    ::mkdir(input_folder.c_str(), 0700);
+    std::atexit([] { ::rmdir(input_folder.c_str()); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const std::string file = input_folder + "/input." + std::string(pairwick::fuzz::extension_for(data[0]));
+    write_input(file, data + 1, size - 1);
+    const std::optional<pairwick::FingerprintRecord> record = pairwick::process_single_file_threaded(file);
+    ::unlink(file.c_str());
+    if (record && record->res_type == pairwick::RecordType::image) {
+        // What the matcher and the buckets rely on, whatever the file held.
+        const pairwick::FileStats& stats = *record->stats;
+        if (stats.pixels <= 0 || stats.pixels > pairwick::MAX_IMAGE_PIXELS ||
+            stats.size != static_cast<std::int64_t>(size - 1)) {
+            std::abort();
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# ThreadSanitizer run of the tests that put threads to work: whole scans with their fingerprint pool,
+# stopping at every phase, progress reports, the matcher's stop, the tool's signal handling, scans of a
+# tree that changes underneath, and the window's scan controller. Suppressions name only third-party
+# libraries (tests/tsan.supp says why for each).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$(nproc)" --target engine_tests gui_tests pairwick-scan
+
+export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1 history_size=4"
+tests='^(Scan\.|Table/ScanStops\.|Fingerprints\.|Matcher\.StopDropsThePass|ScanToolTest\.SignalsAtEveryStep'
+tests+='|HostileTreeTest\.(SpecialFiles|TreeThatChanges)|gui\.ScanControllerTest)'
+ctest --preset tsan -j "$(nproc)" -R "$tests"
