@@ -1,17 +1,21 @@
 // Micro-benchmarks of the engine's hot paths: the two perceptual hashes, the whole fingerprint task
-// on a 12-MP JPEG, the media digest and the matcher's worst case.
+// on a 12-MP JPEG, the media digest and the matcher's worst case, with its index and without.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bench_images.h"
+#include "hamming_index.h"
+#include "match_pass.h"
 #include "perceptual_hash.h"
 #include "photo_tool_v16.h"
 
@@ -84,46 +88,106 @@ void BM_md5_of_10_mib(benchmark::State& state) {
 }
 BENCHMARK(BM_md5_of_10_mib)->Unit(benchmark::kMillisecond);
 
-// A bucket in which no two files are within the threshold, while every pair passes the pixel and size
-// filters: each file is compared with every keeper before it, n * (n - 1) / 2 comparisons in all.
+// A bucket in which no two files come within the threshold, while every pair passes the pixel and
+// size filters: the plain walk compares each file with every keeper before it, n * (n - 1) / 2
+// comparisons in all. Random 64-bit hashes alone would leave a few dozen near pairs among 100,000, so
+// a hash that comes within the threshold of an earlier one (pHash to pHash or dHash to dHash) is drawn
+// again.
+constexpr int MATCHER_THRESHOLD = 10;
+
 struct MatcherInput {
     pairwick::PathList files;
     pairwick::FingerprintMap phashes;
     pairwick::FingerprintMap dhashes;
     pairwick::StatsMap stats;
+    std::vector<pairwick::PackedPrint> prints;
+    std::vector<pairwick::FileStats> stat_list;
+    std::vector<pairwick::FileId> numbers;
 };
+
+// `count` random hashes, none within the threshold of another: a draw that comes near an earlier
+// hash is dropped. About one draw in two thousand is, among 100,000.
+std::vector<std::uint64_t> far_apart_hashes(std::mt19937_64& random, int count) {
+    std::vector<std::uint64_t> draws(static_cast<std::size_t>(count + count / 100 + 64));
+    for (std::uint64_t& draw : draws) {
+        draw = random();
+    }
+    pairwick::HammingIndex kept_index = pairwick::make_hamming_index(draws, MATCHER_THRESHOLD);
+    std::vector<std::uint64_t> kept;
+    std::vector<std::uint32_t> near;
+    for (std::uint64_t draw : draws) {
+        near.clear();
+        pairwick::hamming_find(kept_index, draw, near);
+        if (near.empty() && kept.size() < static_cast<std::size_t>(count)) {
+            pairwick::hamming_insert(kept_index, draw, static_cast<std::uint32_t>(kept.size()));
+            kept.push_back(draw);
+        }
+    }
+    if (kept.size() < static_cast<std::size_t>(count)) {
+        throw std::runtime_error("too many random hashes came out alike");
+    }
+    return kept;
+}
 
 MatcherInput all_different_bucket(int count) {
     MatcherInput input;
     std::mt19937_64 random(2024);
+    const std::vector<std::uint64_t> phashes = far_apart_hashes(random, count);
+    const std::vector<std::uint64_t> dhashes = far_apart_hashes(random, count);
     for (int i = 0; i < count; ++i) {
-        std::string path = "/photos/2023/IMG_" + std::to_string(10000 + i) + ".jpg";
-        input.phashes.insert({path, pairwick::PerceptualHash{random()}});
-        input.dhashes.insert({path, pairwick::PerceptualHash{random()}});
+        std::string path = "/photos/2023/IMG_" + std::to_string(100000 + i) + ".jpg";
+        const auto at = static_cast<std::size_t>(i);
         const auto jitter = static_cast<std::int64_t>(random() % 1000);
-        input.stats.insert({path, pairwick::FileStats{12'000'000 + jitter, 4'000'000 + jitter * 100, 1.7e9 + i}});
+        const pairwick::FileStats stats{12'000'000 + jitter, 4'000'000 + jitter * 100, 1.7e9 + i};
+        input.phashes.insert({path, pairwick::PerceptualHash{phashes[at]}});
+        input.dhashes.insert({path, pairwick::PerceptualHash{dhashes[at]}});
+        input.stats.insert({path, stats});
+        input.prints.push_back({phashes[at], dhashes[at], false});
+        input.stat_list.push_back(stats);
+        input.numbers.push_back(static_cast<pairwick::FileId>(i));
         input.files.push_back(std::move(path));
     }
     return input;
 }
 
+const MatcherInput& matcher_input(int count) {
+    static std::map<int, MatcherInput> inputs;
+    auto found = inputs.find(count);
+    if (found == inputs.end()) {
+        found = inputs.emplace(count, all_different_bucket(count)).first;
+    }
+    return found->second;
+}
+
+// `process` as the scan driver calls it, paths in and out: the index for the near step.
 void BM_matcher_all_different(benchmark::State& state) {
-    constexpr int THRESHOLD = 10;
-    const MatcherInput input = all_different_bucket(static_cast<int>(state.range(0)));
+    const MatcherInput& input = matcher_input(static_cast<int>(state.range(0)));
     const pairwick::MatchOutcome check =
-        pairwick::process(input.files, input.phashes, input.dhashes, input.stats, THRESHOLD);
+        pairwick::process(input.files, input.phashes, input.dhashes, input.stats, MATCHER_THRESHOLD);
     if (!check.strong_moves.empty() || !check.review_moves.empty()) {
-        state.SkipWithError("the random hashes came out alike; the bucket is not the worst case");
+        state.SkipWithError("the bucket is not all different");
         return;
     }
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            pairwick::process(input.files, input.phashes, input.dhashes, input.stats, THRESHOLD));
+            pairwick::process(input.files, input.phashes, input.dhashes, input.stats, MATCHER_THRESHOLD));
+    }
+}
+BENCHMARK(BM_matcher_all_different)->Arg(800)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// The same bucket with the near step walking every slot, as the rules read: the index's reference.
+void BM_matcher_every_slot(benchmark::State& state) {
+    const MatcherInput& input = matcher_input(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(pairwick::match_bucket(input.numbers, input.prints, input.stat_list,
+                                                        MATCHER_THRESHOLD, {}, pairwick::NearSearch::every_slot));
     }
     const auto n = static_cast<double>(state.range(0));
     state.counters["comparisons"] = n * (n - 1) / 2;
 }
-BENCHMARK(BM_matcher_all_different)->Arg(800)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_matcher_every_slot)->Arg(800)->Unit(benchmark::kMillisecond);
+// Tens of seconds a pass: once is enough.
+BENCHMARK(BM_matcher_every_slot)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,7 +1,10 @@
-#include <cmath>
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
 #include <unordered_map>
 
-#include "photo_tool_v16.h"
+#include "hamming_index.h"
+#include "match_pass.h"
 
 namespace pairwick {
 
@@ -15,56 +18,83 @@ constexpr int REVIEW_MARGIN = 5;
 // Distance given to two different media digests: no threshold in use reaches it.
 constexpr int DIGEST_MISMATCH = 999;
 
-// One keeper slot. The key is fixed when the slot is made; the keeper's path, stats and dHash change
-// when a better file displaces it. Copies of the keeper's values save map look-ups in the near walk.
+// Above this threshold the index would look at most slots anyway; below this many files, building
+// it costs more than walking every slot.
+constexpr int MAX_INDEXED_THRESHOLD = 16;
+constexpr std::size_t MIN_INDEXED_FILES = 64;
+// The index takes radii up to 63; from 64 bits on, every pHash is within reach of every other.
+constexpr int HASH_BITS = 64;
+
+// One keeper slot. Its key is the primary fingerprint of the file that made it and never changes;
+// its keeper changes when a better file displaces it.
 struct Slot {
-    Fingerprint key;
-    Path keeper;
-    FileStats keeper_stats;
-    Fingerprint keeper_dhash;
+    FileId creator;
+    FileId keeper;
 };
 
-// The keeper table of one pass: slots in insertion order, and an index by key for the exact step.
-struct Masters {
+struct PrimaryHash {
+    std::size_t operator()(const PackedPrint& print) const {
+        const std::uint64_t second = print.media ? print.second : 0;
+        return std::hash<std::uint64_t>{}(print.first ^ (second * 0x9E3779B97F4A7C15ULL) ^ (print.media ? 1 : 0));
+    }
+};
+
+struct PrimaryEqual {
+    bool operator()(const PackedPrint& a, const PackedPrint& b) const { return same_primary(a, b); }
+};
+
+// The slots that can decide an image: those whose key lies within the threshold of its pHash (the
+// strong test) and those whose keeper's dHash lies within the threshold of its dHash (the review
+// test). A slot outside both passes neither test, whatever its filters say.
+struct SlotIndex {
+    HammingIndex keys;
+    HammingIndex keeper_dhashes;
+    std::vector<std::uint32_t> found;
+};
+
+enum class Verdict { none, duplicate, review };
+
+struct Pass {
+    std::span<const PackedPrint> prints;
+    std::span<const FileStats> stats;
+    int threshold = 0;
+    IdOutcome outcome;
     std::vector<Slot> slots;
-    std::unordered_map<Fingerprint, std::size_t, FingerprintHasher> by_key;
+    std::unordered_map<PackedPrint, std::uint32_t, PrimaryHash, PrimaryEqual> slot_by_key;
+    std::optional<SlotIndex> index;
+    std::unordered_map<FileId, std::size_t> duplicate_group_of;
+    std::unordered_map<FileId, std::size_t> review_group_of;
 };
 
-struct Candidate {
-    const Path& path;
-    const Fingerprint& primary;
-    const Fingerprint& secondary;
-    const FileStats& stats;
-};
-
-const FileStats& stats_of(const StatsMap& stats_cache, const Path& path) {
-    return *stats_cache.at(path);
+IdGroup& group_under(std::vector<IdGroup>& groups, std::unordered_map<FileId, std::size_t>& group_of,
+                     FileId keeper) {
+    auto [found, added] = group_of.try_emplace(keeper, groups.size());
+    if (added) {
+        groups.push_back({keeper, {}});
+    }
+    return groups[found->second];
 }
 
-void record_duplicate(MatchOutcome& outcome, Slot& slot, const Candidate& file) {
-    if (is_better(file.stats, slot.keeper_stats)) {
-        outcome.strong_moves.push_back(slot.keeper);
-        outcome.duplicate_groups.insert({file.path, DuplicateGroup{file.path, {slot.keeper}}});
-        slot.keeper = file.path;
-        slot.keeper_stats = file.stats;
-        slot.keeper_dhash = file.secondary;
+void record_duplicate(Pass& pass, std::uint32_t slot_number, FileId file) {
+    Slot& slot = pass.slots[slot_number];
+    const FileId keeper = slot.keeper;
+    if (is_better(pass.stats[file], pass.stats[keeper])) {
+        pass.outcome.strong_moves.push_back(keeper);
+        group_under(pass.outcome.duplicate_groups, pass.duplicate_group_of, file).members.push_back(keeper);
+        slot.keeper = file;
+        if (pass.index && !pass.prints[file].media) {
+            hamming_erase(pass.index->keeper_dhashes, pass.prints[keeper].second, slot_number);
+            hamming_insert(pass.index->keeper_dhashes, pass.prints[file].second, slot_number);
+        }
         return;
     }
-    outcome.strong_moves.push_back(file.path);
-    auto group = outcome.duplicate_groups.find(slot.keeper);
-    if (group == outcome.duplicate_groups.end()) {
-        group = outcome.duplicate_groups.insert({slot.keeper, DuplicateGroup{slot.keeper, {}}}).first;
-    }
-    group.value().moved.push_back(file.path);
+    pass.outcome.strong_moves.push_back(file);
+    group_under(pass.outcome.duplicate_groups, pass.duplicate_group_of, keeper).members.push_back(file);
 }
 
-void record_review(MatchOutcome& outcome, const Slot& slot, const Candidate& file) {
-    outcome.review_moves.emplace_back(file.path, slot.keeper);
-    auto group = outcome.review_groups.find(slot.keeper);
-    if (group == outcome.review_groups.end()) {
-        group = outcome.review_groups.insert({slot.keeper, ReviewGroup{slot.keeper, {}}}).first;
-    }
-    group.value().candidates.push_back(file.path);
+void record_review(Pass& pass, const Slot& slot, FileId file) {
+    pass.outcome.review_moves.emplace_back(file, slot.keeper);
+    group_under(pass.outcome.review_groups, pass.review_group_of, slot.keeper).members.push_back(file);
 }
 
 bool passes_filters(const FileStats& keeper, const FileStats& file) {
@@ -77,33 +107,105 @@ bool passes_filters(const FileStats& keeper, const FileStats& file) {
            SIZE_TOLERANCE * static_cast<double>(keeper.size);
 }
 
-// Walks the slots in order; the first that passes the strong or the review test decides. Returns false
-// when none does.
-bool near_step(MatchOutcome& outcome, Masters& masters, const Candidate& file, int threshold) {
-    const auto* primary_hash = std::get_if<PerceptualHash>(&file.primary);
-    for (Slot& slot : masters.slots) {
-        if (slot.key.index() != file.primary.index() || !passes_filters(slot.keeper_stats, file.stats)) {
-            continue;
-        }
-        int primary_distance = 0;
-        int secondary_distance = 0;
-        if (primary_hash != nullptr) {
-            primary_distance = hamming_distance(*primary_hash, std::get<PerceptualHash>(slot.key));
-            secondary_distance = hamming_distance(std::get<PerceptualHash>(file.secondary),
-                                                  std::get<PerceptualHash>(slot.keeper_dhash));
-        } else {
-            primary_distance = file.primary == slot.key ? 0 : DIGEST_MISMATCH;
-        }
-        if (primary_distance <= threshold) {
-            record_duplicate(outcome, slot, file);
+// The near step's tests of one slot, in the order the rules give them.
+Verdict judge(const Pass& pass, const Slot& slot, FileId file) {
+    const PackedPrint& key = pass.prints[slot.creator];
+    const PackedPrint& print = pass.prints[file];
+    if (key.media != print.media || !passes_filters(pass.stats[slot.keeper], pass.stats[file])) {
+        return Verdict::none;
+    }
+    int primary_distance = 0;
+    int secondary_distance = 0;
+    if (print.media) {
+        primary_distance = same_primary(print, key) ? 0 : DIGEST_MISMATCH;
+    } else {
+        primary_distance = std::popcount(print.first ^ key.first);
+        secondary_distance = std::popcount(print.second ^ pass.prints[slot.keeper].second);
+    }
+    if (primary_distance <= pass.threshold) {
+        return Verdict::duplicate;
+    }
+    if (primary_distance <= pass.threshold + REVIEW_MARGIN && secondary_distance <= pass.threshold) {
+        return Verdict::review;
+    }
+    return Verdict::none;
+}
+
+bool settle(Pass& pass, std::uint32_t slot_number, FileId file) {
+    switch (judge(pass, pass.slots[slot_number], file)) {
+        case Verdict::duplicate:
+            record_duplicate(pass, slot_number, file);
             return true;
-        }
-        if (primary_distance <= threshold + REVIEW_MARGIN && secondary_distance <= threshold) {
-            record_review(outcome, slot, file);
+        case Verdict::review:
+            record_review(pass, pass.slots[slot_number], file);
             return true;
-        }
+        case Verdict::none:
+            break;
     }
     return false;
+}
+
+// The near step: the first slot in order that passes the strong or the review test decides.
+bool near_step(Pass& pass, FileId file) {
+    if (!pass.index) {
+        for (std::uint32_t slot_number = 0; slot_number < pass.slots.size(); ++slot_number) {
+            if (settle(pass, slot_number, file)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    const PackedPrint& print = pass.prints[file];
+    if (print.media) {
+        return false;  // digests match only when equal, which the exact step has already ruled out
+    }
+    std::vector<std::uint32_t>& found = pass.index->found;
+    found.clear();
+    hamming_find(pass.index->keys, print.first, found);
+    hamming_find(pass.index->keeper_dhashes, print.second, found);
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return std::any_of(found.begin(), found.end(),
+                       [&](std::uint32_t slot_number) { return settle(pass, slot_number, file); });
+}
+
+void add_slot(Pass& pass, FileId file) {
+    const auto slot_number = static_cast<std::uint32_t>(pass.slots.size());
+    pass.slots.push_back({file, file});
+    pass.slot_by_key.emplace(pass.prints[file], slot_number);
+    const PackedPrint& print = pass.prints[file];
+    if (pass.index && !print.media) {
+        hamming_insert(pass.index->keys, print.first, slot_number);
+        hamming_insert(pass.index->keeper_dhashes, print.second, slot_number);
+    }
+}
+
+// Every image of the bucket may make a slot, and may be a slot's keeper, at most once.
+SlotIndex make_slot_index(std::span<const FileId> files, std::span<const PackedPrint> prints, int radius) {
+    std::vector<std::uint64_t> phashes;
+    std::vector<std::uint64_t> dhashes;
+    for (FileId file : files) {
+        if (!prints[file].media) {
+            phashes.push_back(prints[file].first);
+            dhashes.push_back(prints[file].second);
+        }
+    }
+    return {make_hamming_index(phashes, radius), make_hamming_index(dhashes, radius), {}};
+}
+
+// The public records carry a digest as text; the pass only needs equal texts to get equal numbers.
+PackedPrint pack(const Fingerprint& primary, const Fingerprint& secondary,
+                 std::unordered_map<std::string, std::uint64_t>& digest_numbers) {
+    if (const auto* phash = std::get_if<PerceptualHash>(&primary)) {
+        return {phash->bits, std::get<PerceptualHash>(secondary).bits, false};
+    }
+    const std::string& digest = std::get<MediaDigest>(primary).hex;
+    return {digest_numbers.try_emplace(digest, digest_numbers.size()).first->second, 0, true};
+}
+
+NearSearch chosen_search(std::size_t file_count, int threshold) {
+    return threshold <= MAX_INDEXED_THRESHOLD && file_count >= MIN_INDEXED_FILES ? NearSearch::indexed
+                                                                                 : NearSearch::every_slot;
 }
 
 }  // namespace
@@ -118,34 +220,54 @@ bool is_better(const FileStats& new_stats, const FileStats& old_stats) {
     return new_stats.mod_date < old_stats.mod_date;
 }
 
+IdOutcome match_bucket(std::span<const FileId> files, std::span<const PackedPrint> prints,
+                       std::span<const FileStats> stats, int threshold, const PassProgress& progress,
+                       std::optional<NearSearch> search) {
+    Pass pass{prints, stats, threshold, {}, {}, {}, {}, {}, {}};
+    const NearSearch near_search = search.value_or(chosen_search(files.size(), threshold));
+    if (near_search == NearSearch::indexed && threshold > 0 && threshold < HASH_BITS) {
+        pass.index = make_slot_index(files, prints, threshold);
+    }
+    const std::int64_t total = progress.total != 0 ? progress.total : static_cast<std::int64_t>(files.size());
+    std::int64_t position = progress.offset;
+    for (FileId file : files) {
+        ++position;
+        if (progress.worker != nullptr && !progress.worker->_is_running.load()) {
+            return {};
+        }
+        if (auto exact = pass.slot_by_key.find(prints[file]); exact != pass.slot_by_key.end()) {
+            record_duplicate(pass, exact->second, file);
+            continue;  // exact copies make no progress call
+        }
+        if (threshold <= 0 || !near_step(pass, file)) {
+            add_slot(pass, file);
+        }
+        if (progress.worker != nullptr) {
+            progress.worker->progress_update(position, total,
+                                             static_cast<std::int64_t>(pass.outcome.strong_moves.size()),
+                                             static_cast<std::int64_t>(pass.outcome.review_moves.size()));
+        }
+    }
+    return std::move(pass.outcome);
+}
+
 MatchOutcome process(const PathList& files, const FingerprintMap& phash_cache, const FingerprintMap& dhash_cache,
                      const StatsMap& stats_cache, int threshold, ScanWorker* worker, std::int64_t offset,
                      std::int64_t total_files) {
-    MatchOutcome outcome;
-    Masters masters;
-    const std::int64_t total = total_files != 0 ? total_files : static_cast<std::int64_t>(files.size());
-    std::int64_t position = offset;
+    std::vector<PackedPrint> prints;
+    std::vector<FileStats> stats;
+    std::vector<FileId> numbers;
+    prints.reserve(files.size());
+    stats.reserve(files.size());
+    numbers.reserve(files.size());
+    std::unordered_map<std::string, std::uint64_t> digest_numbers;
     for (const Path& path : files) {
-        ++position;
-        if (worker != nullptr && !worker->_is_running.load()) {
-            return {};
-        }
-        const Candidate file{path, phash_cache.at(path), dhash_cache.at(path), stats_of(stats_cache, path)};
-
-        if (auto exact = masters.by_key.find(file.primary); exact != masters.by_key.end()) {
-            record_duplicate(outcome, masters.slots[exact->second], file);
-            continue;  // exact copies make no progress call
-        }
-        if (threshold <= 0 || !near_step(outcome, masters, file, threshold)) {
-            masters.by_key.emplace(file.primary, masters.slots.size());
-            masters.slots.push_back({file.primary, path, file.stats, file.secondary});
-        }
-        if (worker != nullptr) {
-            worker->progress_update(position, total, static_cast<std::int64_t>(outcome.strong_moves.size()),
-                                    static_cast<std::int64_t>(outcome.review_moves.size()));
-        }
+        numbers.push_back(static_cast<FileId>(prints.size()));
+        prints.push_back(pack(phash_cache.at(path), dhash_cache.at(path), digest_numbers));
+        stats.push_back(stats_cache.at(path).value());
     }
-    return outcome;
+    const IdOutcome outcome = match_bucket(numbers, prints, stats, threshold, {worker, offset, total_files});
+    return outcome_with_paths(outcome, [&](FileId file) -> const Path& { return files[file]; });
 }
 
 }  // namespace pairwick

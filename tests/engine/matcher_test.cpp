@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
 #include <sstream>
 
+#include "match_pass.h"
 #include "photo_tool_v16.h"
 #include "test_support.h"
 
@@ -220,6 +224,123 @@ TEST(Matcher, EmptyBucketMakesNothing) {
     EXPECT_TRUE(out.strong_moves.empty() && out.review_moves.empty());
     EXPECT_TRUE(worker.calls.empty());
 }
+
+// The index only narrows down which slots the near step looks at; the outcome must be the walk's over
+// every slot, at every threshold, on buckets of every kind of trouble.
+enum class Shape { all_distinct, near_clusters, exact_copies, shared_stats, with_media };
+
+struct NumberedBucket {
+    std::vector<PackedPrint> prints;
+    std::vector<FileStats> stats;
+    std::vector<FileId> order;  // a shuffle of the numbers, so that order and numbering differ
+};
+
+std::uint64_t flip_bits(std::uint64_t key, int count, std::mt19937_64& random) {
+    for (int i = 0; i < count; ++i) {
+        key ^= std::uint64_t{1} << (random() % 64);
+    }
+    return key;
+}
+
+template <class T>
+const T& pick(const std::vector<T>& values, std::mt19937_64& random) {
+    return values[random() % values.size()];
+}
+
+NumberedBucket numbered_bucket(Shape shape, std::uint64_t seed) {
+    constexpr int SIZE = 500;
+    std::mt19937_64 random(seed);
+    std::vector<std::uint64_t> centres(shape == Shape::exact_copies ? 12 : 9);
+    for (std::uint64_t& centre : centres) {
+        centre = random();
+    }
+    // Few distinct stats make ties and displacements; wide ones make both filters refuse.
+    const std::vector<FileStats> shared{
+        {400, 120, 100}, {400, 150, 200}, {410, 140, 50}, {405, 130, 300}, {400, 120, 100.5}};
+    NumberedBucket bucket;
+    for (int i = 0; i < SIZE; ++i) {
+        const std::uint64_t centre = pick(centres, random);
+        PackedPrint print{random(), random(), false};
+        FileStats stats{300'000 + static_cast<std::int64_t>(random() % 3000),
+                        100'000 + static_cast<std::int64_t>(random() % 10'000),
+                        static_cast<double>(random() % 50)};
+        switch (shape) {
+            case Shape::all_distinct:
+                break;
+            case Shape::near_clusters:
+                print = {flip_bits(centre, static_cast<int>(random() % 22), random),
+                         flip_bits(~centre, static_cast<int>(random() % 16), random), false};
+                stats = {200'000 + static_cast<std::int64_t>(random() % 300'000),
+                         50'000 + static_cast<std::int64_t>(random() % 150'000),
+                         static_cast<double>(random() % 9)};
+                break;
+            case Shape::exact_copies:
+                print = {centre, flip_bits(centre, static_cast<int>(random() % 3), random), false};
+                stats = pick(shared, random);
+                break;
+            case Shape::shared_stats:
+                print = {flip_bits(centre, static_cast<int>(random() % 12), random),
+                         flip_bits(centre, static_cast<int>(random() % 12), random), false};
+                stats = pick(shared, random);
+                break;
+            case Shape::with_media:
+                if (random() % 3 == 0) {
+                    const std::uint64_t digest = centre % 5;
+                    print = {digest, digest * 7, true};
+                    stats = {0, 100'000 + static_cast<std::int64_t>(random() % 80'000), 1.0};
+                } else {
+                    print = {flip_bits(centre, static_cast<int>(random() % 14), random),
+                             flip_bits(centre, static_cast<int>(random() % 14), random), false};
+                }
+                break;
+        }
+        bucket.prints.push_back(print);
+        bucket.stats.push_back(stats);
+    }
+    bucket.order.resize(SIZE);
+    std::iota(bucket.order.begin(), bucket.order.end(), FileId{0});
+    std::shuffle(bucket.order.begin(), bucket.order.end(), random);
+    return bucket;
+}
+
+struct DifferentialCase {
+    const char* name;
+    Shape shape;
+};
+
+class IndexedNearStep : public ::testing::TestWithParam<DifferentialCase> {};
+
+TEST_P(IndexedNearStep, GivesTheOutcomeOfTheWalkOverEverySlot) {
+    std::size_t matches = 0;
+    for (std::uint64_t seed : {1U, 2U, 3U}) {
+        const NumberedBucket bucket = numbered_bucket(GetParam().shape, seed);
+        for (int threshold : {-1, 0, 1, 2, 3, 4, 5, 7, 10, 12, 16, 20, 33, 63, 64, 1000}) {
+            for (int stop_after : {-1, 97}) {
+                RecordingWorker walked_worker(stop_after);
+                RecordingWorker indexed_worker(stop_after);
+                const IdOutcome walked = match_bucket(bucket.order, bucket.prints, bucket.stats, threshold,
+                                                      {&walked_worker, 40, 2000}, NearSearch::every_slot);
+                const IdOutcome indexed = match_bucket(bucket.order, bucket.prints, bucket.stats, threshold,
+                                                       {&indexed_worker, 40, 2000}, NearSearch::indexed);
+                ASSERT_EQ(indexed, walked) << "seed " << seed << ", threshold " << threshold;
+                ASSERT_EQ(indexed_worker.calls, walked_worker.calls)
+                    << "seed " << seed << ", threshold " << threshold;
+                matches += walked.strong_moves.size() + walked.review_moves.size();
+            }
+        }
+    }
+    if (GetParam().shape != Shape::all_distinct) {
+        EXPECT_GT(matches, 1000U) << "the buckets should be full of duplicates and look-alikes";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IndexedNearStep,
+                         ::testing::Values(DifferentialCase{"AllDistinct", Shape::all_distinct},
+                                           DifferentialCase{"NearClusters", Shape::near_clusters},
+                                           DifferentialCase{"ExactCopies", Shape::exact_copies},
+                                           DifferentialCase{"SharedStats", Shape::shared_stats},
+                                           DifferentialCase{"WithMedia", Shape::with_media}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace pairwick

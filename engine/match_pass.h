@@ -1,0 +1,92 @@
+// The matcher's pass over one bucket, on files numbered in the caller's own tables rather than named
+// by path, so that a scan of a million files holds each path once. `process` is this pass over paths.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "photo_tool_v16.h"
+
+namespace pairwick {
+
+using FileId = std::uint32_t;
+
+// Both fingerprints of one file in 17 bytes. An image keeps its pHash in `first` and its dHash in
+// `second`. A video or audio file keeps its digest in the two together (any numbering will do that
+// gives equal digests, and only those, equal pairs), and has no secondary fingerprint of its own.
+struct PackedPrint {
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    bool media = false;
+};
+
+// Equality of primary fingerprints: a pHash against a pHash, a digest against a digest.
+inline bool same_primary(const PackedPrint& a, const PackedPrint& b) {
+    return a.media == b.media && a.first == b.first && (!a.media || a.second == b.second);
+}
+
+// A group of the pass: its keeper and, in order, the files recorded against it.
+struct IdGroup {
+    FileId keeper = 0;
+    std::vector<FileId> members;
+    bool operator==(const IdGroup&) const = default;
+};
+
+// MatchOutcome by file number; each list of groups is in the order its groups were first stored.
+struct IdOutcome {
+    std::vector<FileId> strong_moves;
+    std::vector<std::pair<FileId, FileId>> review_moves;  // (candidate, reference)
+    std::vector<IdGroup> duplicate_groups;
+    std::vector<IdGroup> review_groups;
+    bool operator==(const IdOutcome&) const = default;
+};
+
+// How the near step finds the slots that may decide a file. Both give the same outcome; the walk
+// over every slot is the plain reading of the rules, kept for thresholds the index cannot narrow
+// down and as the index's reference in the tests.
+enum class NearSearch { every_slot, indexed };
+
+struct PassProgress {
+    ScanWorker* worker = nullptr;
+    std::int64_t offset = 0;
+    std::int64_t total = 0;  // 0: the number of files in the bucket
+};
+
+// One pass over `files` (numbers into `prints` and `stats`) with the rules of `process`. Without
+// `search`, the index is used wherever it can narrow the near step down.
+IdOutcome match_bucket(std::span<const FileId> files, std::span<const PackedPrint> prints,
+                       std::span<const FileStats> stats, int threshold, const PassProgress& progress,
+                       std::optional<NearSearch> search = std::nullopt);
+
+// The outcome with every file named by `path_of(id)`, a Path or a reference to one.
+template <class PathOf>
+MatchOutcome outcome_with_paths(const IdOutcome& outcome, PathOf path_of) {
+    auto paths_of = [&](const std::vector<FileId>& files) {
+        PathList paths;
+        paths.reserve(files.size());
+        for (FileId file : files) {
+            paths.emplace_back(path_of(file));
+        }
+        return paths;
+    };
+    MatchOutcome named;
+    named.strong_moves = paths_of(outcome.strong_moves);
+    named.review_moves.reserve(outcome.review_moves.size());
+    for (const auto& [candidate, reference] : outcome.review_moves) {
+        named.review_moves.emplace_back(path_of(candidate), path_of(reference));
+    }
+    for (const IdGroup& group : outcome.duplicate_groups) {
+        Path keeper(path_of(group.keeper));
+        named.duplicate_groups.insert({keeper, DuplicateGroup{keeper, paths_of(group.members)}});
+    }
+    for (const IdGroup& group : outcome.review_groups) {
+        Path keeper(path_of(group.keeper));
+        named.review_groups.insert({keeper, ReviewGroup{keeper, paths_of(group.members)}});
+    }
+    return named;
+}
+
+}  // namespace pairwick
