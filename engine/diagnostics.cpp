@@ -9,6 +9,18 @@ void ScanWorker::diagnostic(std::string_view line) {
     std::cout << line << std::endl;
 }
 
+void ScanWorker::notice(std::string_view line) {
+    diagnostic(line);
+}
+
+void write_notice(ScanWorker* worker, std::string_view line) {
+    if (worker != nullptr) {
+        worker->notice(line);
+        return;
+    }
+    std::cout << line << std::endl;
+}
+
 void write_diagnostic(ScanWorker* worker, std::string_view line) {
     if (worker != nullptr) {
         worker->diagnostic(line);

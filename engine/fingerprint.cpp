@@ -1,84 +1,63 @@
-#include <fcntl.h>
+#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vips/vips8>
 
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <thread>
 
+#include "fingerprint_pass.h"
 #include "image_decode.h"
-#include "photo_tool_v16.h"
 #include "regular_file.h"
-#include "task_pool.h"
 
 namespace pairwick {
 
 namespace {
 
 constexpr std::size_t DIGEST_CHUNK_BYTES = 1 << 20;
+constexpr std::size_t DIGEST_BYTES = 16;
 
 struct ChecksumFree {
     void operator()(GChecksum* checksum) const { g_checksum_free(checksum); }
 };
 
-// Size, then modification time, of the file as it is now (after its fingerprint was taken).
-FileStats read_stats(const Path& path, std::int64_t pixels) {
+// The file as it is now, after its fingerprint was taken: its size, then its modification time.
+struct stat stat_after_reading(const Path& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         throw std::runtime_error(std::string("cannot read size and time: ") + std::strerror(errno));
     }
-    return {pixels, static_cast<std::int64_t>(info.st_size),
-            static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9};
+    return info;
 }
 
-bool is_symbolic_link(const Path& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+FileReading record_reading(RecordKind kind, PackedPrint print, std::int64_t pixels, const struct stat& info) {
+    FileReading reading;
+    reading.kind = kind;
+    reading.print = print;
+    reading.stats = {pixels, static_cast<std::int64_t>(info.st_size),
+                     static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9};
+    reading.after = identity_of(info);
+    return reading;
 }
 
-FingerprintRecord image_record(const Path& path) {
+FileReading error_reading(std::string message) {
+    FileReading reading;
+    reading.kind = RecordKind::error;
+    reading.message = std::move(message);
+    return reading;
+}
+
+FileReading image_reading(const Path& path) {
     DecodedImage decoded = decode_for_hashing(path);
-    const PerceptualHash p{phash(decoded.gray)};
-    const PerceptualHash d{dhash(decoded.gray)};
-    return {RecordType::image, path, p, d, read_stats(path, decoded.pixels), {}};
+    const PackedPrint print{phash(decoded.gray), dhash(decoded.gray), false};
+    return record_reading(RecordKind::image, print, decoded.pixels, stat_after_reading(path));
 }
 
-std::optional<FingerprintRecord> media_record(const Path& path) {
-    std::optional<MediaDigest> digest = get_file_hash(path);
-    if (!digest) {
-        return std::nullopt;
-    }
-    return FingerprintRecord{RecordType::media, path, *digest, *digest, read_stats(path, 0), {}};
-}
-
-FingerprintRecord error_record(const Path& path, std::string message) {
-    FingerprintRecord record;
-    record.res_type = RecordType::error;
-    record.path = path;
-    record.message = std::move(message);
-    return record;
-}
-
-void take_record(FingerprintCache& cache, FingerprintRecord& record) {
-    if (record.res_type == RecordType::error) {
-        cache.errors.push_back("[ERROR] " + record.path + ": " + record.message);
-        cache.stats_cache.insert({record.path, std::nullopt});
-        return;
-    }
-    cache.phash_cache.insert({record.path, std::move(record.h1)});
-    cache.dhash_cache.insert({record.path, std::move(record.h2)});
-    cache.stats_cache.insert({record.path, record.stats});
-}
-
-}  // namespace
-
-unsigned fingerprint_pool_size() {
-    const unsigned processors = std::thread::hardware_concurrency();
-    return std::min(8U, processors == 0 ? 4U : processors);
-}
-
-std::optional<MediaDigest> get_file_hash(const Path& path) {
+// MD5 of the first 10 MiB, as its 16 bytes read as two big-endian numbers.
+std::optional<PackedPrint> packed_file_digest(const Path& path) {
     std::string problem;
     const int fd = detail::open_regular_file(path, problem);
     if (fd < 0) {
@@ -108,71 +87,94 @@ std::optional<MediaDigest> get_file_hash(const Path& path) {
     if (failed) {
         return std::nullopt;
     }
-    return MediaDigest{g_checksum_get_string(checksum.get())};
+    std::array<guint8, DIGEST_BYTES> digest{};
+    gsize length = digest.size();
+    g_checksum_get_digest(checksum.get(), digest.data(), &length);
+    PackedPrint print{0, 0, true};
+    for (std::size_t i = 0; i < DIGEST_BYTES / 2; ++i) {
+        print.first = (print.first << 8) | digest[i];
+        print.second = (print.second << 8) | digest[i + DIGEST_BYTES / 2];
+    }
+    return print;
 }
 
-std::optional<FingerprintRecord> process_single_file_threaded(const Path& path) {
+// An unreadable video or audio file gives no record; only a failure after the digest is an error.
+FileReading media_reading(const Path& path) {
+    std::optional<PackedPrint> digest = packed_file_digest(path);
+    if (!digest) {
+        return {};
+    }
+    return record_reading(RecordKind::media, *digest, 0, stat_after_reading(path));
+}
+
+FingerprintRecord error_record(const Path& path, std::string message) {
+    FingerprintRecord record;
+    record.res_type = RecordType::error;
+    record.path = path;
+    record.message = std::move(message);
+    return record;
+}
+
+}  // namespace
+
+unsigned fingerprint_pool_size() {
+    const unsigned processors = std::thread::hardware_concurrency();
+    return std::min(8U, processors == 0 ? 4U : processors);
+}
+
+std::string digest_text(const PackedPrint& print) {
+    std::array<char, 2 * DIGEST_BYTES + 1> text{};
+    std::snprintf(text.data(), text.size(), "%016llx%016llx", static_cast<unsigned long long>(print.first),
+                  static_cast<unsigned long long>(print.second));
+    return {text.data(), 2 * DIGEST_BYTES};
+}
+
+std::optional<MediaDigest> get_file_hash(const Path& path) {
+    std::optional<PackedPrint> digest = packed_file_digest(path);
+    if (!digest) {
+        return std::nullopt;
+    }
+    return MediaDigest{digest_text(*digest)};
+}
+
+FileReading read_fingerprint(const Path& path) {
     // The kind comes from the text after the last dot of the whole path, which for every path the
     // inventory supplies is its file name's extension.
     const MediaCategory category = media_category(path);
     if (category == MediaCategory::others) {
-        return std::nullopt;
+        return {};
     }
     // A link fingerprints like its target; keeping the link and moving the target away would leave the
     // kept copy dangling, so links are never candidates of their own.
-    if (is_symbolic_link(path)) {
-        return std::nullopt;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        return {};
     }
     try {
-        if (category == MediaCategory::images) {
-            return image_record(path);
-        }
-        return media_record(path);
+        return category == MediaCategory::images ? image_reading(path) : media_reading(path);
     } catch (const std::exception& failure) {
-        return error_record(path, failure.what());
+        return error_reading(failure.what());
     } catch (...) {
-        return error_record(path, "unknown failure");
+        return error_reading("unknown failure");
     }
 }
 
-FingerprintCache build_cache(const PathList& files, ScanWorker* worker) {
-    FingerprintCache cache;
-    write_diagnostic(worker, "");
-    write_diagnostic(worker, "Building cache (threaded)...");
-
-    using Result = std::optional<FingerprintRecord>;
-    std::vector<TaskPool<Result>::Task> tasks;
-    tasks.reserve(files.size());
-    for (const Path& path : files) {
-        tasks.emplace_back([&path] { return process_single_file_threaded(path); });
+std::optional<FingerprintRecord> process_single_file_threaded(const Path& path) {
+    FileReading reading = read_fingerprint(path);
+    switch (reading.kind) {
+        case RecordKind::none:
+            return std::nullopt;
+        case RecordKind::error:
+            return error_record(path, std::move(reading.message));
+        case RecordKind::image:
+            return FingerprintRecord{
+                RecordType::image, path, PerceptualHash{reading.print.first}, PerceptualHash{reading.print.second},
+                reading.stats,     {}};
+        case RecordKind::media:
+            break;
     }
-    {
-        // libvips keeps per-thread buffers that are released only when the thread says it is done.
-        TaskPool<Result> pool(fingerprint_pool_size(), std::move(tasks), [] { vips_thread_shutdown(); });
-        std::int64_t completed = 0;
-        const auto total = static_cast<std::int64_t>(files.size());
-        while (std::optional<Result> finished = pool.next_finished()) {
-            if (worker != nullptr && !worker->_is_running.load()) {
-                pool.cancel_queued();
-                break;
-            }
-            ++completed;
-            if (finished->has_value()) {
-                take_record(cache, **finished);
-            }
-            if (worker != nullptr) {
-                worker->progress_update(completed, total, -1, -1);
-            }
-        }
-    }  // leaving the pool waits for the running tasks
-
-    write_diagnostic(worker, "");
-    write_diagnostic(worker, "Cache complete.");
-    cache.valid_files.reserve(cache.phash_cache.size());
-    for (const auto& entry : cache.phash_cache) {
-        cache.valid_files.push_back(entry.first);
-    }
-    return cache;
+    MediaDigest digest{digest_text(reading.print)};
+    return FingerprintRecord{RecordType::media, path, digest, digest, reading.stats, {}};
 }
 
 }  // namespace pairwick

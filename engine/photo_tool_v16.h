@@ -141,10 +141,18 @@ struct ScanWorker {
     // call without its newline, on the thread that runs the scan. Standard output unless the front-end
     // chooses otherwise.
     virtual void diagnostic(std::string_view line);
+
+    // Trouble the user should hear of although it changes nothing in the result, such as a fingerprint
+    // store that cannot be used: one line per call, on the thread that runs the scan. A diagnostic line
+    // unless the front-end chooses otherwise.
+    virtual void notice(std::string_view line);
 };
 
 // Writes one diagnostic line to `worker`'s sink, or to standard output when there is no worker.
 void write_diagnostic(ScanWorker* worker, std::string_view line);
+
+// Writes one notice to `worker`, or to standard output when there is no worker.
+void write_notice(ScanWorker* worker, std::string_view line);
 
 // Bytes read from the start of a video or audio file for its digest.
 inline constexpr std::int64_t MEDIA_DIGEST_BYTES = 10485760;
@@ -239,9 +247,21 @@ struct ScanResult {
     std::optional<std::string> recoverable_size;  // only the complete shape has it
 };
 
+// How a scan may run beyond its folder and threshold; the defaults are what the window uses.
+struct ScanOptions {
+    // Reuse the fingerprints of files unchanged since an earlier scan, kept in the fingerprint store.
+    bool use_fingerprint_store = true;
+    // The store; by default fingerprints.sqlite in $XDG_CACHE_HOME/pairwick (~/.cache/pairwick).
+    std::optional<Path> fingerprint_store_file;
+    // Fingerprint threads; 0 for min(8, logical processors).
+    unsigned fingerprint_threads = 0;
+};
+
 // One whole scan of `src`. Throws only for trouble with the whole run (the skipped-files log cannot be
-// written); single files become error lines.
-ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker = nullptr);
+// written); single files become error lines. The fingerprint store only saves reading files again: a
+// scan with it gives the result a scan without it gives.
+ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker = nullptr,
+                       const ScanOptions& options = {});
 
 // "512 Bytes", "1.5 KB", "2.0 MB", "1.0 GB".
 std::string format_size(std::int64_t bytes);

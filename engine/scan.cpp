@@ -3,6 +3,8 @@
 #include <cmath>
 #include <ctime>
 
+#include "fingerprint_pass.h"
+#include "fingerprint_store.h"
 #include "log_files.h"
 #include "photo_tool_v16.h"
 
@@ -43,13 +45,32 @@ Path write_skipped_log(const Path& folder, const PathList& others) {
     return log_path;
 }
 
-PathList media_list(const Inventory& inventory) {
-    PathList media;
-    media.reserve(inventory.images.size() + inventory.videos.size() + inventory.audio.size());
-    media.insert(media.end(), inventory.images.begin(), inventory.images.end());
-    media.insert(media.end(), inventory.videos.begin(), inventory.videos.end());
-    media.insert(media.end(), inventory.audio.begin(), inventory.audio.end());
-    return media;
+FingerprintStoreHandle open_store(const ScanOptions& options, ScanWorker* worker) {
+    if (!options.use_fingerprint_store) {
+        return nullptr;
+    }
+    std::optional<Path> file =
+        options.fingerprint_store_file ? options.fingerprint_store_file : default_fingerprint_store_file();
+    if (!file) {
+        write_notice(worker,
+                     "Fingerprint store: no cache folder (neither XDG_CACHE_HOME nor HOME is set); scanning "
+                     "without it.");
+        return nullptr;
+    }
+    OpenedStore opened = open_fingerprint_store(*file);
+    if (!opened.notice.empty()) {
+        write_notice(worker, opened.notice);
+    }
+    return std::move(opened.store);
+}
+
+// The fingerprints of the media, images first, then videos, then audio, with the store when there is one.
+FingerprintCache read_media(const Inventory& inventory, ScanWorker* worker, const ScanOptions& options) {
+    const PathTable media{{inventory.images, inventory.videos, inventory.audio}};
+    FingerprintStoreHandle store = open_store(options, worker);
+    FingerprintTable table = fingerprint_files(media, worker, {options.fingerprint_threads, store.get()});
+    store.reset();
+    return cache_of(std::move(table), media);
 }
 
 void print_bucket_summary(const BucketMap& buckets, ScanWorker* worker) {
@@ -94,16 +115,17 @@ ScanResult aborted_result() {
 
 }  // namespace
 
-ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker) {
+ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker, const ScanOptions& options) {
     ScanResult result;
     result.dup_folder = join_path(src, "Duplicates");
     result.review_folder = join_path(src, "For Review");
     result.inventory = scan_files(src);
-    const PathList media = media_list(result.inventory);
-    result.true_total = static_cast<std::int64_t>(media.size() + result.inventory.others.size());
+    const Inventory& inventory = result.inventory;
+    result.true_total = static_cast<std::int64_t>(inventory.images.size() + inventory.videos.size() +
+                                                  inventory.audio.size() + inventory.others.size());
     const double start = wall_clock_seconds();
 
-    FingerprintCache cache = build_cache(media, worker);
+    FingerprintCache cache = read_media(inventory, worker, options);
     const BucketMap buckets =
         split_large_groups(group_files_by_resolution(cache.valid_files, cache.stats_cache), cache.stats_cache);
     print_bucket_summary(buckets, worker);

@@ -1,6 +1,7 @@
-// A fixed set of threads working through a queue of tasks that is filled once: tasks start in the
-// order given, results are handed out in the order they finish, and tasks still queued can be
-// cancelled. Leaving the pool waits for the tasks that are running.
+// A fixed set of threads working through tasks 0, 1, 2 ... of one function: tasks start in that order,
+// results are handed out in the order they finish, and tasks not yet started can be cancelled. Leaving
+// the pool waits for the tasks that are running. A queued task costs no memory, so a pool of a
+// million tasks is as small as a pool of ten.
 #pragma once
 
 #include <condition_variable>
@@ -16,14 +17,16 @@ namespace pairwick {
 template <class Result>
 class TaskPool {
 public:
-    using Task = std::function<Result()>;
+    using Task = std::function<Result(std::size_t)>;
 
-    // Starts min(thread_count, tasks) threads at once; each calls `on_thread_exit` before it ends.
-    TaskPool(unsigned thread_count, std::vector<Task> tasks, std::function<void()> on_thread_exit)
-        : queue_(std::make_move_iterator(tasks.begin()), std::make_move_iterator(tasks.end())),
-          outstanding_(queue_.size()),
+    // Runs task(0) to task(task_count - 1) on min(thread_count, task_count) threads, started at once;
+    // each thread calls `on_thread_exit` before it ends.
+    TaskPool(unsigned thread_count, std::size_t task_count, Task task, std::function<void()> on_thread_exit)
+        : task_(std::move(task)),
+          task_count_(task_count),
+          outstanding_(task_count),
           on_thread_exit_(std::move(on_thread_exit)) {
-        const std::size_t count = std::min<std::size_t>(thread_count == 0 ? 1 : thread_count, queue_.size());
+        const std::size_t count = std::min<std::size_t>(thread_count == 0 ? 1 : thread_count, task_count);
         threads_.reserve(count);
         for (std::size_t i = 0; i < count; ++i) {
             threads_.emplace_back([this] { run_thread(); });
@@ -56,24 +59,23 @@ public:
     // Tasks not yet started never run; running ones finish, and their results are dropped unless taken.
     void cancel_queued() {
         std::lock_guard lock(mutex_);
-        outstanding_ -= queue_.size();
-        queue_.clear();
+        outstanding_ -= task_count_ - next_task_;
+        next_task_ = task_count_;
         finished_ready_.notify_all();
     }
 
 private:
     void run_thread() {
         for (;;) {
-            Task task;
+            std::size_t index = 0;
             {
                 std::lock_guard lock(mutex_);
-                if (queue_.empty()) {
+                if (next_task_ == task_count_) {
                     break;
                 }
-                task = std::move(queue_.front());
-                queue_.pop_front();
+                index = next_task_++;
             }
-            Result result = task();
+            Result result = task_(index);
             std::lock_guard lock(mutex_);
             finished_.push_back(std::move(result));
             --outstanding_;
@@ -86,7 +88,9 @@ private:
 
     std::mutex mutex_;
     std::condition_variable finished_ready_;
-    std::deque<Task> queue_;
+    const Task task_;
+    const std::size_t task_count_;
+    std::size_t next_task_ = 0;  // tasks before it have started or were cancelled
     std::deque<Result> finished_;
     std::size_t outstanding_;  // queued or running
     std::function<void()> on_thread_exit_;

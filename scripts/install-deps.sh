@@ -7,6 +7,7 @@ PACKAGES=(
     build-essential cmake pkg-config
     libvips-dev libjpeg62-turbo-dev libglib2.0-dev libheif-dev
     libtsl-ordered-map-dev nlohmann-json3-dev
+    libsqlite3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libjpeg-turbo-progs
     qt6-base-dev fonts-dejavu-core

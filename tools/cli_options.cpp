@@ -51,6 +51,7 @@ const std::vector<OptionSpec>& option_table() {
          [](CliOptions& options) { options.move_review = true; }},
         {"--trash", nullptr, CliRequest::Action::scan, [](CliOptions& options) { options.trash = true; }},
         {"--verbose", nullptr, CliRequest::Action::scan, [](CliOptions& options) { options.verbose = true; }},
+        {"--no-cache", nullptr, CliRequest::Action::scan, [](CliOptions& options) { options.no_cache = true; }},
         {"--help", nullptr, CliRequest::Action::help},
         {"-h", nullptr, CliRequest::Action::help},
         {"--version", nullptr, CliRequest::Action::version},
@@ -144,7 +145,8 @@ CliRequest parse_cli(const std::vector<std::string>& args) {
 
 std::string usage_text() {
     return "Usage: pairwick-scan [--level strict|balanced|similar|broad] [--json FILE]\n"
-           "                     [--move-duplicates] [--move-review] [--trash] [--verbose] FOLDER\n"
+           "                     [--move-duplicates] [--move-review] [--trash] [--verbose]\n"
+           "                     [--no-cache] FOLDER\n"
            "\n"
            "Finds duplicate and look-alike pictures, videos and audio under FOLDER and prints a summary.\n"
            "Without an action option nothing is moved or deleted.\n"
@@ -157,6 +159,8 @@ std::string usage_text() {
            "  --trash            send duplicates and review candidates to the trash\n"
            "                 A move also writes the action log FOLDER/log_YYYYMMDD_HHMMSS.txt.\n"
            "  --verbose      also show the scan's diagnostic lines, on standard error\n"
+           "  --no-cache     read every file afresh: neither use nor update the fingerprints kept from\n"
+           "                 earlier scans (in $XDG_CACHE_HOME/pairwick, by default ~/.cache/pairwick)\n"
            "  --help         show this text\n"
            "  --version      show the version\n"
            "\n"

@@ -14,6 +14,8 @@ struct CliOptions {
     std::string folder;
     int threshold = DEFAULT_THRESHOLD;
     std::optional<std::string> json_file;
+    // Read every file afresh instead of reusing fingerprints kept from earlier scans.
+    bool no_cache = false;
     // Actions after a complete scan; without them the tool only reads.
     bool move_duplicates = false;
     bool move_review = false;

@@ -52,7 +52,9 @@ int run_scan(const CliOptions& options, const char* argv0) {
     ProgressBarWorker worker(stderr, options.verbose);
     // Kept alive until the report and the moves are done, so that a late Ctrl-C cannot cut either short.
     StopOnSignals stop_on_signals(worker);
-    pairwick::ScanResult result = pairwick::run_cleaner(options.folder, options.threshold, &worker);
+    pairwick::ScanOptions scan_options;
+    scan_options.use_fingerprint_store = !options.no_cache;
+    pairwick::ScanResult result = pairwick::run_cleaner(options.folder, options.threshold, &worker, scan_options);
     // A stop before the first file was read gives the empty shape with `aborted` false; it was still
     // a stop for whoever pressed Ctrl-C.
     bool stopped = result.aborted || (result.empty && worker._was_stopped.load());

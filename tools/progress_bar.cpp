@@ -65,6 +65,12 @@ void ProgressBarWorker::diagnostic(std::string_view line) {
     std::fflush(stream_);
 }
 
+void ProgressBarWorker::notice(std::string_view line) {
+    finish();
+    std::fprintf(stream_, "pairwick-scan: %.*s\n", static_cast<int>(line.size()), line.data());
+    std::fflush(stream_);
+}
+
 void ProgressBarWorker::finish() {
     if (drawn_) {
         std::fputs("\r\033[K", stream_);

@@ -26,6 +26,9 @@ struct ProgressBarWorker : ScanWorker {
     void progress_update(std::int64_t scanned, std::int64_t total, std::int64_t duplicates,
                          std::int64_t review) override;
     void diagnostic(std::string_view line) override;
+    // Shown whether or not diagnostics are: the user should know when, say, the fingerprint store
+    // cannot be used and rescans will be slow.
+    void notice(std::string_view line) override;
 
     // Wipes the bar, so that what is printed next starts on a clean line. Safe to call more than once.
     void finish();

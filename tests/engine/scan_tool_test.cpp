@@ -10,9 +10,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -48,10 +50,11 @@ protected:
         fs::create_directories(root / "out");
     }
 
-    // Runs the tool with stdin empty and stdout/stderr in files, so that neither pipe can fill up.
-    ToolRun run_tool(const std::vector<std::string>& args) const {
-        std::string out_file = path("out/stdout.txt");
-        std::string err_file = path("out/stderr.txt");
+    // Starts the tool with stdin empty and stdout/stderr in files named after `name`, so that neither
+    // pipe can fill up and several runs can go at once.
+    pid_t start_tool(const std::vector<std::string>& args, const std::string& name = "std") const {
+        const std::string out_file = path("out/" + name + "out.txt");
+        const std::string err_file = path("out/" + name + "err.txt");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -62,22 +65,28 @@ protected:
             argv.push_back(const_cast<char*>(arg.c_str()));
         }
         argv.push_back(nullptr);
-        ToolRun run;
         pid_t pid = 0;
         int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_EQ(spawned, 0) << "cannot start " << tool;
-        if (spawned != 0) {
+        return spawned == 0 ? pid : -1;
+    }
+
+    ToolRun finish_tool(pid_t pid, const std::string& name = "std") const {
+        ToolRun run;
+        if (pid < 0) {
             return run;
         }
         int wait_status = 0;
         while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
         }
         run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-        run.out = read_file(out_file);
-        run.err = read_file(err_file);
+        run.out = read_file(path("out/" + name + "out.txt"));
+        run.err = read_file(path("out/" + name + "err.txt"));
         return run;
     }
+
+    ToolRun run_tool(const std::vector<std::string>& args) const { return finish_tool(start_tool(args)); }
 
     // Two byte-identical copies of one picture, one different picture and a text file.
     void make_tree() const {
@@ -94,6 +103,51 @@ protected:
 std::set<std::string> as_set(const json& list) {
     return list.get<std::set<std::string>>();
 }
+
+// A report with every list in sorted order and no duration: what two scans of one tree on several
+// threads, which finish files in different orders, must agree on when no keeper depends on that order.
+json canonical(json report) {
+    auto sort_list = [](json& list) { std::sort(list.begin(), list.end()); };
+    report.erase("duration");
+    sort_list(report["duplicates"]);
+    sort_list(report["review"]);
+    for (auto& [kind, paths] : report["inventory"].items()) {
+        sort_list(paths);
+    }
+    for (json& group : report["dup_groups"]) {
+        sort_list(group["moved"]);
+    }
+    for (json& group : report["review_groups"]) {
+        sort_list(group["candidates"]);
+    }
+    sort_list(report["dup_groups"]);
+    sort_list(report["review_groups"]);
+    return report;
+}
+
+// Sets an environment variable for the tools a test starts, and puts it back afterwards.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
 
 TEST_F(ScanToolTest, ReportsEveryFieldOfACompleteScanAndMovesNothing) {
     make_tree();
@@ -148,6 +202,70 @@ TEST_F(ScanToolTest, ReportsEveryFieldOfACompleteScanAndMovesNothing) {
     EXPECT_NE(run.out.find("Duplicates: 1"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("\"true_total\""), std::string::npos) << "the report belongs in its file only";
     EXPECT_EQ(run.err.find("Scanning:"), std::string::npos) << "no progress bar when stderr is not a terminal";
+}
+
+TEST_F(ScanToolTest, KeepsFingerprintsInTheCacheFolderUnlessToldNot) {
+    make_tree();
+    fs::remove(path("tree/notes.txt"));  // its skipped-files log would be counted by the second scan
+    const ScopedEnvironment cache("XDG_CACHE_HOME", path("cache"));
+
+    ToolRun fresh = run_tool({"--no-cache", "--json", path("out/fresh.json"), path("tree")});
+    ASSERT_EQ(fresh.status, 0) << fresh.err;
+    EXPECT_FALSE(fs::exists(path("cache"))) << "--no-cache neither reads nor makes the store";
+
+    ToolRun cached = run_tool({"--json", path("out/cached.json"), path("tree")});
+    ASSERT_EQ(cached.status, 0) << cached.err;
+    EXPECT_TRUE(fs::is_regular_file(path("cache/pairwick/fingerprints.sqlite")));
+    EXPECT_EQ(canonical(json::parse(read_file(path("out/cached.json")))),
+              canonical(json::parse(read_file(path("out/fresh.json")))));
+    EXPECT_EQ((cached.out + cached.err).find("Fingerprint store"), std::string::npos) << cached.out << cached.err;
+}
+
+TEST_F(ScanToolTest, AStoreThatCannotBeUsedIsToldOnceAndChangesNothing) {
+    make_tree();
+    fs::remove(path("tree/notes.txt"));
+    const ScopedEnvironment cache("XDG_CACHE_HOME", path("tree/a.jpg"));  // a file, not a folder
+
+    ToolRun fresh = run_tool({"--no-cache", "--json", path("out/fresh.json"), path("tree")});
+    ToolRun cached = run_tool({"--json", path("out/cached.json"), path("tree")});
+
+    ASSERT_EQ(cached.status, 0) << cached.err;
+    EXPECT_EQ(cached.err.rfind("pairwick-scan: Fingerprint store ", 0), 0U) << cached.err;
+    EXPECT_EQ(cached.err.find("Fingerprint store ", 1 + cached.err.find("Fingerprint store ")), std::string::npos)
+        << "told more than once: " << cached.err;
+    EXPECT_EQ(canonical(json::parse(read_file(path("out/cached.json")))),
+              canonical(json::parse(read_file(path("out/fresh.json")))));
+}
+
+TEST_F(ScanToolTest, TwoScansAtOnceShareTheStore) {
+    fs::create_directories(root / "tree" / "copies");
+    for (int seed = 1; seed <= 40; ++seed) {
+        const std::string name = "tree/p" + std::to_string(seed) + ".jpg";
+        write_image(path(name), {.seed = seed});
+        if (seed % 4 == 0) {
+            const std::string copy = "tree/copies/p" + std::to_string(seed) + ".jpg";
+            fs::copy_file(path(name), path(copy));
+            fs::last_write_time(path(copy), fs::last_write_time(path(name)) - std::chrono::hours(1));
+        }
+    }
+    test::wait_until_files_settle();  // so that both scans have records to write
+    const ScopedEnvironment cache("XDG_CACHE_HOME", path("cache"));
+    ToolRun alone = run_tool({"--no-cache", "--json", path("out/alone.json"), path("tree")});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    const json expected = canonical(json::parse(read_file(path("out/alone.json"))));
+    ASSERT_EQ(expected["duplicates"].size(), 10U);
+
+    const pid_t first = start_tool({"--json", path("out/first.json"), path("tree")}, "first");
+    const pid_t second = start_tool({"--json", path("out/second.json"), path("tree")}, "second");
+    for (const auto& [pid, name] : {std::pair{first, "first"}, std::pair{second, "second"}}) {
+        ToolRun run = finish_tool(pid, name);
+        EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+        EXPECT_EQ((run.out + run.err).find("Fingerprint store"), std::string::npos) << name << ": " << run.err;
+        EXPECT_EQ(canonical(json::parse(read_file(path(std::string("out/") + name + ".json")))), expected) << name;
+    }
+    ToolRun after = run_tool({"--json", path("out/after.json"), path("tree")});
+    ASSERT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(canonical(json::parse(read_file(path("out/after.json")))), expected);
 }
 
 // A misspelt folder must not pass for an empty one: refused before anything is scanned or written.
@@ -479,6 +597,7 @@ TEST(ScanToolOptions, LevelsGiveTheEngineThresholds) {
         {{"--level", "balanced", "dir"}, 2},
         {{"--level=similar", "dir"}, 5},
         {{"dir", "--level", "broad"}, 10},
+        {{"--no-cache", "dir"}, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -486,6 +605,7 @@ TEST(ScanToolOptions, LevelsGiveTheEngineThresholds) {
         ASSERT_EQ(request.action, CliRequest::Action::scan) << request.error;
         EXPECT_EQ(request.options.threshold, c.threshold);
         EXPECT_EQ(request.options.folder, "dir");
+        EXPECT_EQ(request.options.no_cache, c.args.front() == "--no-cache");
     }
 }
 

@@ -3,11 +3,15 @@
 #include <vips/vips8>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
+
+#include "fingerprint_store.h"
 
 namespace pairwick::test {
 
@@ -141,6 +145,10 @@ std::string read_file(const std::string& file) {
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+void wait_until_files_settle() {
+    std::this_thread::sleep_for(std::chrono::seconds(RACY_SECONDS) + std::chrono::milliseconds(200));
 }
 
 }  // namespace pairwick::test

@@ -69,4 +69,8 @@ struct RecordingWorker : ScanWorker {
 
 std::string read_file(const std::string& file);
 
+// A file changed less than RACY_SECONDS before a scan reads it is read afresh by the next scan too, and
+// never stored; tests of the fingerprint store wait this long after writing their files.
+void wait_until_files_settle();
+
 }  // namespace pairwick::test

@@ -1,0 +1,288 @@
+#include "fingerprint_pass.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vips/vips8>
+
+#include <cerrno>
+#include <chrono>
+#include <limits>
+#include <mutex>
+
+#include "task_pool.h"
+
+namespace pairwick {
+
+namespace {
+
+constexpr std::int64_t NANOSECONDS = 1'000'000'000;
+
+// Stored and seen records are written in batches of this many, each in one transaction.
+constexpr std::size_t STORE_WRITE_BATCH = 256;
+
+// The store is keyed by absolute path: the same relative path names other files from another folder.
+struct StoreKeys {
+    std::string working_folder;
+
+    std::string key_of(const Path& path) const {
+        return !path.empty() && path.front() == '/' ? path : join_path(working_folder, path);
+    }
+};
+
+std::string current_folder() {
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return "/";  // a folder that vanished: relative paths cannot be read either
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+// The stored records of the files being read, fetched a batch of consecutive files at a time as the
+// tasks reach them. Tasks start in file order and at most a few run at once, so the two latest batches
+// nearly always hold what a task asks for; one that does not is fetched again.
+class StoreWindow {
+public:
+    StoreWindow(FingerprintStore& store, const PathTable& paths, const StoreKeys& keys)
+        : store_(store), paths_(paths), keys_(keys) {}
+
+    std::optional<StoredPrint> find(std::size_t file) {
+        const std::size_t number = file / STORE_LOOKUP_BATCH;
+        std::lock_guard lock(mutex_);
+        Batch& batch = batches_[number % batches_.size()];
+        if (batch.number != number) {
+            load(batch, number);
+        }
+        return batch.records[file - number * STORE_LOOKUP_BATCH];
+    }
+
+private:
+    struct Batch {
+        std::size_t number = std::numeric_limits<std::size_t>::max();
+        std::vector<std::optional<StoredPrint>> records;
+    };
+
+    void load(Batch& batch, std::size_t number) {
+        const std::size_t first = number * STORE_LOOKUP_BATCH;
+        const std::size_t end = std::min(paths_.size(), first + STORE_LOOKUP_BATCH);
+        std::vector<std::string> keys;
+        keys.reserve(end - first);
+        for (std::size_t file = first; file < end; ++file) {
+            keys.push_back(keys_.key_of(paths_[file]));
+        }
+        store_lookup(store_, keys, batch.records);
+        batch.number = number;
+    }
+
+    FingerprintStore& store_;
+    const PathTable& paths_;
+    const StoreKeys& keys_;
+    std::mutex mutex_;
+    std::array<Batch, 2> batches_;
+};
+
+// What one task hands the collecting thread.
+struct TaskOutcome {
+    FileId file = 0;
+    FileReading reading;
+    bool reused = false;
+    bool keep = false;          // a fresh record the store may keep
+    bool refresh_seen = false;  // a reused record last seen on an earlier day
+};
+
+std::int64_t wall_clock_ns() {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+double mod_date_of(std::int64_t mtime_ns) {
+    // As the fresh reading computes it from stat's seconds and nanoseconds, to the last bit.
+    std::int64_t seconds = mtime_ns / NANOSECONDS;
+    std::int64_t nanoseconds = mtime_ns % NANOSECONDS;
+    if (nanoseconds < 0) {
+        --seconds;
+        nanoseconds += NANOSECONDS;
+    }
+    return static_cast<double>(seconds) + static_cast<double>(nanoseconds) / 1e9;
+}
+
+// A stored record stands for the file only while the file is exactly as it was, and only for the kind
+// of fingerprint its name asks for.
+std::optional<FileReading> reuse(const std::optional<StoredPrint>& stored, const FileIdentity& now,
+                                 const Path& path) {
+    if (!stored || stored->identity != now ||
+        stored->print.media != (media_category(path) != MediaCategory::images)) {
+        return std::nullopt;
+    }
+    FileReading reading;
+    reading.kind = stored->print.media ? RecordKind::media : RecordKind::image;
+    reading.print = stored->print;
+    reading.stats = {stored->pixels, now.size, mod_date_of(now.mtime_ns)};
+    reading.after = now;
+    return reading;
+}
+
+// The task: the stored record when it still stands, else a fresh reading. A fresh record may be kept
+// only when the file did not change while it was read, and changed last long enough ago that a change
+// during the read would have moved its status-change time.
+TaskOutcome run_task(std::size_t file, const PathTable& paths, StoreWindow* window, std::int64_t today) {
+    const Path& path = paths[file];
+    TaskOutcome outcome;
+    outcome.file = static_cast<FileId>(file);
+    struct stat info {};
+    const bool regular = window != nullptr && media_category(path) != MediaCategory::others &&
+                         ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (!regular) {
+        outcome.reading = read_fingerprint(path);
+        return outcome;
+    }
+    const std::int64_t started_ns = wall_clock_ns();
+    const FileIdentity before = identity_of(info);
+    const std::optional<StoredPrint> stored = window->find(file);
+    if (std::optional<FileReading> reused = reuse(stored, before, path)) {
+        outcome.reading = std::move(*reused);
+        outcome.reused = true;
+        outcome.refresh_seen = stored->seen_day < today;
+        return outcome;
+    }
+    outcome.reading = read_fingerprint(path);
+    outcome.keep = (outcome.reading.kind == RecordKind::image || outcome.reading.kind == RecordKind::media) &&
+                   outcome.reading.after == before && before.ctime_ns + RACY_SECONDS * NANOSECONDS < started_ns;
+    return outcome;
+}
+
+void take(FingerprintTable& table, const TaskOutcome& outcome, const Path& path) {
+    const FileReading& reading = outcome.reading;
+    table.kinds[outcome.file] = reading.kind;
+    if (reading.kind == RecordKind::none) {
+        return;
+    }
+    table.taken.push_back(outcome.file);
+    if (reading.kind == RecordKind::error) {
+        table.errors.push_back("[ERROR] " + path + ": " + reading.message);
+        return;
+    }
+    table.prints[outcome.file] = reading.print;
+    table.stats[outcome.file] = reading.stats;
+    table.reused += outcome.reused ? 1 : 0;
+}
+
+// Records for the store, written a batch at a time by the collecting thread.
+struct StoreWrites {
+    FingerprintStore* store = nullptr;
+    const StoreKeys* keys = nullptr;
+    std::vector<StoreRecord> records;
+    std::vector<std::string> seen;
+
+    void add(const TaskOutcome& outcome, const Path& path) {
+        if (store == nullptr || (!outcome.keep && !outcome.refresh_seen)) {
+            return;
+        }
+        if (outcome.refresh_seen) {
+            seen.push_back(keys->key_of(path));
+        } else {
+            records.push_back({keys->key_of(path),
+                               {*outcome.reading.after, outcome.reading.print, outcome.reading.stats.pixels, 0}});
+        }
+        if (records.size() + seen.size() >= STORE_WRITE_BATCH) {
+            flush();
+        }
+    }
+    void flush() {
+        if (store != nullptr) {
+            store_save(*store, records, seen);
+        }
+        records.clear();
+        seen.clear();
+    }
+};
+
+void pass_on_store_notice(FingerprintStore* store, ScanWorker* worker) {
+    if (store != nullptr) {
+        if (std::optional<std::string> notice = take_store_notice(*store)) {
+            write_notice(worker, *notice);
+        }
+    }
+}
+
+}  // namespace
+
+FingerprintTable fingerprint_files(const PathTable& paths, ScanWorker* worker,
+                                   const FingerprintSettings& settings) {
+    const std::size_t count = paths.size();
+    FingerprintTable table;
+    table.kinds.assign(count, RecordKind::none);
+    table.prints.resize(count);
+    table.stats.resize(count);
+    write_diagnostic(worker, "");
+    write_diagnostic(worker, "Building cache (threaded)...");
+
+    const StoreKeys keys{settings.store != nullptr ? current_folder() : std::string()};
+    std::optional<StoreWindow> window;
+    if (settings.store != nullptr) {
+        window.emplace(*settings.store, paths, keys);
+    }
+    const std::int64_t today = settings.store != nullptr ? store_today(*settings.store) : 0;
+    StoreWrites writes{settings.store, &keys, {}, {}};
+    {
+        // libvips keeps per-thread buffers that are released only when the thread says it is done.
+        TaskPool<TaskOutcome> pool(
+            settings.threads != 0 ? settings.threads : fingerprint_pool_size(), count,
+            [&](std::size_t file) { return run_task(file, paths, window ? &*window : nullptr, today); },
+            [] { vips_thread_shutdown(); });
+        std::int64_t completed = 0;
+        const auto total = static_cast<std::int64_t>(count);
+        while (std::optional<TaskOutcome> finished = pool.next_finished()) {
+            if (worker != nullptr && !worker->_is_running.load()) {
+                pool.cancel_queued();
+                break;
+            }
+            ++completed;
+            const Path& path = paths[finished->file];
+            take(table, *finished, path);
+            writes.add(*finished, path);
+            pass_on_store_notice(settings.store, worker);
+            if (worker != nullptr) {
+                worker->progress_update(completed, total, -1, -1);
+            }
+        }
+    }  // leaving the pool waits for the running tasks
+    writes.flush();
+    pass_on_store_notice(settings.store, worker);
+    write_diagnostic(worker, "");
+    write_diagnostic(worker, "Cache complete.");
+    return table;
+}
+
+FingerprintCache cache_of(FingerprintTable&& table, const PathTable& paths) {
+    FingerprintCache cache;
+    for (FileId file : table.taken) {
+        const Path& path = paths[file];
+        if (table.kinds[file] == RecordKind::error) {
+            cache.stats_cache.insert({path, std::nullopt});
+            continue;
+        }
+        const PackedPrint& print = table.prints[file];
+        if (print.media) {
+            const MediaDigest digest{digest_text(print)};
+            cache.phash_cache.insert({path, digest});
+            cache.dhash_cache.insert({path, digest});
+        } else {
+            cache.phash_cache.insert({path, PerceptualHash{print.first}});
+            cache.dhash_cache.insert({path, PerceptualHash{print.second}});
+        }
+        cache.stats_cache.insert({path, table.stats[file]});
+        cache.valid_files.push_back(path);
+    }
+    cache.errors = std::move(table.errors);
+    return cache;
+}
+
+FingerprintCache build_cache(const PathList& files, ScanWorker* worker) {
+    const PathTable paths{{files, {}, {}}};
+    return cache_of(fingerprint_files(paths, worker, {}), paths);
+}
+
+}  // namespace pairwick

@@ -1,0 +1,78 @@
+// The fingerprint pass over numbered files: what build_cache does, kept in flat tables by file number
+// instead of maps by path, and able to reuse the records of unchanged files from the fingerprint store.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fingerprint_store.h"
+#include "match_pass.h"
+#include "photo_tool_v16.h"
+
+namespace pairwick {
+
+// The paths of the files to read, numbered across up to three lists taken in turn, so that the scan
+// can hand its inventory's images, videos and audio without copying a path.
+struct PathTable {
+    std::array<std::span<const Path>, 3> parts;
+
+    std::size_t size() const { return parts[0].size() + parts[1].size() + parts[2].size(); }
+    const Path& operator[](std::size_t number) const {
+        for (const std::span<const Path>& part : parts) {
+            if (number < part.size()) {
+                return part[number];
+            }
+            number -= part.size();
+        }
+        return parts[2][number];  // out of range, as a span would be
+    }
+};
+
+enum class RecordKind : std::uint8_t { none, image, media, error };
+
+// What the fingerprint task found for one file.
+struct FileReading {
+    RecordKind kind = RecordKind::none;
+    PackedPrint print;
+    FileStats stats;
+    std::string message;                // an error's text
+    std::optional<FileIdentity> after;  // the file as stat saw it once read, for a record
+};
+
+// The fingerprint task without the store: the kind from the path, symbolic links left alone, then the
+// decode or the digest (both refuse anything but a regular file) and the size and time read afterwards.
+// Never throws.
+FileReading read_fingerprint(const Path& path);
+
+// A media digest as its 32 hexadecimal digits, from its packed form.
+std::string digest_text(const PackedPrint& print);
+
+struct FingerprintTable {
+    std::vector<RecordKind> kinds;    // by file number
+    std::vector<PackedPrint> prints;  // by file number: image and media records
+    std::vector<FileStats> stats;     // by file number: image and media records
+    std::vector<FileId> taken;        // numbers of the files whose records were taken, in that order
+    std::vector<std::string> errors;  // "[ERROR] {path}: {message}", in the order taken
+    std::size_t reused = 0;           // records that came from the store
+};
+
+struct FingerprintSettings {
+    unsigned threads = 0;  // 0: fingerprint_pool_size()
+    FingerprintStore* store = nullptr;
+};
+
+// build_cache's collection over `paths`: the same lines printed, the same progress calls and stop
+// test, the records taken in the order their tasks finish. With a store, a file whose stored record
+// still matches it is not read again, and records read afresh are stored when their file did not
+// change while it was read.
+FingerprintTable fingerprint_files(const PathTable& paths, ScanWorker* worker,
+                                   const FingerprintSettings& settings);
+
+// The table as build_cache returns it: maps by path, in the order the records were taken.
+FingerprintCache cache_of(FingerprintTable&& table, const PathTable& paths);
+
+}  // namespace pairwick

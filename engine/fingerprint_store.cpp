@@ -1,0 +1,453 @@
+#include "fingerprint_store.h"
+
+#include <glib.h>
+#include <sqlite3.h>
+
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+namespace pairwick {
+
+namespace {
+
+constexpr int SCHEMA_VERSION = 1;
+// Another scan holds the write lock for one batch, a few milliseconds; a lock held longer belongs to
+// something that is not a scan, and the scan goes on without the store rather than wait for it.
+constexpr int BUSY_TIMEOUT_MS = 2000;
+constexpr std::int64_t SECONDS_PER_DAY = 86400;
+
+// Paths are bytes, not always UTF-8, so they are kept as blobs.
+constexpr const char* SCHEMA = R"sql(
+CREATE TABLE IF NOT EXISTS fingerprints (
+    path BLOB PRIMARY KEY NOT NULL,
+    device INTEGER NOT NULL,
+    inode INTEGER NOT NULL,
+    size INTEGER NOT NULL,
+    mtime_ns INTEGER NOT NULL,
+    ctime_ns INTEGER NOT NULL,
+    media INTEGER NOT NULL,
+    pixels INTEGER NOT NULL,
+    first INTEGER NOT NULL,
+    second INTEGER NOT NULL,
+    seen_day INTEGER NOT NULL,
+    checksum INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS fingerprints_by_seen_day ON fingerprints (seen_day);
+CREATE TABLE IF NOT EXISTS store_state (name TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;
+PRAGMA user_version = 1;
+)sql";
+
+constexpr const char* UPSERT_SQL =
+    "INSERT OR REPLACE INTO fingerprints (path, device, inode, size, mtime_ns, ctime_ns, media, pixels, first, "
+    "second, seen_day, checksum) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)";
+constexpr const char* TOUCH_SQL = "UPDATE fingerprints SET seen_day = ?1 WHERE path = ?2 AND seen_day < ?1";
+
+struct ConnectionCloser {
+    void operator()(sqlite3* connection) const { sqlite3_close_v2(connection); }
+};
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+bool is_damage(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+std::string lookup_sql() {
+    std::string sql =
+        "SELECT path, device, inode, size, mtime_ns, ctime_ns, media, pixels, first, second, seen_day, checksum "
+        "FROM fingerprints WHERE path IN (";
+    for (std::size_t i = 0; i < STORE_LOOKUP_BATCH; ++i) {
+        sql += i == 0 ? "?" : ", ?";
+    }
+    return sql + ")";
+}
+
+// MD5 of the key and every field but the day seen: a record whose bytes were damaged in a way SQLite
+// cannot notice fails it and is read again from its file.
+std::int64_t record_checksum(std::string_view key, const StoredPrint& stored) {
+    const std::array<std::uint64_t, 9> fields{stored.identity.device,
+                                              stored.identity.inode,
+                                              std::bit_cast<std::uint64_t>(stored.identity.size),
+                                              std::bit_cast<std::uint64_t>(stored.identity.mtime_ns),
+                                              std::bit_cast<std::uint64_t>(stored.identity.ctime_ns),
+                                              stored.print.media ? 1U : 0U,
+                                              std::bit_cast<std::uint64_t>(stored.pixels),
+                                              stored.print.first,
+                                              stored.print.second};
+    GChecksum* md5 = g_checksum_new(G_CHECKSUM_MD5);
+    g_checksum_update(md5, reinterpret_cast<const guchar*>(key.data()), static_cast<gssize>(key.size()));
+    g_checksum_update(md5, reinterpret_cast<const guchar*>(fields.data()), sizeof fields);
+    std::array<guint8, 16> digest{};
+    gsize length = digest.size();
+    g_checksum_get_digest(md5, digest.data(), &length);
+    g_checksum_free(md5);
+    std::int64_t checksum = 0;
+    std::memcpy(&checksum, digest.data(), sizeof checksum);
+    return checksum;
+}
+
+int execute(sqlite3* connection, const char* sql) {
+    return sqlite3_exec(connection, sql, nullptr, nullptr, nullptr);
+}
+
+Statement prepare(sqlite3* connection, const std::string& sql, int& code) {
+    sqlite3_stmt* statement = nullptr;
+    code = sqlite3_prepare_v3(connection, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    return Statement(statement);
+}
+
+// One integer from a statement that gives one row; `code` tells how it went.
+std::int64_t query_integer(sqlite3* connection, const char* sql, int& code) {
+    Statement statement = prepare(connection, sql, code);
+    if (code != SQLITE_OK) {
+        return 0;
+    }
+    code = sqlite3_step(statement.get());
+    if (code == SQLITE_ROW) {
+        code = SQLITE_OK;
+        return sqlite3_column_int64(statement.get(), 0);
+    }
+    if (code == SQLITE_DONE) {
+        code = SQLITE_OK;  // no row: 0
+    }
+    return 0;
+}
+
+Connection open_connection(const Path& file, int& code) {
+    sqlite3* connection = nullptr;
+    code = sqlite3_open_v2(
+        file.c_str(), &connection,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
+    Connection owned(connection);
+    if (code == SQLITE_OK) {
+        sqlite3_busy_timeout(connection, BUSY_TIMEOUT_MS);
+    }
+    return owned;
+}
+
+void bind_key(sqlite3_stmt* statement, int position, const std::string& key) {
+    sqlite3_bind_blob(statement, position, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+}
+
+// The damaged file goes out of the way with its journal, so that a new store starts clean: a new
+// database beside an old write-ahead log would replay the old log into itself.
+bool set_aside(const Path& file) {
+    if (std::rename(file.c_str(), (file + ".damaged").c_str()) != 0 && errno != ENOENT) {
+        return false;
+    }
+    std::remove((file + "-wal").c_str());
+    std::remove((file + "-shm").c_str());
+    return true;
+}
+
+void create_private_folder(const Path& file) {
+    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    std::error_code ignored;
+    if (!folder.empty() && std::filesystem::create_directories(folder, ignored)) {
+        // Paths tell what a user keeps; the folder is the user's alone.
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ignored);
+    }
+}
+
+struct OpenAttempt {
+    FingerprintStoreHandle store;
+    int code = SQLITE_OK;
+    std::string failure;  // empty when opened
+};
+
+}  // namespace
+
+struct FingerprintStore {
+    Path file;
+    std::int64_t today = 0;
+    Connection writer;
+    Connection reader;
+    Statement upsert;
+    Statement touch;
+    Statement lookup;
+    std::mutex reader_mutex;
+    std::atomic<bool> reading{true};
+    std::atomic<bool> writing{true};
+    std::atomic<bool> damaged{false};
+    std::mutex notice_mutex;
+    std::optional<std::string> notice;
+    bool told = false;
+};
+
+namespace {
+
+// Records the first trouble for the notice and turns off what it makes unsafe.
+void give_up(FingerprintStore& store, const std::string& what, int code, bool reads_too) {
+    if (is_damage(code)) {
+        store.damaged = true;
+        reads_too = true;
+    }
+    store.writing = false;
+    if (reads_too) {
+        store.reading = false;
+    }
+    std::lock_guard lock(store.notice_mutex);
+    if (!store.told) {
+        store.told = true;
+        store.notice = "Fingerprint store " + store.file + ": " + what + ": " + sqlite3_errstr(code) +
+                       (reads_too ? "; scanning without it." : "; new fingerprints are not kept.");
+    }
+}
+
+// Creates the tables when the store is new; another scan may be doing the same at this moment.
+int ensure_schema(sqlite3* connection) {
+    int code = execute(connection, "BEGIN IMMEDIATE");
+    if (code != SQLITE_OK) {
+        return code;
+    }
+    const std::int64_t version = query_integer(connection, "PRAGMA user_version", code);
+    if (code == SQLITE_OK && version == 0) {
+        code = execute(connection, SCHEMA);
+    }
+    if (code == SQLITE_OK) {
+        return execute(connection, "COMMIT");
+    }
+    execute(connection, "ROLLBACK");
+    return code;
+}
+
+OpenAttempt attempt_open(const Path& file) {
+    OpenAttempt attempt;
+    attempt.store.reset(new FingerprintStore);
+    FingerprintStore& store = *attempt.store;
+    store.file = file;
+    store.today = static_cast<std::int64_t>(std::time(nullptr)) / SECONDS_PER_DAY;
+    auto fail = [&](const std::string& what, int code) {
+        attempt.store.reset();
+        attempt.code = code;
+        attempt.failure = code == SQLITE_OK ? what : what + ": " + sqlite3_errstr(code);
+        return std::move(attempt);
+    };
+    int code = SQLITE_OK;
+    store.writer = open_connection(file, code);
+    if (code != SQLITE_OK) {
+        return fail("cannot open it", code);
+    }
+    const std::int64_t version = query_integer(store.writer.get(), "PRAGMA user_version", code);
+    if (code != SQLITE_OK) {
+        return fail("cannot read it", code);
+    }
+    if (version > SCHEMA_VERSION) {
+        return fail("it was made by a newer version of Pairwick", SQLITE_OK);
+    }
+    // Write-ahead logging lets scans read while another scan writes.
+    if ((code = execute(store.writer.get(), "PRAGMA journal_mode = WAL")) != SQLITE_OK ||
+        (code = execute(store.writer.get(), "PRAGMA synchronous = NORMAL")) != SQLITE_OK ||
+        (version < SCHEMA_VERSION && (code = ensure_schema(store.writer.get())) != SQLITE_OK)) {
+        return fail("cannot prepare it", code);
+    }
+    store.upsert = prepare(store.writer.get(), UPSERT_SQL, code);
+    if (code == SQLITE_OK) {
+        store.touch = prepare(store.writer.get(), TOUCH_SQL, code);
+    }
+    if (code == SQLITE_OK) {
+        store.reader = open_connection(file, code);
+    }
+    if (code == SQLITE_OK) {
+        store.lookup = prepare(store.reader.get(), lookup_sql(), code);
+    }
+    if (code != SQLITE_OK) {
+        return fail("cannot prepare it", code);
+    }
+    return attempt;
+}
+
+void prune_once_a_day(FingerprintStore& store) {
+    int code = SQLITE_OK;
+    const std::int64_t pruned_day =
+        query_integer(store.writer.get(), "SELECT value FROM store_state WHERE name = 'pruned_day'", code);
+    if (code != SQLITE_OK || pruned_day >= store.today) {
+        return;
+    }
+    const std::string sql = "BEGIN IMMEDIATE; DELETE FROM fingerprints WHERE seen_day < " +
+                            std::to_string(store.today - STORE_KEEP_DAYS) +
+                            "; INSERT OR REPLACE INTO store_state (name, value) VALUES ('pruned_day', " +
+                            std::to_string(store.today) + "); COMMIT;";
+    if (execute(store.writer.get(), sql.c_str()) != SQLITE_OK) {
+        execute(store.writer.get(), "ROLLBACK");  // tried again by a later scan
+    }
+}
+
+StoredPrint read_row(sqlite3_stmt* row) {
+    StoredPrint stored;
+    stored.identity.device = std::bit_cast<std::uint64_t>(sqlite3_column_int64(row, 1));
+    stored.identity.inode = std::bit_cast<std::uint64_t>(sqlite3_column_int64(row, 2));
+    stored.identity.size = sqlite3_column_int64(row, 3);
+    stored.identity.mtime_ns = sqlite3_column_int64(row, 4);
+    stored.identity.ctime_ns = sqlite3_column_int64(row, 5);
+    stored.print.media = sqlite3_column_int64(row, 6) != 0;
+    stored.pixels = sqlite3_column_int64(row, 7);
+    stored.print.first = std::bit_cast<std::uint64_t>(sqlite3_column_int64(row, 8));
+    stored.print.second = std::bit_cast<std::uint64_t>(sqlite3_column_int64(row, 9));
+    stored.seen_day = sqlite3_column_int64(row, 10);
+    return stored;
+}
+
+int write_record(sqlite3_stmt* upsert, const StoreRecord& record, std::int64_t today) {
+    const StoredPrint& stored = record.stored;
+    bind_key(upsert, 1, record.key);
+    sqlite3_bind_int64(upsert, 2, std::bit_cast<std::int64_t>(stored.identity.device));
+    sqlite3_bind_int64(upsert, 3, std::bit_cast<std::int64_t>(stored.identity.inode));
+    sqlite3_bind_int64(upsert, 4, stored.identity.size);
+    sqlite3_bind_int64(upsert, 5, stored.identity.mtime_ns);
+    sqlite3_bind_int64(upsert, 6, stored.identity.ctime_ns);
+    sqlite3_bind_int64(upsert, 7, stored.print.media ? 1 : 0);
+    sqlite3_bind_int64(upsert, 8, stored.pixels);
+    sqlite3_bind_int64(upsert, 9, std::bit_cast<std::int64_t>(stored.print.first));
+    sqlite3_bind_int64(upsert, 10, std::bit_cast<std::int64_t>(stored.print.second));
+    sqlite3_bind_int64(upsert, 11, today);
+    sqlite3_bind_int64(upsert, 12, record_checksum(record.key, stored));
+    const int code = sqlite3_step(upsert);
+    sqlite3_reset(upsert);
+    return code == SQLITE_DONE ? SQLITE_OK : code;
+}
+
+int write_seen(sqlite3_stmt* touch, const std::string& key, std::int64_t today) {
+    sqlite3_bind_int64(touch, 1, today);
+    bind_key(touch, 2, key);
+    const int code = sqlite3_step(touch);
+    sqlite3_reset(touch);
+    return code == SQLITE_DONE ? SQLITE_OK : code;
+}
+
+}  // namespace
+
+FileIdentity identity_of(const struct stat& info) {
+    constexpr std::int64_t NANOSECONDS = 1'000'000'000;
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::int64_t>(info.st_size),
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * NANOSECONDS + info.st_mtim.tv_nsec,
+            static_cast<std::int64_t>(info.st_ctim.tv_sec) * NANOSECONDS + info.st_ctim.tv_nsec};
+}
+
+void FingerprintStoreCloser::operator()(FingerprintStore* store) const {
+    if (store->writer && store->writing && !store->damaged) {
+        prune_once_a_day(*store);
+    }
+    store->lookup.reset();
+    store->upsert.reset();
+    store->touch.reset();
+    store->reader.reset();
+    store->writer.reset();  // the last connection to close folds the write-ahead log into the file
+    if (store->damaged) {
+        set_aside(store->file);
+    }
+    delete store;
+}
+
+std::optional<Path> default_fingerprint_store_file() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache != nullptr && cache[0] == '/') {
+        return join_path(join_path(cache, "pairwick"), "fingerprints.sqlite");
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') {
+        return join_path(join_path(join_path(home, ".cache"), "pairwick"), "fingerprints.sqlite");
+    }
+    return std::nullopt;
+}
+
+OpenedStore open_fingerprint_store(const Path& file) {
+    create_private_folder(file);
+    OpenAttempt attempt = attempt_open(file);
+    OpenedStore opened;
+    if (!attempt.store && is_damage(attempt.code) && set_aside(file)) {
+        opened.notice = "Fingerprint store " + file + " was damaged (" + attempt.failure + "); set aside as " +
+                        file + ".damaged and started anew.";
+        attempt = attempt_open(file);
+    }
+    if (!attempt.store) {
+        // Replaces a notice of damage: what counts is that this scan goes without the store.
+        opened.notice = "Fingerprint store " + file + ": " + attempt.failure + "; scanning without it.";
+    }
+    opened.store = std::move(attempt.store);
+    return opened;
+}
+
+std::int64_t store_today(const FingerprintStore& store) {
+    return store.today;
+}
+
+void store_lookup(FingerprintStore& store, std::span<const std::string> keys,
+                  std::vector<std::optional<StoredPrint>>& found) {
+    found.assign(keys.size(), std::nullopt);
+    if (!store.reading || keys.empty() || keys.size() > STORE_LOOKUP_BATCH) {
+        return;
+    }
+    std::unordered_map<std::string_view, std::size_t> position;
+    position.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        position.emplace(keys[i], i);
+    }
+    std::lock_guard lock(store.reader_mutex);
+    sqlite3_stmt* lookup = store.lookup.get();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        bind_key(lookup, static_cast<int>(i) + 1, keys[i]);
+    }
+    int code = SQLITE_OK;
+    while ((code = sqlite3_step(lookup)) == SQLITE_ROW) {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(lookup, 0));
+        const std::string_view key(bytes != nullptr ? bytes : "",
+                                   static_cast<std::size_t>(sqlite3_column_bytes(lookup, 0)));
+        auto at = position.find(key);
+        StoredPrint stored = read_row(lookup);
+        if (at != position.end() && record_checksum(key, stored) == sqlite3_column_int64(lookup, 11)) {
+            found[at->second] = stored;
+        }
+    }
+    sqlite3_reset(lookup);
+    sqlite3_clear_bindings(lookup);
+    if (code != SQLITE_DONE) {
+        found.assign(keys.size(), std::nullopt);
+        give_up(store, "cannot read it", code, true);
+    }
+}
+
+void store_save(FingerprintStore& store, std::span<const StoreRecord> records,
+                std::span<const std::string> seen_keys) {
+    if (!store.writing || (records.empty() && seen_keys.empty())) {
+        return;
+    }
+    sqlite3* writer = store.writer.get();
+    int code = execute(writer, "BEGIN IMMEDIATE");
+    for (std::size_t i = 0; code == SQLITE_OK && i < records.size(); ++i) {
+        code = write_record(store.upsert.get(), records[i], store.today);
+    }
+    for (std::size_t i = 0; code == SQLITE_OK && i < seen_keys.size(); ++i) {
+        code = write_seen(store.touch.get(), seen_keys[i], store.today);
+    }
+    if (code == SQLITE_OK) {
+        code = execute(writer, "COMMIT");
+    }
+    if (code != SQLITE_OK) {
+        execute(writer, "ROLLBACK");
+        give_up(store, "cannot write to it", code, false);
+    }
+}
+
+std::optional<std::string> take_store_notice(FingerprintStore& store) {
+    std::lock_guard lock(store.notice_mutex);
+    return std::exchange(store.notice, std::nullopt);
+}
+
+}  // namespace pairwick

@@ -1,0 +1,98 @@
+// The fingerprint store: what the fingerprint task found for each file, kept between scans in one SQLite
+// file in the user's cache folder, so that a rescan reads only the files that changed.
+//
+// A record is trusted only for a file whose device, inode, size, modification and status-change times
+// are all what they were when it was read, and only when its own checksum still matches. Any trouble
+// with the store (damage, a lock held too long, a read-only or full disk, a store of a newer version)
+// is told once on standard output and the scan goes on without it: the store can make a scan faster,
+// never different.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "match_pass.h"
+#include "photo_tool_v16.h"
+
+namespace pairwick {
+
+// A file as stat describes it; two reads of a file that give equal identities read the same content,
+// save for changes within the file system's clock granularity (see RACY_SECONDS).
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t mtime_ns = 0;
+    std::int64_t ctime_ns = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identity_of(const struct stat& info);
+
+// A file changed less than this long before it was read may change again without its times showing
+// it (file systems keep times at a granularity of up to two seconds), so its record is not stored.
+inline constexpr std::int64_t RACY_SECONDS = 3;
+
+// Records not seen by any scan for this long are dropped.
+inline constexpr std::int64_t STORE_KEEP_DAYS = 90;
+
+// What the store keeps for one path.
+struct StoredPrint {
+    FileIdentity identity;
+    PackedPrint print;  // a media digest as its 16 bytes, big-endian, in `first` then `second`
+    std::int64_t pixels = 0;
+    std::int64_t seen_day = 0;  // days since the epoch (UTC) of the last scan that met the file
+};
+
+struct StoreRecord {
+    std::string key;  // the file's absolute path
+    StoredPrint stored;
+};
+
+struct FingerprintStore;
+struct FingerprintStoreCloser {
+    void operator()(FingerprintStore* store) const;
+};
+// Closing prunes old records (at most once a day) and sets a store found damaged aside, so that the
+// next scan starts a new one.
+using FingerprintStoreHandle = std::unique_ptr<FingerprintStore, FingerprintStoreCloser>;
+
+// $XDG_CACHE_HOME/pairwick/fingerprints.sqlite, or ~/.cache/pairwick/... when XDG_CACHE_HOME is unset
+// or not absolute; nothing when neither gives a folder.
+std::optional<Path> default_fingerprint_store_file();
+
+struct OpenedStore {
+    FingerprintStoreHandle store;  // none when the store cannot be used at all
+    std::string notice;            // what the user should hear of, or empty
+};
+
+// Opens the store at `file`, creating it and its folder when missing. A damaged file is set aside and
+// replaced by a new store, and the notice says so; a store that cannot be used gives none, and the
+// notice says why.
+OpenedStore open_fingerprint_store(const Path& file);
+
+// Days since the epoch, the unit of `seen_day`, as the store counts today.
+std::int64_t store_today(const FingerprintStore& store);
+
+// Most keys one lookup takes.
+inline constexpr std::size_t STORE_LOOKUP_BATCH = 256;
+
+// Looks up at most STORE_LOOKUP_BATCH keys in one query; `found[i]` becomes the intact record of
+// `keys[i]`, or nothing. Lookups may come from any thread, one at a time, beside store_save.
+void store_lookup(FingerprintStore& store, std::span<const std::string> keys,
+                  std::vector<std::optional<StoredPrint>>& found);
+
+// Writes `records` and marks `seen_keys` as seen today, in one transaction. From one thread only.
+void store_save(FingerprintStore& store, std::span<const StoreRecord> records,
+                std::span<const std::string> seen_keys);
+
+// The message about trouble met since the store was opened, once; nothing otherwise.
+std::optional<std::string> take_store_notice(FingerprintStore& store);
+
+}  // namespace pairwick
