@@ -1,4 +1,4 @@
-#include "photo_tool_v16.h"
+#include "bucket_grouping.h"
 
 namespace pairwick {
 
@@ -9,46 +9,26 @@ constexpr std::int64_t MEDIA_SIZE_STEP = 512000;
 constexpr std::int64_t KIB = 1024;
 constexpr std::int64_t SPLIT_STEP_KIB = 100;
 
-void append(BucketMap& buckets, const std::string& key, const Path& path) {
-    auto bucket = buckets.find(key);
-    if (bucket == buckets.end()) {
-        bucket = buckets.insert({key, PathList{}}).first;
-    }
-    bucket.value().push_back(path);
-}
-
 }  // namespace
 
+std::string resolution_key(const FileStats& stats) {
+    // Whole half-megapixels, computed in integers: the same as megapixels / 0.5 rounded down, without
+    // floating-point edges.
+    return stats.pixels == 0 ? "media_" + std::to_string(stats.size / MEDIA_SIZE_STEP)
+                             : "img_" + std::to_string(stats.pixels / HALF_MEGAPIXEL);
+}
+
+std::string size_key(const std::string& bucket_key, const FileStats& stats) {
+    return bucket_key + "_" + std::to_string(stats.size / KIB / SPLIT_STEP_KIB);
+}
+
 BucketMap group_files_by_resolution(const PathList& files, const StatsMap& stats_cache) {
-    BucketMap buckets;
-    for (const Path& path : files) {
-        const FileStats& stats = *stats_cache.at(path);
-        // Whole half-megapixels, computed in integers: the same as megapixels / 0.5 rounded down,
-        // without floating-point edges.
-        std::string key = stats.pixels == 0 ? "media_" + std::to_string(stats.size / MEDIA_SIZE_STEP)
-                                            : "img_" + std::to_string(stats.pixels / HALF_MEGAPIXEL);
-        append(buckets, key, path);
-    }
-    return buckets;
+    return group_by_resolution(files, [&](const Path& path) -> const FileStats& { return *stats_cache.at(path); });
 }
 
 BucketMap split_large_groups(const BucketMap& groups, const StatsMap& stats_cache, std::size_t max_size) {
-    BucketMap result;
-    for (const auto& [key, paths] : groups) {
-        if (paths.size() <= max_size) {
-            result.insert({key, paths});
-            continue;
-        }
-        BucketMap parts;
-        for (const Path& path : paths) {
-            const std::int64_t size_bucket = stats_cache.at(path)->size / KIB / SPLIT_STEP_KIB;
-            append(parts, key + "_" + std::to_string(size_bucket), path);
-        }
-        for (auto part = parts.begin(); part != parts.end(); ++part) {
-            result.insert({part->first, std::move(part.value())});
-        }
-    }
-    return result;
+    return split_large(
+        groups, [&](const Path& path) -> const FileStats& { return *stats_cache.at(path); }, max_size);
 }
 
 }  // namespace pairwick

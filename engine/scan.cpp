@@ -3,6 +3,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "bucket_grouping.h"
 #include "fingerprint_pass.h"
 #include "fingerprint_store.h"
 #include "log_files.h"
@@ -64,16 +65,24 @@ FingerprintStoreHandle open_store(const ScanOptions& options, ScanWorker* worker
     return std::move(opened.store);
 }
 
-// The fingerprints of the media, images first, then videos, then audio, with the store when there is one.
-FingerprintCache read_media(const Inventory& inventory, ScanWorker* worker, const ScanOptions& options) {
-    const PathTable media{{inventory.images, inventory.videos, inventory.audio}};
+// The fingerprints of the media, with the store when there is one; it is closed again at once.
+FingerprintTable read_media(const PathTable& media, ScanWorker* worker, const ScanOptions& options) {
     FingerprintStoreHandle store = open_store(options, worker);
-    FingerprintTable table = fingerprint_files(media, worker, {options.fingerprint_threads, store.get()});
-    store.reset();
-    return cache_of(std::move(table), media);
+    return fingerprint_files(media, worker, {options.fingerprint_threads, store.get()});
 }
 
-void print_bucket_summary(const BucketMap& buckets, ScanWorker* worker) {
+// The files that gave an image or media record, in the order their records were taken.
+std::vector<FileId> valid_files(const FingerprintTable& table) {
+    std::vector<FileId> valid;
+    for (FileId file : table.taken) {
+        if (table.kinds[file] != RecordKind::error) {
+            valid.push_back(file);
+        }
+    }
+    return valid;
+}
+
+void print_bucket_summary(const ItemBuckets<FileId>& buckets, ScanWorker* worker) {
     write_diagnostic(worker, "");
     write_diagnostic(worker, "[DEBUG] Total groups created: " + std::to_string(buckets.size()));
     if (buckets.empty()) {
@@ -88,14 +97,16 @@ void print_bucket_summary(const BucketMap& buckets, ScanWorker* worker) {
 }
 
 // Joins one pass into the result and returns the bytes its duplicates and candidates hold.
-std::int64_t join_outcome(ScanResult& result, MatchOutcome& outcome, const StatsMap& stats_cache) {
+std::int64_t join_outcome(ScanResult& result, const IdOutcome& numbered, const FingerprintTable& table,
+                          const PathTable& media) {
     std::int64_t bytes = 0;
-    for (const Path& path : outcome.strong_moves) {
-        bytes += stats_cache.at(path)->size;
+    for (FileId file : numbered.strong_moves) {
+        bytes += table.stats[file].size;
     }
-    for (const ReviewPair& pair : outcome.review_moves) {
-        bytes += stats_cache.at(pair.first)->size;
+    for (const auto& [candidate, reference] : numbered.review_moves) {
+        bytes += table.stats[candidate].size;
     }
+    MatchOutcome outcome = outcome_with_paths(numbered, [&](FileId file) -> const Path& { return media[file]; });
     std::move(outcome.strong_moves.begin(), outcome.strong_moves.end(), std::back_inserter(result.duplicates));
     std::move(outcome.review_moves.begin(), outcome.review_moves.end(), std::back_inserter(result.review));
     for (auto group = outcome.duplicate_groups.begin(); group != outcome.duplicate_groups.end(); ++group) {
@@ -125,11 +136,14 @@ ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker, const
                                                   inventory.audio.size() + inventory.others.size());
     const double start = wall_clock_seconds();
 
-    FingerprintCache cache = read_media(inventory, worker, options);
-    const BucketMap buckets =
-        split_large_groups(group_files_by_resolution(cache.valid_files, cache.stats_cache), cache.stats_cache);
+    // Inside the scan a file is its number among the media: each path is held once, in the inventory.
+    const PathTable media{{inventory.images, inventory.videos, inventory.audio}};
+    FingerprintTable table = read_media(media, worker, options);
+    const auto stats_of = [&table](FileId file) -> const FileStats& { return table.stats[file]; };
+    const ItemBuckets<FileId> buckets =
+        split_large(group_by_resolution(valid_files(table), stats_of), stats_of, MAX_BUCKET_SIZE);
     print_bucket_summary(buckets, worker);
-    result.errors = std::move(cache.errors);
+    result.errors = std::move(table.errors);
 
     if (buckets.empty()) {
         result.duration = seconds_since(start);
@@ -142,14 +156,17 @@ ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker, const
 
     std::int64_t recoverable_bytes = 0;
     std::int64_t offset = 0;
-    const auto valid_count = static_cast<std::int64_t>(cache.valid_files.size());
-    for (const auto& [key, paths] : buckets) {
+    std::int64_t valid_count = 0;
+    for (const auto& bucket : buckets) {
+        valid_count += static_cast<std::int64_t>(bucket.second.size());  // every valid file is in one bucket
+    }
+    for (const auto& [key, files] : buckets) {
         write_diagnostic(worker,
-                         "[DEBUG] Processing group " + key + " with " + std::to_string(paths.size()) + " files");
-        MatchOutcome outcome = process(paths, cache.phash_cache, cache.dhash_cache, cache.stats_cache, threshold,
-                                       worker, offset, valid_count);
-        recoverable_bytes += join_outcome(result, outcome, cache.stats_cache);
-        offset += static_cast<std::int64_t>(paths.size());
+                         "[DEBUG] Processing group " + key + " with " + std::to_string(files.size()) + " files");
+        const IdOutcome outcome =
+            match_bucket(files, table.prints, table.stats, threshold, {worker, offset, valid_count});
+        recoverable_bytes += join_outcome(result, outcome, table, media);
+        offset += static_cast<std::int64_t>(files.size());
         result.duration = seconds_since(start);
     }
 
