@@ -2,7 +2,8 @@
 # Times a whole `pairwick-scan` of the benchmark corpus beside the floor for the same work: every JPEG
 # of the corpus decoded by `djpeg -scale 1/8` with the scan's parallelism. The two run alternately,
 # ROUNDS times each, and the medians are compared. A second pair does the same for the corpus's JPEG
-# part alone, where both sides read exactly the same files.
+# part alone, where both sides read exactly the same files. The scans run with --no-cache, so that
+# every round reads every file; rescan.sh measures what the fingerprint store saves.
 #
 #   bench/whole_scan.sh [BUILD_DIR] [CORPUS_DIR] [ROUNDS]
 #
@@ -49,9 +50,9 @@ find "$corpus/images" -type f -exec cat {} + >/dev/null
 
 : >"$work/scan_all" && : >"$work/scan_jpeg" && : >"$work/djpeg"
 for ((round = 1; round <= rounds; ++round)); do
-    measure "$scan" "$corpus/images" >>"$work/scan_all"
+    measure "$scan" --no-cache "$corpus/images" >>"$work/scan_all"
     measure sh -c "$decode_all" sh "$jobs" "$work/jpegs" >>"$work/djpeg"
-    measure "$scan" "$corpus/images/jpeg" >>"$work/scan_jpeg"
+    measure "$scan" --no-cache "$corpus/images/jpeg" >>"$work/scan_jpeg"
     echo "round $round: scan $(cut -d' ' -f1 <(tail -1 "$work/scan_all")) s," \
         "djpeg $(cut -d' ' -f1 <(tail -1 "$work/djpeg")) s," \
         "scan of the JPEG part $(cut -d' ' -f1 <(tail -1 "$work/scan_jpeg")) s"
