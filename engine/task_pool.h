@@ -18,15 +18,24 @@ class TaskPool {
 public:
     using Task = std::function<Result()>;
 
-    // Starts min(thread_count, tasks) threads at once; each calls `on_thread_exit` before it ends.
+    // Starts min(thread_count, tasks) threads at once; each calls `on_thread_exit` before it ends. When a
+    // thread cannot be started, the ones started are joined and the failure is thrown.
     TaskPool(unsigned thread_count, std::vector<Task> tasks, std::function<void()> on_thread_exit)
         : queue_(std::make_move_iterator(tasks.begin()), std::make_move_iterator(tasks.end())),
           outstanding_(queue_.size()),
           on_thread_exit_(std::move(on_thread_exit)) {
         const std::size_t count = std::min<std::size_t>(thread_count == 0 ? 1 : thread_count, queue_.size());
         threads_.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            threads_.emplace_back([this] { run_thread(); });
+        try {
+            for (std::size_t i = 0; i < count; ++i) {
+                threads_.emplace_back([this] { run_thread(); });
+            }
+        } catch (...) {
+            // The threads already started must be joined before the pool goes, or the program ends in
+            // std::terminate; they finish the task they hold, and no other starts.
+            cancel_queued();
+            join_all();
+            throw;
         }
     }
 
@@ -35,9 +44,7 @@ public:
 
     ~TaskPool() {
         cancel_queued();
-        for (std::thread& thread : threads_) {
-            thread.join();
-        }
+        join_all();
     }
 
     // The next finished task's result, waiting for one when none is ready; nothing once every task
@@ -62,6 +69,12 @@ public:
     }
 
 private:
+    void join_all() {
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+    }
+
     void run_thread() {
         for (;;) {
             Task task;
