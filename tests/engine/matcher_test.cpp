@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <sstream>
 
 #include "photo_tool_v16.h"
@@ -103,6 +104,10 @@ struct FilterCase {
     bool matches;
 };
 
+void PrintTo(const FilterCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class MatcherFilters : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(MatcherFilters, AreMeasuredAgainstTheKeeper) {
@@ -130,6 +135,11 @@ struct DistanceCase {
     int threshold;
     const char* expected;  // "duplicate", "review" or "keeper"
 };
+
+void PrintTo(const DistanceCase& c, std::ostream* out) {
+    *out << "primary " << c.primary_bits << " bits, secondary " << c.secondary_bits << " bits, threshold "
+         << c.threshold << ": " << c.expected;
+}
 
 class MatcherDistances : public ::testing::TestWithParam<DistanceCase> {};
 
