@@ -72,6 +72,6 @@ awk -v runs="$runs" -v fp="$fp_total" -v st="$fp_start" -v dc="$dj_colour" -v dg
     printf "fingerprint task          %7.2f ms CPU per file (one-time start-up %.0f ms not included)\n", task, st
     printf "djpeg -scale 1/8          %7.2f ms CPU per run (whole process)\n", dc / runs
     printf "djpeg -grayscale 1/8      %7.2f ms CPU per run (whole process)\n", dg / runs
-    printf "ratio task / djpeg 1/8    %7.2f  (target <= 1.10: %s)\n", task / (dc / runs), task <= 1.1 * dc / runs ? "met" : "NOT met"
+    printf "ratio task / djpeg 1/8    %7.2f  (target <= 0.95: %s)\n", task / (dc / runs), task <= 0.95 * dc / runs ? "met" : "NOT met"
     printf "ratio task / djpeg gray   %7.2f\n", task / (dg / runs)
 }'

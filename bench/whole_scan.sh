@@ -74,7 +74,7 @@ awk -v n_all="$file_count" -v n_jpeg="$jpeg_count" -v n_part="$jpeg_part_count" 
     printf "%-34s %8.2f %9.2f %10.1f %9.1f\n", "pairwick-scan, JPEG part only", sj, sjc, n_part / sj, sjm / 1024
     printf "\nwhole scan / djpeg floor:      %.2f wall, %.2f CPU (target <= 1.00 wall: %s)\n", sa / dj, sac / djc,
            sa <= dj ? "met" : "NOT met"
-    printf "JPEG-part scan / djpeg floor:  %.2f wall, %.2f CPU\n", sj / dj, sjc / djc
+    printf "JPEG-part scan / djpeg floor:  %.2f wall, %.2f CPU (target <= 0.70 wall: %s)\n", sj / dj, sjc / djc, sj <= 0.7 * dj ? "met" : "NOT met"
     printf "scan peak memory:              %.1f MiB (target < 150 MB: %s)\n", sam / 1024,
            sam / 1024 < 150 ? "met" : "NOT met"
 }'

@@ -1,23 +1,14 @@
 #include <malloc.h>
 #include <vips/vips8>
 
-#include <array>
 #include <mutex>
 
+#include "image_kind.h"
 #include "photo_tool_v16.h"
 
 namespace pairwick {
 
 namespace {
-
-// The loaders a scanned file may reach. Everything else is blocked so that no file, whatever its name
-// or content, can reach a loader that runs other programs or parses script-like formats (PDF,
-// PostScript, SVG, ImageMagick's delegates). ImageMagick stays reachable for BMP only: the decoder
-// hands it nothing that does not start with a BMP signature.
-constexpr std::array<const char*, 8> ALLOWED_LOADERS{
-    "VipsForeignLoadJpegFile", "VipsForeignLoadPngFile",  "VipsForeignLoadPng",       "VipsForeignLoadWebpFile",
-    "VipsForeignLoadTiffFile", "VipsForeignLoadHeifFile", "VipsForeignLoadNsgifFile", "VipsForeignLoadMagickFile",
-};
 
 // Decoder warnings ("heifload: ignoring nclx profile", libpng's "not enough data") are about files the
 // user cannot change; a file that really fails becomes an error line instead.
@@ -34,15 +25,19 @@ void init_image_decoding(const char* argv0) {
         }
         // Decoders allocate and free large blocks on every pool thread, and glibc's per-thread arenas
         // keep what was freed: on a mixed photo folder that nearly doubled a scan's peak memory. One
-        // arena measured no slower.
+        // arena measured no slower. This is a policy for the whole process that calls it, the window's
+        // included; a front-end that wants another sets its own after this call.
         mallopt(M_ARENA_MAX, 1);
         // The cache would hand back stale headers for a file replaced at the same path.
         vips_cache_set_max(0);
         // Our pool is the parallelism; one thread per operation keeps memory bounded.
         vips_concurrency_set(1);
         vips_operation_block_set("VipsForeignLoad", TRUE);
-        for (const char* loader : ALLOWED_LOADERS) {
-            vips_operation_block_set(loader, FALSE);
+        // Everything else is blocked so that no file, whatever its name or content, can reach a loader
+        // that runs other programs or parses script-like formats (PDF, PostScript, SVG, ImageMagick's
+        // delegates).
+        for (const AllowedLoader& allowed : ALLOWED_LOADERS) {
+            vips_operation_block_set(allowed.loader.data(), FALSE);
         }
         const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
                                                         G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG);

@@ -75,7 +75,7 @@ DecodedImage decode_for_hashing(const std::string& path) {
             return std::move(*decoded);
         }
     }
-    return decode_with_vips(path, kind);
+    return decode_with_vips(path, kind, fileno(file.get()));
 }
 
 }  // namespace pairwick

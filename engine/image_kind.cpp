@@ -1,7 +1,6 @@
 #include "image_kind.h"
 
 #include <algorithm>
-#include <array>
 
 namespace pairwick {
 
@@ -46,24 +45,8 @@ ImageKind sniff_image_kind(std::string_view head) {
 }
 
 bool loader_allowed_for(ImageKind kind, std::string_view loader) {
-    // Each kind maps to its own loader only, so content of one kind can never reach another loader,
-    // and the ImageMagick loader is reached only by content that starts with a BMP signature.
-    struct Allowed {
-        ImageKind kind;
-        std::string_view loader;
-    };
-    static constexpr std::array<Allowed, 8> ALLOWED{{
-        {ImageKind::jpeg, "VipsForeignLoadJpegFile"},
-        {ImageKind::png, "VipsForeignLoadPngFile"},
-        {ImageKind::png, "VipsForeignLoadPng"},
-        {ImageKind::webp, "VipsForeignLoadWebpFile"},
-        {ImageKind::tiff, "VipsForeignLoadTiffFile"},
-        {ImageKind::heif, "VipsForeignLoadHeifFile"},
-        {ImageKind::gif, "VipsForeignLoadNsgifFile"},
-        {ImageKind::bmp, "VipsForeignLoadMagickFile"},
-    }};
-    return std::any_of(ALLOWED.begin(), ALLOWED.end(),
-                       [&](const Allowed& entry) { return entry.kind == kind && entry.loader == loader; });
+    return std::any_of(ALLOWED_LOADERS.begin(), ALLOWED_LOADERS.end(),
+                       [&](const AllowedLoader& entry) { return entry.kind == kind && entry.loader == loader; });
 }
 
 }  // namespace pairwick

@@ -46,10 +46,11 @@ DecodeState& state_of(j_common_ptr info) {
     std::longjmp(state_of(info).jump, 1);
 }
 
-[[noreturn]] void leave_with(j_common_ptr info, const std::string& message) {
+// Keeps a failure's message for after the jump. Called as a statement of its own before `leave`, so that
+// the text's temporaries are destroyed before the longjmp, which would skip their destructors.
+void set_message(j_common_ptr info, const std::string& message) {
     std::array<char, JMSG_LENGTH_MAX>& text = state_of(info).message;
     std::snprintf(text.data(), text.size(), "%s", message.c_str());
-    leave(info);
 }
 
 std::string too_much_memory(std::uint64_t bytes) {
@@ -61,8 +62,9 @@ std::string too_much_memory(std::uint64_t bytes) {
 [[noreturn]] void on_error(j_common_ptr info) {
     if (info->err->msg_code == JERR_NO_BACKING_STORE) {
         // libjpeg found max_memory_to_use too small for its coefficient arrays.
-        leave_with(info, "JPEG needs more than the " + std::to_string(MAX_JPEG_DECODE_BYTES / MIB) +
-                             " MiB allowed to decode");
+        set_message(info, "JPEG needs more than the " + std::to_string(MAX_JPEG_DECODE_BYTES / MIB) +
+                              " MiB allowed to decode");
+        leave(info);
     }
     (*info->err->format_message)(info, state_of(info).message.data());
     leave(info);
@@ -115,12 +117,14 @@ void on_progress(j_common_ptr common) {
     }
     state.last_scan = info.input_scan_number;
     if (state.last_scan > MAX_JPEG_SCANS) {
-        leave_with(common, "JPEG has more than " + std::to_string(MAX_JPEG_SCANS) + " scans");
+        set_message(common, "JPEG has more than " + std::to_string(MAX_JPEG_SCANS) + " scans");
+        leave(common);
     }
     state.blocks_decoded += blocks_in_scan(info);
     if (state.blocks_decoded > state.block_allowance) {
-        leave_with(common, "JPEG scans cover the picture more than " + std::to_string(MAX_JPEG_SCAN_PASSES) +
-                               " times over");
+        set_message(common, "JPEG scans cover the picture more than " + std::to_string(MAX_JPEG_SCAN_PASSES) +
+                                " times over");
+        leave(common);
     }
 }
 

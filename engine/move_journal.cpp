@@ -16,7 +16,7 @@ namespace {
 
 // Each record is written before the next file moves, so a process that dies, however it dies, leaves
 // every move on record. Syncing each record as well would cost a disk flush per file (3.7 ms on our
-// test machine, against 20 us for the rename itself); so the records reach the platter at least this
+// test machine, against 10 us for the rename itself); so the records reach the platter at least this
 // often, and always at the end.
 constexpr std::int64_t SYNC_INTERVAL_MS = 100;
 

@@ -178,7 +178,8 @@ unsigned fingerprint_pool_size();
 
 // Sets up the image decoders once per process (libvips start-up, its cache off, one thread per
 // operation, loaders limited to the kinds we read, its warnings kept off the console, one malloc arena
-// so freed decode buffers are reused). Call from main before the first scan; safe to call more than once.
+// so freed decode buffers are reused). The arena setting holds for the whole process that calls it, the
+// window's too. Call from main before the first scan; safe to call more than once.
 void init_image_decoding(const char* argv0);
 
 // ---------------------------------------------------------------------------------------------

@@ -20,7 +20,8 @@ public:
     using Task = std::function<Result(std::size_t)>;
 
     // Runs task(0) to task(task_count - 1) on min(thread_count, task_count) threads, started at once;
-    // each thread calls `on_thread_exit` before it ends.
+    // each thread calls `on_thread_exit` before it ends. When a thread cannot be started, the ones
+    // started are joined and the failure is thrown.
     TaskPool(unsigned thread_count, std::size_t task_count, Task task, std::function<void()> on_thread_exit)
         : task_(std::move(task)),
           task_count_(task_count),
@@ -28,8 +29,16 @@ public:
           on_thread_exit_(std::move(on_thread_exit)) {
         const std::size_t count = std::min<std::size_t>(thread_count == 0 ? 1 : thread_count, task_count);
         threads_.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            threads_.emplace_back([this] { run_thread(); });
+        try {
+            for (std::size_t i = 0; i < count; ++i) {
+                threads_.emplace_back([this] { run_thread(); });
+            }
+        } catch (...) {
+            // The threads already started must be joined before the pool goes, or the program ends in
+            // std::terminate; they finish the task they hold, and no other starts.
+            cancel_queued();
+            join_all();
+            throw;
         }
     }
 
@@ -38,9 +47,7 @@ public:
 
     ~TaskPool() {
         cancel_queued();
-        for (std::thread& thread : threads_) {
-            thread.join();
-        }
+        join_all();
     }
 
     // The next finished task's result, waiting for one when none is ready; nothing once every task
@@ -65,6 +72,12 @@ public:
     }
 
 private:
+    void join_all() {
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+    }
+
     void run_thread() {
         for (;;) {
             std::size_t index = 0;

@@ -1,11 +1,13 @@
 #include "vips_decode.h"
 
+#include <unistd.h>
 #include <vips/vips8>
 
 #include <memory>
 #include <mutex>
 #include <semaphore>
 #include <shared_mutex>
+#include <string>
 #include <vector>
 
 #include "decode_support.h"
@@ -94,9 +96,26 @@ DecodedImage decode_with_vips_once(const std::string& path, ImageKind kind) {
     return decoded;
 }
 
+// The name under which the open descriptor itself can be opened again: the same file, whatever has
+// happened to `path` since it was checked. Without /proc, the path is all there is.
+std::string descriptor_name(int fd, const std::string& path) {
+    static const bool proc_fds = ::access("/proc/self/fd", X_OK) == 0;
+    return proc_fds ? "/proc/self/fd/" + std::to_string(fd) : path;
+}
+
+// Messages name the file the user knows, not the descriptor it was read through.
+std::string with_path(std::string message, const std::string& opened, const std::string& path) {
+    for (std::size_t at = message.find(opened); at != std::string::npos;
+         at = message.find(opened, at + path.size())) {
+        message.replace(at, opened.size(), path);
+    }
+    return message;
+}
+
 }  // namespace
 
-DecodedImage decode_with_vips(const std::string& path, ImageKind kind) {
+DecodedImage decode_with_vips(const std::string& path, ImageKind kind, int fd) {
+    const std::string opened = descriptor_name(fd, path);
     struct SlotGuard {
         bool held;
         ~SlotGuard() {
@@ -111,16 +130,16 @@ DecodedImage decode_with_vips(const std::string& path, ImageKind kind) {
     SlotGuard slot{kind == ImageKind::heif};
     try {
         std::shared_lock shared(vips_error_lock());
-        return decode_with_vips_once(path, kind);
+        return decode_with_vips_once(opened, kind);
     } catch (const vips::VError&) {
         // Repeated below, alone, for a message of this file's own.
     }
     std::unique_lock exclusive(vips_error_lock());
     vips_error_clear();
     try {
-        return decode_with_vips_once(path, kind);
+        return decode_with_vips_once(opened, kind);
     } catch (const vips::VError& error) {
-        std::string message = clean_vips_message(error.what());
+        std::string message = with_path(clean_vips_message(error.what()), opened, path);
         vips_error_clear();
         throw DecodeError(message);
     }

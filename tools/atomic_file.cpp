@@ -8,25 +8,14 @@
 #include <system_error>
 #include <vector>
 
+#include "log_files.h"
+
 namespace pairwick::scan_tool {
 
 namespace {
 
 [[noreturn]] void throw_errno(const std::string& what) {
     throw std::system_error(errno, std::generic_category(), what);
-}
-
-void write_all(int fd, std::string_view content, const std::string& file) {
-    while (!content.empty()) {
-        ssize_t written = ::write(fd, content.data(), content.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw_errno("cannot write " + file);
-        }
-        content.remove_prefix(static_cast<std::size_t>(written));
-    }
 }
 
 // mkstemp creates the file readable by its owner only; a report should get the usual mode.
@@ -63,7 +52,9 @@ void write_file_atomically(const std::string& file, std::string_view content) {
     temp_name.assign(temp.data());
     try {
         give_default_mode(fd);
-        write_all(fd, content, file);
+        if (const int error = detail::write_fully(fd, content); error != 0) {
+            throw std::system_error(error, std::generic_category(), "cannot write " + file);
+        }
         if (::fsync(fd) != 0) {
             throw_errno("cannot write " + file);
         }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "photo_tool_v16.h"
 
 namespace pairwick {
@@ -11,6 +13,11 @@ struct BucketCase {
     const char* first_key;
     const char* split_key;  // key when its bucket is split
 };
+
+// Shown in test names' failures and listings by name, not as bytes.
+void PrintTo(const BucketCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class BucketKeys : public ::testing::TestWithParam<BucketCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 
 #include "photo_tool_v16.h"
@@ -14,6 +16,10 @@ struct NameCase {
     const char* name;
     MediaCategory category;
 };
+
+void PrintTo(const NameCase& c, std::ostream* out) {
+    *out << '"' << c.name << '"';
+}
 
 class MediaCategoryNames : public ::testing::TestWithParam<NameCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <ostream>
 #include <random>
 #include <sstream>
 
@@ -107,6 +108,10 @@ struct FilterCase {
     bool matches;
 };
 
+void PrintTo(const FilterCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class MatcherFilters : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(MatcherFilters, AreMeasuredAgainstTheKeeper) {
@@ -134,6 +139,11 @@ struct DistanceCase {
     int threshold;
     const char* expected;  // "duplicate", "review" or "keeper"
 };
+
+void PrintTo(const DistanceCase& c, std::ostream* out) {
+    *out << "primary " << c.primary_bits << " bits, secondary " << c.secondary_bits << " bits, threshold "
+         << c.threshold << ": " << c.expected;
+}
 
 class MatcherDistances : public ::testing::TestWithParam<DistanceCase> {};
 

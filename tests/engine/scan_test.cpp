@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
@@ -157,6 +159,10 @@ struct StopCase {
     bool skipped_log;
 };
 
+void PrintTo(const StopCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ScanStops : public Scan, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(ScanStops, EndInTheShapeOfTheMoment) {
@@ -202,7 +208,13 @@ TEST_F(Scan, UnwritableSkippedLogFailsTheScan) {
         std::strftime(name, sizeof name, "skipped_files_log_%H%M%S.txt", &local);
         fs::create_directory(root / name);
     }
-    EXPECT_THROW(run_cleaner(root.string(), 2), std::exception);
+    try {
+        run_cleaner(root.string(), 2);
+        ADD_FAILURE() << "the scan went on without its log";
+    } catch (const std::exception& failure) {
+        // The real cause, not whatever errno happened to hold.
+        EXPECT_NE(std::string(failure.what()).find("Is a directory"), std::string::npos) << failure.what();
+    }
 }
 
 // A full disk or a failing one once left an empty log behind; a log is now written whole or not at all.
