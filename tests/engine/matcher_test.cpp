@@ -318,6 +318,10 @@ struct DifferentialCase {
     Shape shape;
 };
 
+void PrintTo(const DifferentialCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class IndexedNearStep : public ::testing::TestWithParam<DifferentialCase> {};
 
 TEST_P(IndexedNearStep, GivesTheOutcomeOfTheWalkOverEverySlot) {
