@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A whole scan of the benchmark corpus through the offscreen window (gui_scan) against the same scan by
 # pairwick-scan, alternately, ROUNDS times each; prints the medians, their ratio and the longest stall
-# of the GUI thread seen in any round.
+# of the GUI thread seen in any round. Each run starts with an empty fingerprint store of the script's
+# own, so both read every file.
 #
 #   bench/gui_vs_tool.sh [BUILD_DIR] [CORPUS_DIR] [ROUNDS]
 set -euo pipefail
@@ -21,9 +22,15 @@ seconds_of() {
     awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
 }
 
+XDG_CACHE_HOME=$(mktemp -d)
+export XDG_CACHE_HOME
+trap 'rm -rf "$XDG_CACHE_HOME"' EXIT
+
 tool_times=() gui_times=() gaps=()
 for ((round = 1; round <= rounds; round++)); do
+    rm -rf "$XDG_CACHE_HOME/pairwick"
     tool_times+=("$(seconds_of "$build/tools/pairwick-scan" "$corpus/images")")
+    rm -rf "$XDG_CACHE_HOME/pairwick"
     out=$(QT_QPA_PLATFORM=offscreen "$build/bench/gui_scan" "$corpus/images" 2>/dev/null)
     gui_times+=("$(awk '/^wall:/ { print $2 }' <<<"$out")")
     gaps+=("$(awk '/longest gap/ { print $(NF - 1) }' <<<"$out")")

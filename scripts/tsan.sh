@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # ThreadSanitizer run of the tests that put threads to work: whole scans with their fingerprint pool,
 # stopping at every phase, progress reports, the matcher's stop, the tool's signal handling, scans of a
-# tree that changes underneath, and the window's scan controller. Suppressions name only third-party
-# libraries (tests/tsan.supp says why for each).
+# tree that changes underneath, rescans through the fingerprint store and two scans sharing it, and the
+# window's scan controller. Suppressions name only third-party libraries (tests/tsan.supp says why for
+# each).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,5 +13,6 @@ cmake --build --preset tsan -j "$(nproc)" --target engine_tests gui_tests pairwi
 
 export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1 history_size=4"
 tests='^(Scan\.|Table/ScanStops\.|Fingerprints\.|Matcher\.StopDropsThePass|ScanToolTest\.SignalsAtEveryStep'
-tests+='|HostileTreeTest\.(SpecialFiles|TreeThatChanges)|gui\.ScanControllerTest)'
+tests+='|HostileTreeTest\.(SpecialFiles|TreeThatChanges)|StoredFingerprints\.|ScanToolTest\.TwoScansAtOnce'
+tests+='|gui\.ScanControllerTest)'
 ctest --preset tsan -j "$(nproc)" -R "$tests"
