@@ -6,6 +6,20 @@
 #include <limits>
 #include <stdexcept>
 
+// The loader picks a clone by calling a resolver before any constructor runs. Sanitizer and coverage
+// builds instrument that resolver too, and it then crashes on a runtime that does not exist yet
+// (ThreadSanitizer does at start-up), so those builds take the portable version alone.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define SCAN_RUN_CLONES
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer) || __has_feature(coverage_sanitizer)
+#define SCAN_RUN_CLONES
+#endif
+#endif
+#ifndef SCAN_RUN_CLONES
+#define SCAN_RUN_CLONES [[gnu::target_clones("popcnt", "default")]]
+#endif
+
 namespace pairwick {
 
 namespace {
@@ -132,9 +146,8 @@ HammingChunk make_chunk(int shift, int width, int allowance, std::span<const std
 
 // The hot loop of every query. Built twice so that processors with a population-count instruction
 // use it; the portable fallback counts bits in a dozen instructions.
-[[gnu::target_clones("popcnt", "default")]] void scan_run(const std::uint64_t* keys, const std::uint32_t* ids,
-                                                          std::uint32_t count, std::uint64_t query, int radius,
-                                                          std::vector<std::uint32_t>& found) {
+SCAN_RUN_CLONES void scan_run(const std::uint64_t* keys, const std::uint32_t* ids, std::uint32_t count,
+                              std::uint64_t query, int radius, std::vector<std::uint32_t>& found) {
     for (std::uint32_t i = 0; i < count; ++i) {
         if (std::popcount(keys[i] ^ query) <= radius) {
             found.push_back(ids[i]);

@@ -11,7 +11,10 @@ bash scripts/install-deps.sh
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$(nproc)" --target engine_tests gui_tests pairwick-scan
 
+# Memory copies made inside Debian's uninstrumented libraries are not checked: each one would otherwise
+# be reported, matched against the suppressions and recorded, which made single tests take minutes.
 export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1 history_size=4"
+TSAN_OPTIONS+=" ignore_noninstrumented_modules=1"
 tests='^(Scan\.|Table/ScanStops\.|Fingerprints\.|Matcher\.StopDropsThePass|ScanToolTest\.SignalsAtEveryStep'
 tests+='|HostileTreeTest\.(SpecialFiles|TreeThatChanges)|StoredFingerprints\.|ScanToolTest\.TwoScansAtOnce'
 tests+='|gui\.ScanControllerTest)'

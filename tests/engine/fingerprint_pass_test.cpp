@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <utility>
@@ -38,6 +39,13 @@ protected:
         for (const char* copy : {"tree/sub/a copy.jpg", "tree/sub/clip.mp4"}) {
             fs::last_write_time(path(copy), fs::last_write_time(path(copy)) - std::chrono::hours(1));
         }
+        changed = std::chrono::steady_clock::now();
+    }
+
+    // Whether every scan since the last change began within the times' granularity of it, so that
+    // none may have kept a changed file's record. Slow builds (ThreadSanitizer) can take longer.
+    bool changes_still_fresh() const {
+        return std::chrono::steady_clock::now() - changed < std::chrono::seconds(RACY_SECONDS);
     }
 
     ScanOptions options(bool with_store) const {
@@ -47,8 +55,11 @@ protected:
         scan_options.fingerprint_threads = 1;  // tasks finish in file order: reports can be compared whole
         return scan_options;
     }
+    // `duration` is the one field that measures time, and slow builds take whole seconds.
     std::string report(bool with_store, ScanWorker* worker = nullptr) const {
-        return scan_tool::scan_report_text(run_cleaner(path("tree"), 2, worker, options(with_store)));
+        ScanResult result = run_cleaner(path("tree"), 2, worker, options(with_store));
+        result.duration = 0;
+        return scan_tool::scan_report_text(result);
     }
 
     // The pass alone over the tree's media, to see what came from the store.
@@ -61,12 +72,16 @@ protected:
 
     std::string store_file() const { return path("cache/fingerprints.sqlite"); }
     static constexpr std::size_t VALID_FILES = 8;  // every media file but the broken one and the link
+    std::chrono::steady_clock::time_point changed;
 };
 
 TEST_F(StoredFingerprints, RescansReuseUnchangedFilesAndReportTheSame) {
     // Files written a moment ago may still change within their times' granularity: not kept yet.
-    EXPECT_EQ(report(true), report(false));
-    EXPECT_EQ(pass().reused, 0U);
+    const std::string first = report(true);
+    if (changes_still_fresh()) {
+        EXPECT_EQ(pass().reused, 0U);
+    }
+    EXPECT_EQ(first, report(false));
 
     test::wait_until_files_settle();
     EXPECT_EQ(report(true), report(false));
@@ -87,13 +102,18 @@ TEST_F(StoredFingerprints, RescansReuseUnchangedFilesAndReportTheSame) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path("tree/c.tiff").c_str(), times, 0), 0);
     ASSERT_EQ(fs::file_size(path("tree/c.tiff")), static_cast<std::uintmax_t>(before.st_size));
     fs::rename(path("tree/b.png"), path("tree/sub/b.png"));
+    changed = std::chrono::steady_clock::now();
 
-    const ScanResult fresh = run_cleaner(path("tree"), 2, nullptr, options(false));
+    const std::string after_changes = report(true);
+    if (changes_still_fresh()) {
+        EXPECT_EQ(pass().reused, VALID_FILES - 3);
+    }
+    ScanResult fresh = run_cleaner(path("tree"), 2, nullptr, options(false));
     EXPECT_NE(std::find(fresh.duplicates.begin(), fresh.duplicates.end(), path("tree/d.tiff")),
               fresh.duplicates.end())
         << "the replaced picture is now a copy of the other";
-    EXPECT_EQ(report(true), scan_tool::scan_report_text(fresh));
-    EXPECT_EQ(pass().reused, VALID_FILES - 3);
+    fresh.duration = 0;
+    EXPECT_EQ(after_changes, scan_tool::scan_report_text(fresh));
 }
 
 TEST_F(StoredFingerprints, FileReplacedDuringAScanIsReadAgainByTheNext) {
