@@ -37,16 +37,32 @@ QString destination_text(const MovePlan& plan, const ScanResult& result, const P
     return lines.join(QLatin1Char('\n'));
 }
 
-// Runs the plan's engine calls in order and returns how many files moved. A failure part-way is
-// thrown as MoveError with the count of every file this action moved before it.
-std::int64_t run_moves(const MovePlan& plan, const ScanResult& result) {
+// The files the plan moves, for the log to reserve room for a record of each.
+PathList files_to_move(const MovePlan& plan, const ScanResult& result) {
+    PathList files;
+    if (plan.moves_duplicates) {
+        files = result.duplicates;
+    }
+    if (plan.moves_review) {
+        for (const ReviewPair& pair : result.review) {
+            files.push_back(pair.first);
+        }
+    }
+    return files;
+}
+
+// Runs the plan's engine calls in order, each move on the journal before the next starts, and returns
+// how many files moved. A failure part-way is thrown as MoveError with the count of every file this
+// action moved before it.
+std::int64_t run_moves(const MovePlan& plan, const ScanResult& result, MoveJournal& journal) {
+    const MoveControl control{&journal, nullptr};
     std::int64_t moved = 0;
     if (plan.moves_duplicates) {
-        moved += move_files(result.duplicates, result.dup_folder).moved_count;
+        moved += move_files(result.duplicates, result.dup_folder, control).moved_count;
     }
     if (plan.moves_review) {
         try {
-            moved += move_review_files(result.review, result.review_folder).moved_count;
+            moved += move_review_files(result.review, result.review_folder, control).moved_count;
         } catch (const MoveError& error) {
             throw MoveError(error.what(), moved + error.moved_count);
         }
@@ -54,33 +70,45 @@ std::int64_t run_moves(const MovePlan& plan, const ScanResult& result) {
     return moved;
 }
 
+// The log is opened before the first move and names each moved file before the next one goes, so a
+// move that fails part-way still leaves the record of what moved. A log of the same second is never
+// replaced: it may be the only record of an earlier action's moves.
 void run_move_action(MainWindow& ui, const MovePlan& plan) {
     if (!ui.scan_result.has_value() || !confirm_action(ui.window.get(), QString::fromUtf8(plan.question))) {
         return;
     }
     const ScanResult& result = *ui.scan_result;
+    MoveJournal journal;
+    try {
+        journal = open_move_journal(action_log_path(ui), LogNaming::next_free, files_to_move(plan, result));
+    } catch (const std::exception& error) {
+        ui.status_label->setText(QStringLiteral("No files were moved: the log could not be written: %1")
+                                     .arg(to_display_text(error.what())));
+        return;
+    }
     std::int64_t moved = 0;
     try {
-        moved = run_moves(plan, result);
+        moved = run_moves(plan, result, journal);
     } catch (const MoveError& error) {
+        close_unfinished_move_journal(journal, error.what());
         // Said plainly, so an earlier action's success text is never taken for this one's.
-        ui.status_label->setText(QStringLiteral("Move stopped after %1 files: %2")
+        ui.status_label->setText(QStringLiteral("Move stopped after %1 files: %2. The log lists them: %3")
                                      .arg(error.moved_count)
-                                     .arg(to_display_text(error.what())));
+                                     .arg(to_display_text(error.what()), to_display_path(journal.path)));
         return;
     }
     const QString moved_text = QStringLiteral("%1 files moved successfully").arg(moved);
     ui.status_label->setText(moved_text);
-    const Path log_path = action_log_path(ui);
     try {
-        write_logs(result.dup_groups, result.review_groups, result.errors, log_path);
+        complete_move_journal(journal, result.dup_groups, result.review_groups, result.errors);
     } catch (const std::exception& error) {
-        ui.status_label->setText(
-            moved_text +
-            QStringLiteral(", but the log could not be written: %1").arg(to_display_text(error.what())));
+        ui.status_label->setText(moved_text +
+                                 QStringLiteral(", but the full log could not be written (%1); %2 "
+                                                "lists every moved file")
+                                     .arg(to_display_text(error.what()), to_display_path(journal.path)));
         return;
     }
-    ui.action_result_label->setText(destination_text(plan, result, log_path));
+    ui.action_result_label->setText(destination_text(plan, result, journal.path));
 }
 
 // Duplicates first, then the candidate of every review pair; references stay where they are.

@@ -125,6 +125,8 @@ void build_result_rows(MainWindow& ui) {
 
     ui.status_label = new QLabel;
     ui.status_label->setStyleSheet(STATUS_STYLE);
+    // A failure names files and the log; long paths wrap instead of widening the window past the screen.
+    ui.status_label->setWordWrap(true);
     ui.main_layout->addWidget(ui.status_label);
     ui.action_result_label = new QLabel;
     ui.action_result_label->setWordWrap(false);

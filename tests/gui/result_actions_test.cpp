@@ -71,7 +71,8 @@ private slots:
     void declined_confirmation_changes_nothing();
     void confirmation_box_layout();
     void repeated_and_partly_failing_moves();
-    void unwritable_log_is_reported();
+    void failure_part_way_leaves_the_log_of_what_moved();
+    void unwritable_log_moves_nothing();
     void secure_delete();
     void secure_delete_partial_failure();
     void secure_delete_without_a_trash_shows_the_error_box();
@@ -211,12 +212,17 @@ void ResultActionsTest::repeated_and_partly_failing_moves() {
     Fixture f;
     f.press(f.ui->move_dup_btn, yes);
     const QString first_label = f.ui->action_result_label->text();
+    const QString first_log = f.at(f.logs().first());
+    const QByteArray first_log_text = read_bytes(first_log);
 
     // The same move again fails at its first file: nothing moves, and the status says so.
     f.press(f.ui->move_dup_btn, yes);
     QVERIFY2(f.ui->status_label->text().startsWith("Move stopped after 0 files: "),
              qPrintable(f.ui->status_label->text()));
     QCOMPARE(f.ui->action_result_label->text(), first_label);
+    // Its log, even within the same second, never replaces the first action's.
+    QCOMPARE(read_bytes(first_log), first_log_text);
+    QCOMPARE(f.logs().size(), 2);
 
     // Move All after Move Duplicates stops at the first duplicate; no review file moves.
     f.press(f.ui->move_all_btn, yes);
@@ -229,15 +235,44 @@ void ResultActionsTest::repeated_and_partly_failing_moves() {
     QVERIFY(f.ui->move_all_btn->isEnabled() && f.ui->start_btn->isEnabled());
 }
 
-void ResultActionsTest::unwritable_log_is_reported() {
+void ResultActionsTest::failure_part_way_leaves_the_log_of_what_moved() {
+    Fixture f;
+    const QString label_before = f.ui->action_result_label->text();
+    // A file where the videos' folder should go: the image moves, the video cannot.
+    QVERIFY(QDir().mkpath(f.at("Duplicates")));
+    write_bytes(f.at("Duplicates/Videos"), "in the way");
+    f.press(f.ui->move_all_btn, yes);
+
+    QVERIFY(QFile::exists(f.at("Duplicates/Images/copy.jpg")));
+    QVERIFY(QFile::exists(f.at("copy.mp4")) && QFile::exists(f.at("candidate.jpg")));
+    QCOMPARE(f.logs().size(), 1);
+    const QString log_path = f.at(f.logs().first());
+    const QString status = f.ui->status_label->text();
+    QVERIFY2(
+        status.startsWith("Move stopped after 1 files: ") && status.endsWith(". The log lists them: " + log_path),
+        qPrintable(status));
+    QCOMPARE(f.ui->action_result_label->text(), label_before);
+    // The long text wraps; the window keeps its width.
+    QTest::qWait(50);
+    QCOMPARE(f.ui->window->width(), 850);
+
+    const QByteArray log = read_bytes(log_path);
+    const QByteArray record =
+        "Moved: " + f.at("copy.jpg").toUtf8() + "\nTo: " + f.at("Duplicates/Images/copy.jpg").toUtf8() + "\n";
+    QVERIFY2(log.contains(record), log.constData());
+    QVERIFY2(log.contains("===== NOT FINISHED =====\n\n1 files moved, then: "), log.constData());
+    QVERIFY(!log.contains("copy.mp4") && !log.contains("candidate.jpg"));
+}
+
+void ResultActionsTest::unwritable_log_moves_nothing() {
     Fixture f;
     const QString label_before = f.ui->action_result_label->text();
     f.ui->folder_input->setText(f.at("no such folder"));
     f.press(f.ui->move_dup_btn, yes);
-    QVERIFY(QFile::exists(f.at("Duplicates/Images/copy.jpg")));
-    QVERIFY2(
-        f.ui->status_label->text().startsWith("2 files moved successfully, but the log could not be written: "),
-        qPrintable(f.ui->status_label->text()));
+    QVERIFY(QFile::exists(f.at("copy.jpg")) && QFile::exists(f.at("copy.mp4")));
+    QVERIFY(!QFile::exists(f.at("Duplicates")));
+    QVERIFY2(f.ui->status_label->text().startsWith("No files were moved: the log could not be written: "),
+             qPrintable(f.ui->status_label->text()));
     QCOMPARE(f.ui->action_result_label->text(), label_before);
 }
 
