@@ -37,13 +37,14 @@ QString destination_text(const MovePlan& plan, const ScanResult& result, const P
     return lines.join(QLatin1Char('\n'));
 }
 
-// The files the plan moves, for the log to reserve room for a record of each.
-PathList files_to_move(const MovePlan& plan, const ScanResult& result) {
+// The duplicates first, then the candidate of every review pair; references stay where they are.
+PathList findings(const ScanResult& result, bool duplicates, bool review) {
     PathList files;
-    if (plan.moves_duplicates) {
+    if (duplicates) {
         files = result.duplicates;
     }
-    if (plan.moves_review) {
+    if (review) {
+        files.reserve(files.size() + result.review.size());
         for (const ReviewPair& pair : result.review) {
             files.push_back(pair.first);
         }
@@ -80,7 +81,8 @@ void run_move_action(MainWindow& ui, const MovePlan& plan) {
     const ScanResult& result = *ui.scan_result;
     MoveJournal journal;
     try {
-        journal = open_move_journal(action_log_path(ui), LogNaming::next_free, files_to_move(plan, result));
+        journal = open_move_journal(action_log_path(ui), LogNaming::next_free,
+                                    findings(result, plan.moves_duplicates, plan.moves_review));
     } catch (const std::exception& error) {
         ui.status_label->setText(QStringLiteral("No files were moved: the log could not be written: %1")
                                      .arg(to_display_text(error.what())));
@@ -111,16 +113,6 @@ void run_move_action(MainWindow& ui, const MovePlan& plan) {
     ui.action_result_label->setText(destination_text(plan, result, journal.path));
 }
 
-// Duplicates first, then the candidate of every review pair; references stay where they are.
-PathList deletion_list(const ScanResult& result) {
-    PathList files = result.duplicates;
-    files.reserve(files.size() + result.review.size());
-    for (const ReviewPair& pair : result.review) {
-        files.push_back(pair.first);
-    }
-    return files;
-}
-
 bool confirm_secure_delete(QWidget* parent) {
     const QString text = QStringLiteral(
         "This Secure Delete action will send all detected duplicate and review files to the Recycle Bin.\n\n"
@@ -147,7 +139,7 @@ void secure_delete_logic(MainWindow& ui) {
         return;
     }
     try {
-        const PathList files = deletion_list(*ui.scan_result);
+        const PathList files = findings(*ui.scan_result, true, true);
         const std::vector<TrashFailure> failures = stage_for_deletion(files);
         if (failures.empty()) {
             ui.status_label->setText(QStringLiteral("Files sent to Recycle Bin."));

@@ -21,15 +21,6 @@ bool has_entry(const fs::path& path) {
     return fs::exists(fs::symlink_status(path));
 }
 
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Each name is moved into a category folder that already holds its own name, so the case shows the
 // category folder, the stem and the extension in one go.
 TEST_F(FileActionsTest, NamePartsDecideFolderAndCollisionName) {

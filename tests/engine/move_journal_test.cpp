@@ -15,15 +15,6 @@ using MoveJournalTest = TempDirTest;
 const OrderedMap<DuplicateGroup> GROUPS{{"/p/a.jpg", {"/p/a.jpg", {"/p/b.jpg"}}}};
 const std::vector<std::string> ERRORS{"[ERROR] /p/bad.jpg: damaged"};
 
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST_F(MoveJournalTest, RecordsEachMoveThenBecomesTheCompleteLog) {
     MoveJournal journal = open_move_journal(path("log.txt"), LogNaming::replace, {"/p/b.jpg"});
     EXPECT_EQ(read_file(journal.path), "===== MOVED FILES =====\n\n");

@@ -147,6 +147,15 @@ std::string read_file(const std::string& file) {
     return content.str();
 }
 
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 void wait_until_files_settle() {
     std::this_thread::sleep_for(std::chrono::seconds(RACY_SECONDS) + std::chrono::milliseconds(200));
 }

@@ -69,6 +69,9 @@ struct RecordingWorker : ScanWorker {
 
 std::string read_file(const std::string& file);
 
+// The names of the entries directly in `folder`, sorted.
+std::vector<std::string> names_in(const fs::path& folder);
+
 // A file changed less than RACY_SECONDS before a scan reads it is read afresh by the next scan too, and
 // never stored; tests of the fingerprint store wait this long after writing their files.
 void wait_until_files_settle();
