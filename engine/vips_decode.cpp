@@ -80,6 +80,10 @@ DecodedImage decode_with_vips_once(const std::string& path, ImageKind kind) {
         decoded.pixels = std::int64_t{header.width()} * header.height();
     }
     check_pixel_limit(decoded.pixels);
+    if (kind == ImageKind::gif && decoded.pixels > MAX_GIF_CANVAS_PIXELS) {
+        throw DecodeError("GIF canvas too large: " + std::to_string(decoded.pixels) + " pixels, the limit is " +
+                          std::to_string(MAX_GIF_CANVAS_PIXELS));
+    }
     // For a HEIF, `thumbnail` hashes the small preview image stored inside the file when that preview
     // covers the box and has the picture's shape, and decodes the picture otherwise. That is on
     // purpose: a 12-MP HEIC costs about 15 times less CPU from its preview than from its picture, which

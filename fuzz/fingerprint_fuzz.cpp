@@ -2,6 +2,7 @@
 // whatever the bytes, the task must return (a record, an error line or nothing) without a crash, a leak,
 // a sanitizer report, a hang or an outsized allocation.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,15 +36,31 @@ void write_input(const std::string& file, const std::uint8_t* data, std::size_t 
     ::close(fd);
 }
 
+// The input's folder is named the same in every run that has the machine to itself: the fuzzer learns
+// from the values our code compares, paths included, so a name holding the process id would steer two
+// runs with one seed apart. The first folder whose lock is free is ours; a folder left by a crashed run
+// is taken over, and runs side by side each get their own.
+std::string claim_input_folder() {
+    const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    for (int n = 0;; ++n) {
+        const std::string folder = std::string(base) + "/pairwick-fuzz-" + std::to_string(n);
+        ::mkdir(folder.c_str(), 0700);
+        const int lock = ::open((folder + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+            return folder;  // the lock is held until the process ends
+        }
+        if (lock >= 0) {
+            ::close(lock);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** argv) {
     pairwick::init_image_decoding((*argv)[0]);
     // A memory file system when there is one: the input is rewritten for every run.
-    const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    input_folder = std::string(base) + "/pairwick-fuzz-" + std::to_string(::getpid());
-    ::mkdir(input_folder.c_str(), 0700);
-    std::atexit([] { ::rmdir(input_folder.c_str()); });
+    input_folder = claim_input_folder();
     return 0;
 }
 

@@ -35,7 +35,9 @@ vips::VImage picture(int width, int height) {
     vips::VImage xy = vips::VImage::xyz(width, height);
     vips::VImage x = xy.extract_band(0) * (255.0 / width);
     vips::VImage y = xy.extract_band(1) * (255.0 / height);
-    vips::VImage noise = vips::VImage::gaussnoise(width, height, vips::VImage::option()->set("sigma", 20.0));
+    // A fixed seed: the corpus, and so a fuzzing run from it, is the same on every machine.
+    vips::VImage noise =
+        vips::VImage::gaussnoise(width, height, vips::VImage::option()->set("sigma", 20.0)->set("seed", 1));
     return x.bandjoin(y).bandjoin((x + y + noise) / 2.0).cast(VIPS_FORMAT_UCHAR);
 }
 

@@ -271,18 +271,38 @@ TEST_F(Fingerprints, EveryAllowedKindDecodesToTheSamePicture) {
     }
 }
 
-TEST_F(Fingerprints, HeaderClaimingTooManyPixelsIsRefused) {
-    // A small JPEG whose frame header is rewritten to claim 20000 x 20000 pixels.
-    write_image(path("small.jpg"), {64, 48, 1});
-    std::string bytes = test::read_file(path("small.jpg"));
-    const std::size_t frame = bytes.find("\xFF\xC0");
-    ASSERT_NE(frame, std::string::npos);
-    const char claimed[] = {'\x4E', '\x20', '\x4E', '\x20'};  // 20000 as big-endian height and width
-    bytes.replace(frame + 5, 4, claimed, 4);
-    write_file("huge.jpg", bytes);
-    FingerprintCache cache = build_cache({path("huge.jpg")});
-    ASSERT_EQ(cache.errors.size(), 1U);
-    EXPECT_NE(cache.errors[0].find("too large"), std::string::npos) << cache.errors[0];
+TEST_F(Fingerprints, HeadersClaimingTooManyPixelsAreRefusedBeforeDecoding) {
+    // Small files whose headers are rewritten to claim a huge picture: a decoder that believed them
+    // would allocate gigabytes. The GIF is named .png, as a download often is, and only its content
+    // says what it is; its frame is placed at (16000, 16000), which grows the canvas it is drawn on to
+    // 16064 x 16048: under the general pixel limit, but a gigabyte drawn.
+    struct BombCase {
+        std::string source;
+        std::string name;
+        std::string marker;  // the header field is found at this marker plus the offset
+        std::size_t offset;
+        std::string claimed;  // the four bytes written there
+        std::string message;
+    };
+    const BombCase cases[] = {
+        // The frame header's height and width, big-endian.
+        {"small.jpg", "huge.jpg", "\xFF\xC0", 5, std::string("\x4E\x20\x4E\x20", 4), "too large"},
+        // The image descriptor's left and top, little-endian.
+        {"small.gif", "huge_gif.png", std::string("\x2C\0\0\0\0", 5), 1, "\x80\x3E\x80\x3E",
+         "GIF canvas too large"},
+    };
+    for (const BombCase& bomb : cases) {
+        write_image(path(bomb.source), {64, 48, 1});
+        std::string bytes = test::read_file(path(bomb.source));
+        const std::size_t at = bytes.find(bomb.marker);
+        ASSERT_NE(at, std::string::npos) << bomb.source;
+        bytes.replace(at + bomb.offset, 4, bomb.claimed);
+        write_file(bomb.name, bytes);
+        FingerprintCache cache = build_cache({path(bomb.name)});
+        ASSERT_EQ(cache.errors.size(), 1U) << bomb.name;
+        EXPECT_NE(cache.errors[0].find(bomb.message), std::string::npos) << cache.errors[0];
+        EXPECT_TRUE(cache.valid_files.empty()) << bomb.name;
+    }
 }
 
 TEST_F(Fingerprints, SymbolicLinksAndOtherKindsGiveNoRecord) {
