@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -134,9 +135,18 @@ void check_regular_source(const FileHandle& in, struct stat& info, const Path& s
     }
 }
 
-void remove_source(const Path& source, const Path& destination) {
-    if (sys::unlink(source.c_str()) != 0) {
-        throw_move_error(errno, source, destination);
+// The source's name goes only while it still names the file that was copied: a file put in its place
+// meanwhile is not ours to delete.
+void remove_source(const Place& from, const struct stat& copied, const Path& destination) {
+    struct stat now {};
+    if (sys::fstatat(from.dir, from.name.c_str(), &now, from.shown.c_str()) != 0) {
+        throw_move_error(errno, from.shown, destination);
+    }
+    if (now.st_dev != copied.st_dev || now.st_ino != copied.st_ino) {
+        throw SourceChanged(from.shown + " was replaced while it was being copied; it was not moved");
+    }
+    if (sys::unlinkat(from.dir, from.name.c_str(), from.shown.c_str()) != 0) {
+        throw_move_error(errno, from.shown, destination);
     }
 }
 
@@ -145,33 +155,51 @@ bool unnamed_files_can_be_linked() {
     return linkable;
 }
 
-// Links the finished unnamed copy under the first free name from `n` on.
-Path link_to_free_name(int fd, const Path& source, const NameForAttempt& name_for, std::int64_t n) {
+// Keeps exactly one intent on record: the name this attempt is about to take.
+struct Intent {
+    const MoveRecorder& recorder;
+    Path announced;
+    void about_to_take(const Path& shown) {
+        if (shown != announced) {
+            recorder.withdraw("Not moved: the name was taken");
+            recorder.intend(shown);
+            announced = shown;
+        }
+    }
+};
+
+// Links the finished unnamed copy under the first free name from `n` on; returns the name.
+std::string link_to_free_name(int fd, const Place& from, const OpenFolder& to, const NameForAttempt& name_for,
+                              std::int64_t n, Intent& intent) {
     for (;; ++n) {
-        Path candidate = name_for(n);
-        if (entry_exists(candidate)) {
+        std::string name = name_for(n);
+        const Path shown = join_path(to.shown, name);
+        if (entry_exists(to.fd, name, shown)) {
             continue;
         }
-        if (sys::link_open_file(fd, candidate.c_str()) == 0) {
-            return candidate;
+        intent.about_to_take(shown);
+        if (sys::link_open_file_at(fd, to.fd, name.c_str(), shown.c_str()) == 0) {
+            return name;
         }
         if (errno != EEXIST) {
-            throw_move_error(errno, source, candidate);
+            throw_move_error(errno, from.shown, shown);
         }
     }
 }
 
 // Finishes the move once the copy has its name: on any failure the name goes again, so the source is
 // the one copy left.
-Path keep_copy_drop_source(const Path& source, const Path& destination) {
+Path keep_copy_drop_source(const Place& from, const struct stat& copied, const OpenFolder& to,
+                           const std::string& name) {
+    const Path destination = join_path(to.shown, name);
     try {
         // The new name must be on the disk before the old one goes, or a power cut could lose both.
-        if (const int error = sync_folder(folder_of(destination)); error != 0) {
-            throw_move_error(error, source, destination);
+        if (sys::fsync(to.fd) != 0 && errno != EINVAL) {
+            throw_move_error(errno, from.shown, destination);
         }
-        remove_source(source, destination);
+        remove_source(from, copied, destination);
     } catch (...) {
-        sys::unlink(destination.c_str());
+        sys::unlinkat(to.fd, name.c_str(), destination.c_str());
         throw;
     }
     return destination;
@@ -179,68 +207,81 @@ Path keep_copy_drop_source(const Path& source, const Path& destination) {
 
 // O_TMPFILE: the copy has no name until it is complete, so a process killed at any moment leaves
 // nothing behind. Nothing when the file system cannot make unnamed files.
-std::optional<Path> copy_unnamed(int in, const struct stat& info, const Path& source,
-                                 const NameForAttempt& name_for, std::int64_t n,
+std::optional<Path> copy_unnamed(int in, const struct stat& info, const Place& from, const OpenFolder& to,
+                                 const NameForAttempt& name_for, std::int64_t n, Intent& intent,
                                  const std::atomic<bool>* keep_going) {
-    const Path first = name_for(n);
-    FileHandle out(sys::open(folder_of(first).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    const Path first = intent.announced;
+    FileHandle out(sys::openat(to.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600, first.c_str()));
     if (out.fd < 0) {
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
             return std::nullopt;
         }
-        throw_move_error(errno, source, first);
+        throw_move_error(errno, from.shown, first);
     }
-    copy_data(in, out.fd, keep_going, source, first);
-    finish_contents(out.fd, info, source, first);
-    const Path destination = link_to_free_name(out.fd, source, name_for, n);
+    copy_data(in, out.fd, keep_going, from.shown, first);
+    finish_contents(out.fd, info, from.shown, first);
+    const std::string name = link_to_free_name(out.fd, from, to, name_for, n, intent);
     out.close_quietly();  // synced above, so close has nothing left to report
-    return keep_copy_drop_source(source, destination);
+    return keep_copy_drop_source(from, info, to, name);
 }
 
 // Where unnamed files are not possible: O_EXCL makes the creation itself the test for a free name, and
 // any failure removes the copy again.
-Path copy_named(int in, const struct stat& info, const Path& source, const NameForAttempt& name_for,
-                std::int64_t n, const std::atomic<bool>* keep_going) {
+Path copy_named(int in, const struct stat& info, const Place& from, const OpenFolder& to,
+                const NameForAttempt& name_for, std::int64_t n, Intent& intent,
+                const std::atomic<bool>* keep_going) {
     for (;; ++n) {
-        const Path candidate = name_for(n);
-        if (entry_exists(candidate)) {
+        const std::string name = name_for(n);
+        const Path candidate = join_path(to.shown, name);
+        if (entry_exists(to.fd, name, candidate)) {
             continue;
         }
-        FileHandle out(sys::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        intent.about_to_take(candidate);
+        FileHandle out(sys::openat(to.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600,
+                                   candidate.c_str()));
         if (out.fd < 0) {
             if (errno == EEXIST) {
                 continue;
             }
-            throw_move_error(errno, source, candidate);
+            throw_move_error(errno, from.shown, candidate);
         }
         try {
-            copy_data(in, out.fd, keep_going, source, candidate);
-            finish_contents(out.fd, info, source, candidate);
+            copy_data(in, out.fd, keep_going, from.shown, candidate);
+            finish_contents(out.fd, info, from.shown, candidate);
             if (const int error = out.close_checked(); error != 0) {
-                throw_move_error(error, source, candidate);
+                throw_move_error(error, from.shown, candidate);
             }
         } catch (...) {
             out.close_quietly();
-            sys::unlink(candidate.c_str());
+            sys::unlinkat(to.fd, name.c_str(), candidate.c_str());
             throw;
         }
-        return keep_copy_drop_source(source, candidate);
+        return keep_copy_drop_source(from, info, to, name);
     }
 }
 
 }  // namespace
 
-Path copy_to_free_name(const Path& source, const NameForAttempt& name_for, std::int64_t first_attempt,
+Path copy_to_free_name(const Place& from, const OpenFolder& to, const NameForAttempt& name_for,
+                       std::int64_t first_attempt, const Path& announced, const MoveRecorder& recorder,
                        const std::atomic<bool>* keep_going) {
-    struct stat info {};
-    const FileHandle in(sys::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    check_regular_source(in, info, source);
-    if (unnamed_files_can_be_linked()) {
-        if (std::optional<Path> moved = copy_unnamed(in.fd, info, source, name_for, first_attempt, keep_going)) {
-            return *moved;
+    Intent intent{recorder, announced};
+    try {
+        struct stat info {};
+        const FileHandle in(sys::openat(from.dir, from.name.c_str(),
+                                        O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0, from.shown.c_str()));
+        check_regular_source(in, info, from.shown);
+        if (unnamed_files_can_be_linked()) {
+            if (std::optional<Path> moved =
+                    copy_unnamed(in.fd, info, from, to, name_for, first_attempt, intent, keep_going)) {
+                return *moved;
+            }
         }
+        return copy_named(in.fd, info, from, to, name_for, first_attempt, intent, keep_going);
+    } catch (const std::exception& error) {
+        recorder.withdraw(std::string("Not moved: ") + error.what());
+        throw;
     }
-    return copy_named(in.fd, info, source, name_for, first_attempt, keep_going);
 }
 
 }  // namespace pairwick::detail

@@ -166,6 +166,9 @@ void take(FingerprintTable& table, const TaskOutcome& outcome, const Path& path)
     }
     table.prints[outcome.file] = reading.print;
     table.stats[outcome.file] = reading.stats;
+    if (reading.after) {
+        table.identities[outcome.file] = *reading.after;
+    }
     table.reused += outcome.reused ? 1 : 0;
 }
 
@@ -216,6 +219,7 @@ FingerprintTable fingerprint_files(const PathTable& paths, ScanWorker* worker,
     table.kinds.assign(count, RecordKind::none);
     table.prints.resize(count);
     table.stats.resize(count);
+    table.identities.resize(count);
     write_diagnostic(worker, "");
     write_diagnostic(worker, "Building cache (threaded)...");
 

@@ -52,12 +52,13 @@ FileReading read_fingerprint(const Path& path);
 std::string digest_text(const PackedPrint& print);
 
 struct FingerprintTable {
-    std::vector<RecordKind> kinds;    // by file number
-    std::vector<PackedPrint> prints;  // by file number: image and media records
-    std::vector<FileStats> stats;     // by file number: image and media records
-    std::vector<FileId> taken;        // numbers of the files whose records were taken, in that order
-    std::vector<std::string> errors;  // "[ERROR] {path}: {message}", in the order taken
-    std::size_t reused = 0;           // records that came from the store
+    std::vector<RecordKind> kinds;         // by file number
+    std::vector<PackedPrint> prints;       // by file number: image and media records
+    std::vector<FileStats> stats;          // by file number: image and media records
+    std::vector<FileIdentity> identities;  // by file number: the file as its record was taken
+    std::vector<FileId> taken;             // numbers of the files whose records were taken, in that order
+    std::vector<std::string> errors;       // "[ERROR] {path}: {message}", in the order taken
+    std::size_t reused = 0;                // records that came from the store
 };
 
 struct FingerprintSettings {

@@ -22,19 +22,6 @@
 
 namespace pairwick {
 
-// A file as stat describes it; two reads of a file that give equal identities read the same content,
-// save for changes within the file system's clock granularity (see RACY_SECONDS).
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t size = 0;
-    std::int64_t mtime_ns = 0;
-    std::int64_t ctime_ns = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-
-FileIdentity identity_of(const struct stat& info);
-
 // A file changed less than this long before it was read may change again without its times showing
 // it (file systems keep times at a granularity of up to two seconds), so its record is not stored.
 inline constexpr std::int64_t RACY_SECONDS = 3;

@@ -1,31 +1,36 @@
+#include "move_journal.h"
+
 #include <fcntl.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #include "log_files.h"
-#include "photo_tool_v16.h"
 #include "sys_calls.h"
 
-namespace pairwick {
+namespace pairwick::detail {
 
 namespace {
 
-// Each record is written before the next file moves, so a process that dies, however it dies, leaves
+// Each record is written before its file is touched, so a process that dies, however it dies, leaves
 // every move on record. Syncing each record as well would cost a disk flush per file (3.7 ms on our
 // test machine, against 10 us for the rename itself); so the records reach the platter at least this
 // often, and always at the end.
 constexpr std::int64_t SYNC_INTERVAL_MS = 100;
 
-// Room kept for each record beyond its two paths: the labels, and a destination path that is longer
-// than its source by the category folder and a collision number.
-constexpr std::int64_t RECORD_MARGIN_BYTES = 256;
+// Room kept for each record beyond its two paths: the labels, the identities, and a destination path
+// that is longer than its source by the category folder and a collision number.
+constexpr std::int64_t RECORD_MARGIN_BYTES = 320;
 constexpr std::int64_t CLOSING_BYTES = 4096;
 
 constexpr std::string_view HEADING = "===== MOVED FILES =====\n\n";
+constexpr std::string_view WHERE_HEADING = "===== WHERE EACH FILE WENT =====\n\n";
+constexpr std::string_view ARROW = " \u2192 ";
 
 std::int64_t steady_ms() {
     using namespace std::chrono;
@@ -47,31 +52,26 @@ Path numbered_name(const Path& log_path, std::int64_t n) {
     return log_path.substr(0, dot) + "_" + std::to_string(n) + log_path.substr(dot);
 }
 
-void create_log(MoveJournal& journal, const Path& log_path, LogNaming naming) {
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (naming == LogNaming::next_free ? O_EXCL : O_TRUNC);
+void create_log(MoveJournal& journal, const Path& log_path) {
     for (std::int64_t n = 0;; ++n) {
         journal.path = n == 0 ? log_path : numbered_name(log_path, n);
-        journal.fd = sys::open(journal.path.c_str(), flags, 0666);
+        journal.fd = sys::open(journal.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (journal.fd >= 0) {
             return;
         }
-        if (errno != EEXIST || naming != LogNaming::next_free) {
+        if (errno != EEXIST) {
             throw_journal_error(errno, "Cannot create the action log " + journal.path);
         }
     }
 }
 
-std::int64_t reserve_estimate(const PathList& to_move) {
+// Disk space set aside now, so that a disk that fills up during the moves cannot cost us the record.
+void reserve_room(const MoveJournal& journal, const std::vector<Path>& to_move) {
     std::int64_t bytes = static_cast<std::int64_t>(HEADING.size()) + CLOSING_BYTES;
     for (const Path& path : to_move) {
         bytes += 2 * static_cast<std::int64_t>(path.size()) + RECORD_MARGIN_BYTES;
     }
-    return bytes;
-}
-
-// Disk space set aside now, so that a disk that fills up during the moves cannot cost us the record.
-void reserve_room(const MoveJournal& journal, const PathList& to_move) {
-    if (sys::reserve_space(journal.fd, static_cast<off_t>(reserve_estimate(to_move))) == 0) {
+    if (sys::reserve_space(journal.fd, static_cast<off_t>(bytes)) == 0) {
         return;
     }
     if (errno != EOPNOTSUPP && errno != ENOSYS && errno != EINTR) {
@@ -86,6 +86,16 @@ void sync_records(MoveJournal& journal) {
     journal.synced_at_ms = steady_ms();
 }
 
+void append(MoveJournal& journal, const std::string& record, const std::string& what) {
+    if (const int error = write_fully(journal.fd, record); error != 0) {
+        throw_journal_error(error, what + " in the action log " + journal.path);
+    }
+    journal.text += record;
+    if (steady_ms() - journal.synced_at_ms >= SYNC_INTERVAL_MS) {
+        sync_records(journal);
+    }
+}
+
 void close_journal(MoveJournal& journal) noexcept {
     if (journal.fd >= 0) {
         sys::close(journal.fd);
@@ -93,12 +103,19 @@ void close_journal(MoveJournal& journal) noexcept {
     }
 }
 
+std::string identity_text(const FileIdentity& identity) {
+    return std::to_string(identity.device) + " " + std::to_string(identity.inode) + " " +
+           std::to_string(identity.size) + " " + std::to_string(identity.mtime_ns);
+}
+
 }  // namespace
 
 MoveJournal::MoveJournal(MoveJournal&& other) noexcept
     : path(std::move(other.path)),
       fd(std::exchange(other.fd, -1)),
-      recorded(other.recorded),
+      text(std::move(other.text)),
+      moved(std::move(other.moved)),
+      record_open(other.record_open),
       synced_at_ms(other.synced_at_ms) {}
 
 MoveJournal& MoveJournal::operator=(MoveJournal&& other) noexcept {
@@ -106,7 +123,9 @@ MoveJournal& MoveJournal::operator=(MoveJournal&& other) noexcept {
         close_journal(*this);
         path = std::move(other.path);
         fd = std::exchange(other.fd, -1);
-        recorded = other.recorded;
+        text = std::move(other.text);
+        moved = std::move(other.moved);
+        record_open = other.record_open;
         synced_at_ms = other.synced_at_ms;
     }
     return *this;
@@ -116,20 +135,31 @@ MoveJournal::~MoveJournal() {
     close_journal(*this);
 }
 
-MoveJournal open_move_journal(const Path& log_path, LogNaming naming, const PathList& to_move) {
+Path stamped_log_path(const Path& folder, const std::string& prefix) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    const std::size_t length = std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
+    return join_path(folder, prefix + "_" + std::string(stamp, length) + ".txt");
+}
+
+MoveJournal open_move_journal(const Path& log_path, const Path& folder, const std::vector<Path>& to_move) {
     MoveJournal journal;
-    create_log(journal, log_path, naming);
+    create_log(journal, log_path);
     try {
         reserve_room(journal, to_move);
-        if (const int error = detail::write_fully(journal.fd, HEADING); error != 0) {
+        const std::string heading = std::string(HEADING) + "Folder: " + folder + "\n\n";
+        if (const int error = write_fully(journal.fd, heading); error != 0) {
             throw_journal_error(error, "Cannot write the action log " + journal.path);
         }
+        journal.text = heading;
         sync_records(journal);
-        if (const int error = detail::sync_folder(detail::folder_of(journal.path)); error != 0) {
+        if (const int error = sync_folder(folder_of(journal.path)); error != 0) {
             throw_journal_error(error, "Cannot write the action log " + journal.path);
         }
     } catch (...) {
-        // Nothing has moved yet: a log that cannot hold the record is removed, not left half-made.
+        // Nothing was touched yet: a log that cannot hold the record is removed, not left half-made.
         close_journal(journal);
         sys::unlink(journal.path.c_str());
         throw;
@@ -137,22 +167,62 @@ MoveJournal open_move_journal(const Path& log_path, LogNaming naming, const Path
     return journal;
 }
 
-void record_move(MoveJournal& journal, const Path& from, const Path& to) {
-    const std::string record = "Moved: " + from + "\nTo: " + to + "\n\n";
-    if (const int error = detail::write_fully(journal.fd, record); error != 0) {
-        throw_journal_error(error, "Cannot record the move of " + from + " in the action log " + journal.path);
+void record_intent(MoveJournal& journal, const std::string& verb, const Path& from, const Path* to,
+                   const FileIdentity& identity) {
+    std::string record = verb + ": " + from + "\n";
+    if (to != nullptr) {
+        record += "To: " + *to + "\n";
     }
-    ++journal.recorded;
-    if (steady_ms() - journal.synced_at_ms >= SYNC_INTERVAL_MS) {
-        sync_records(journal);
+    record += "Identity: " + identity_text(identity) + "\n";
+    append(journal, record, "Cannot record the move of " + from);
+    journal.record_open = true;
+}
+
+void record_moved(MoveJournal& journal, const Path& from, const Path& to, const FileIdentity& at_destination) {
+    journal.record_open = false;
+    journal.moved.push_back({from, to});
+    append(journal,
+           "Moved: " + std::to_string(at_destination.device) + " " + std::to_string(at_destination.inode) + "\n\n",
+           "Cannot record the move of " + from);
+}
+
+void record_trashed(MoveJournal& journal, const Path& from, const Path& entry) {
+    journal.record_open = false;
+    journal.moved.push_back({from, entry});
+    append(journal, "Trashed: " + entry + "\n\n", "Cannot record the trashing of " + from);
+}
+
+void record_not_moved(MoveJournal& journal, const std::string& why) noexcept {
+    if (!journal.record_open || journal.fd < 0) {
+        return;
+    }
+    journal.record_open = false;
+    try {
+        std::string line = why;
+        for (char& c : line) {
+            c = c == '\n' ? ' ' : c;
+        }
+        append(journal, line + "\n\n", "Cannot record");
+    } catch (...) {
+        // The intent alone stays: an undo looks for the file in both places.
     }
 }
 
-void complete_move_journal(MoveJournal& journal, const OrderedMap<DuplicateGroup>& dup_groups,
-                           const OrderedMap<ReviewGroup>& review_groups, const std::vector<std::string>& errors) {
+void complete_move_journal(MoveJournal& journal, const std::string& report) {
     // The records go to the disk first: if the full log cannot replace them, they are the log.
     sync_records(journal);
-    detail::replace_file_atomically(journal.path, detail::action_log_text(dup_groups, review_groups, errors));
+    std::string text = report;
+    text += "\n";
+    text += WHERE_HEADING;
+    for (const MovedFile& move : journal.moved) {
+        text += move.from;
+        text += ARROW;
+        text += move.to;
+        text += '\n';
+    }
+    text += "\n";
+    text += journal.text;
+    replace_file_atomically(journal.path, text);
     close_journal(journal);
 }
 
@@ -161,9 +231,9 @@ void close_unfinished_move_journal(MoveJournal& journal, const std::string& reas
         return;
     }
     try {
-        const std::string closing = "===== NOT FINISHED =====\n\n" + std::to_string(journal.recorded) +
+        const std::string closing = std::string(journal.record_open ? "\n" : "") + "===== NOT FINISHED =====\n\n" + std::to_string(journal.moved.size()) +
                                     " files moved, then: " + reason + "\n";
-        detail::write_fully(journal.fd, closing);
+        write_fully(journal.fd, closing);
     } catch (...) {
         // Out of memory for the closing words: the records above them still stand.
     }
@@ -171,4 +241,4 @@ void close_unfinished_move_journal(MoveJournal& journal, const std::string& reas
     close_journal(journal);
 }
 
-}  // namespace pairwick
+}  // namespace pairwick::detail

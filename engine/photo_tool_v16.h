@@ -3,6 +3,8 @@
 // this header alone.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -71,6 +73,23 @@ struct FileStats {
     bool operator==(const FileStats&) const = default;
 };
 
+// A file as stat describes it; two reads of a file that give equal identities read the same content,
+// save for changes within the file system's clock granularity.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t mtime_ns = 0;
+    std::int64_t ctime_ns = 0;
+    bool operator==(const FileIdentity&) const = default;
+
+    // Still the file that was read: the same file (device and inode) with the same size and
+    // modification time. The status-change time is left out, since a rename alone changes it.
+    bool same_file_as(const FileIdentity& other) const {
+        return device == other.device && inode == other.inode && size == other.size && mtime_ns == other.mtime_ns;
+    }
+};
+
 struct PerceptualHash {
     std::uint64_t bits = 0;
     bool operator==(const PerceptualHash&) const = default;
@@ -80,6 +99,9 @@ struct MediaDigest {
     std::string hex;  // 32 lower-case hexadecimal digits
     bool operator==(const MediaDigest&) const = default;
 };
+
+// The identity stat gives.
+FileIdentity identity_of(const struct stat& info);
 
 // Either kind; a PerceptualHash never equals a MediaDigest because the variant compares the kind first.
 using Fingerprint = std::variant<PerceptualHash, MediaDigest>;
@@ -231,6 +253,11 @@ BucketMap split_large_groups(const BucketMap& groups, const StatsMap& stats_cach
 // ---------------------------------------------------------------------------------------------
 // Scan driver
 
+struct ScannedFile {
+    FileStats stats;
+    FileIdentity identity;
+};
+
 struct ScanResult {
     PathList duplicates;
     std::vector<ReviewPair> review;
@@ -246,6 +273,10 @@ struct ScanResult {
     bool aborted = false;
     bool empty = false;                           // only the empty shape sets it
     std::optional<std::string> recoverable_size;  // only the complete shape has it
+    Path folder;                                  // the scanned folder, as given
+    // What the scan saw of every file of a group (keepers, references, duplicates and candidates), as
+    // the fingerprint was taken: a file is acted on only while it is still that file.
+    OrderedMap<ScannedFile> scanned;
 };
 
 // How a scan may run beyond its folder and threshold; the defaults are what the window uses.
@@ -281,41 +312,109 @@ struct MoveResult {
 // Name of the sub-folder a file of this category goes to: "Images", "Videos", "Audio" or "Others".
 std::string_view category_folder(MediaCategory category);
 
-// What the move functions throw when a folder cannot be made or a file cannot be moved. The files
-// moved before the failure stay moved; `moved_count` says how many, so a caller never has to guess.
-struct MoveError : std::runtime_error {
-    MoveError(const std::string& message, std::int64_t moved) : std::runtime_error(message), moved_count(moved) {}
-    std::int64_t moved_count;
-};
-
-// What the move functions throw when `keep_going` was cleared: the file in hand was either moved whole or
-// left where it was with no copy of it left behind, and `moved_count` files had moved before the stop.
-struct MoveStopped : MoveError {
-    using MoveError::MoveError;
-};
-
-struct MoveJournal;
-
-// Optional company for a run of moves. With a journal, every move is recorded on disk before the next
-// file starts; with `keep_going`, clearing the flag (from another thread or a signal handler) stops the
-// run before the next file, and a copy across file systems between two of its chunks.
-struct MoveControl {
-    MoveJournal* journal = nullptr;
-    const std::atomic<bool>* keep_going = nullptr;
-};
-
-// Moves every file into base_folder/{category}/, never replacing an existing entry. Throws MoveError at
-// the first file that cannot be moved (MoveStopped on a stop); every earlier move stays done.
-MoveResult move_files(const PathList& files, const Path& base_folder, const MoveControl& control = {});
-
-// Same for the candidate of every pair; creates base_folder first, even for an empty list.
-MoveResult move_review_files(const std::vector<ReviewPair>& pairs, const Path& base_folder,
-                             const MoveControl& control = {});
-
 struct TrashFailure {
     Path path;  // as given, before normalising
     std::string message;
 };
+
+// One file an action may move or send to the trash, and the file that stays in its place (its keeper
+// or its review reference).
+struct ActionItem {
+    Path path;
+    Path kept;
+};
+
+// What an action acts on: duplicates go to the scan's "Duplicates" folder, review candidates to its
+// "For Review" folder. `with_review` also makes that folder when no candidate is chosen, as Move Review
+// always has, so the folder the user is shown exists.
+struct ActionSelection {
+    std::vector<ActionItem> duplicates;
+    std::vector<ActionItem> review;
+    bool with_review = false;
+};
+
+// The scan's own lists: every duplicate with its keeper, every review candidate with its reference.
+ActionSelection default_selection(const ScanResult& result, bool duplicates, bool review);
+
+enum class ActionKind { move, trash };
+
+struct ActionRequest {
+    ActionKind kind = ActionKind::move;
+    ActionSelection selection;
+    // The log "log_{stamp}.txt" goes here, under the next free name: an earlier log is never replaced.
+    Path log_folder;
+    // Clearing it (from another thread or a signal handler) stops the run before the next file, and a
+    // copy across file systems between two of its chunks.
+    const std::atomic<bool>* keep_going = nullptr;
+};
+
+enum class LeftReason {
+    changed,    // not the file that was scanned any more (or gone, or reached only through a link)
+    kept_file,  // the same file as the one that stays (a hard link, or one file seen twice through a mount)
+};
+
+struct LeftFile {
+    Path path;
+    LeftReason reason;
+    std::string detail;
+};
+
+struct MovedFile {
+    Path from;
+    Path to;  // for the trash, the entry in the trash's files/ folder
+};
+
+enum class ActionEnding {
+    done,            // every chosen file was acted on or left for a reason in `left`
+    log_not_made,    // the log could not be created: nothing was touched
+    failed,          // a folder could not be made or a file could not be moved; `message` says why
+    stopped,         // `keep_going` was cleared
+    log_incomplete,  // every file was acted on, but the full log could not replace the journal
+    no_trash,        // the system has no trash: nothing was touched
+};
+
+struct ActionReport {
+    ActionEnding ending = ActionEnding::done;
+    std::string message;
+    MoveResult duplicates;  // counts and sizes of what moved from each list
+    MoveResult review;
+    std::vector<MovedFile> moved;  // in the order they moved
+    std::vector<LeftFile> left;
+    std::vector<TrashFailure> trash_failures;
+    Path log_path;  // empty when no log was made
+
+    std::int64_t moved_count() const { return duplicates.moved_count + review.moved_count; }
+    std::int64_t changed_count() const;
+    std::int64_t kept_file_count() const;
+};
+
+// The one way files are moved or sent to the trash. Every file is reached by descriptor from the scanned
+// folder without following a link, acted on only while it is the file the scan read and not the file
+// that stays, and moved without replacing anything. The log is a journal written ahead: each move is on
+// record before it happens and marked done after, so however the run ends, every moved file can be
+// found and put back; a finished run's log reads as write_logs writes it, then where each file went.
+ActionReport run_action(const ScanResult& result, const ActionRequest& request);
+
+// What run_action would do, touching nothing: one step a file, with the name it would take now.
+struct PlannedStep {
+    Path from;
+    Path to;  // empty for the trash
+    std::optional<LeftFile> left;
+};
+std::vector<PlannedStep> plan_action(const ScanResult& result, const ActionRequest& request);
+
+struct UndoReport {
+    ActionEnding ending = ActionEnding::done;
+    std::string message;
+    std::int64_t put_back = 0;
+    std::vector<LeftFile> not_put_back;  // `detail` says why each stays where it is
+    Path log_path;                       // the undo's own log, itself a journal that can be undone
+};
+
+// Puts back every file a log's moves or trashings moved, newest first: a file goes back only while it
+// is still the file that was moved, through folders walked without following links, and never over
+// an entry now at its old place. Writes "undo_{stamp}.txt" beside the log.
+UndoReport undo_action(const Path& log_path, const std::atomic<bool>* keep_going = nullptr);
 
 // Sends each file to the system trash. A file that cannot go is printed as "Error deleting {path}:
 // {message}" and returned; only a missing trash facility throws, before any file is touched.
@@ -328,45 +427,5 @@ std::vector<TrashFailure> stage_for_deletion(const PathList& files);
 // Throws when the file cannot be opened or written; the file is closed on every path.
 void write_logs(const OrderedMap<DuplicateGroup>& dup_groups, const OrderedMap<ReviewGroup>& review_groups,
                 const std::vector<std::string>& errors, const Path& log_path);
-
-// The action log of a run of moves, kept on disk while the files move: each move is appended and synced
-// before the next file starts, so whatever ends the run (a failure, a stop, a killed process) the files
-// that moved are on record with their old and new paths. Owns its open file.
-struct MoveJournal {
-    Path path;
-    int fd = -1;
-    std::int64_t recorded = 0;      // moves recorded so far
-    std::int64_t synced_at_ms = 0;  // steady clock, when the records last reached the disk
-
-    MoveJournal() = default;
-    MoveJournal(MoveJournal&& other) noexcept;
-    MoveJournal& operator=(MoveJournal&& other) noexcept;
-    MoveJournal(const MoveJournal&) = delete;
-    MoveJournal& operator=(const MoveJournal&) = delete;
-    ~MoveJournal();
-};
-
-enum class LogNaming {
-    replace,    // an earlier file of that name is replaced, as write_logs does
-    next_free,  // an existing name is never touched: "{stem}_1{ext}", "{stem}_2{ext}"... is taken instead
-};
-
-// Creates the journal at `log_path` (or the next free name) with its heading, reserves disk space for a
-// record of every path in `to_move`, and syncs it. Throws std::system_error, before any file moves, when
-// the log cannot be created or the disk has no room for it; then no file is left behind.
-MoveJournal open_move_journal(const Path& log_path, LogNaming naming, const PathList& to_move);
-
-// Appends "Moved: {from}" and "To: {to}" and syncs them. Throws std::system_error when that fails.
-void record_move(MoveJournal& journal, const Path& from, const Path& to);
-
-// After every move succeeded: replaces the journal, in one step, with the complete action log that
-// write_logs writes. When that fails the journal stays, still naming every file that moved, and the
-// failure is thrown.
-void complete_move_journal(MoveJournal& journal, const OrderedMap<DuplicateGroup>& dup_groups,
-                           const OrderedMap<ReviewGroup>& review_groups, const std::vector<std::string>& errors);
-
-// After a failure or a stop: ends the journal with the reason, so the log reads as the record of an
-// unfinished run. Never throws; what was recorded before stays whatever happens here.
-void close_unfinished_move_journal(MoveJournal& journal, const std::string& reason) noexcept;
 
 }  // namespace pairwick

@@ -1,11 +1,11 @@
 #include "safe_move.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <system_error>
-#include <vector>
 
 #include "sys_calls.h"
 
@@ -14,59 +14,28 @@ namespace pairwick::detail {
 namespace {
 
 // For file systems whose rename cannot refuse to replace: a hard link fails with EEXIST instead.
-int link_then_unlink(const Path& source, const Path& destination) {
-    if (sys::link(source.c_str(), destination.c_str()) != 0) {
+int link_then_unlink(const Place& from, const OpenFolder& to, const std::string& name, const Path& shown) {
+    if (sys::linkat(from.dir, from.name.c_str(), to.fd, name.c_str(), shown.c_str()) != 0) {
         return errno;
     }
-    if (sys::unlink(source.c_str()) != 0) {
+    if (sys::unlinkat(from.dir, from.name.c_str(), from.shown.c_str()) != 0) {
         const int error = errno;
-        sys::unlink(destination.c_str());  // keep one name, the original one
+        sys::unlinkat(to.fd, name.c_str(), shown.c_str());  // keep one name, the original one
         return error;
     }
     return 0;
 }
 
 // 0, or the errno of a rename that refuses to replace an existing entry.
-int rename_without_replacing(const Path& source, const Path& destination) {
-    if (sys::rename_noreplace(source.c_str(), destination.c_str()) == 0) {
+int rename_without_replacing(const Place& from, const OpenFolder& to, const std::string& name, const Path& shown) {
+    if (sys::renameat_noreplace(from.dir, from.name.c_str(), to.fd, name.c_str(), shown.c_str()) == 0) {
         return 0;
     }
     const int error = errno;
     if (error == EINVAL || error == ENOSYS) {
-        return link_then_unlink(source, destination);
+        return link_then_unlink(from, to, name, shown);
     }
     return error;
-}
-
-bool is_symbolic_link(const Path& path) {
-    struct stat info {};
-    if (sys::lstat(path.c_str(), &info) != 0) {
-        throw_move_error(errno, path, path);
-    }
-    return S_ISLNK(info.st_mode);
-}
-
-// A symbolic link travels as a link: copying its target's data would change what the user has. False
-// when the name is taken.
-bool relink_across(const Path& source, const Path& destination) {
-    std::vector<char> target(4096);
-    const ssize_t length = ::readlink(source.c_str(), target.data(), target.size());
-    if (length < 0 || static_cast<std::size_t>(length) == target.size()) {
-        throw_move_error(length < 0 ? errno : ENAMETOOLONG, source, destination);
-    }
-    const Path text(target.data(), static_cast<std::size_t>(length));
-    if (::symlink(text.c_str(), destination.c_str()) != 0) {
-        if (errno == EEXIST) {
-            return false;
-        }
-        throw_move_error(errno, source, destination);
-    }
-    if (sys::unlink(source.c_str()) != 0) {
-        const int error = errno;
-        sys::unlink(destination.c_str());
-        throw_move_error(error, source, destination);
-    }
-    return true;
 }
 
 }  // namespace
@@ -75,52 +44,38 @@ bool relink_across(const Path& source, const Path& destination) {
     throw std::system_error(error, std::generic_category(), "Cannot move " + source + " to " + destination);
 }
 
-bool entry_exists(const Path& path) {
+bool entry_exists(int dir, const std::string& name, const Path& shown) {
     struct stat info {};
-    if (sys::lstat(path.c_str(), &info) == 0) {
+    if (sys::fstatat(dir, name.c_str(), &info, shown.c_str()) == 0) {
         return true;
     }
     if (errno == ENOENT) {
         return false;
     }
-    throw std::system_error(errno, std::generic_category(), "Cannot check " + path);
+    throw std::system_error(errno, std::generic_category(), "Cannot check " + shown);
 }
 
-Path move_to_free_name(const Path& source, const NameForAttempt& name_for, const std::atomic<bool>* keep_going) {
+Path move_to_free_name(const Place& from, const OpenFolder& to, const NameForAttempt& name_for,
+                       const MoveRecorder& recorder, const std::atomic<bool>* keep_going) {
     for (std::int64_t n = 0;; ++n) {
-        Path candidate = name_for(n);
-        if (entry_exists(candidate)) {
+        const std::string name = name_for(n);
+        const Path shown = join_path(to.shown, name);
+        if (entry_exists(to.fd, name, shown)) {
             continue;
         }
-        const int error = rename_without_replacing(source, candidate);
+        recorder.intend(shown);
+        const int error = rename_without_replacing(from, to, name, shown);
         if (error == 0) {
-            return candidate;
+            return shown;
         }
-        if (error == EEXIST) {
-            continue;  // taken between our test and the rename
+        if (error == EXDEV) {
+            return copy_to_free_name(from, to, name_for, n, shown, recorder, keep_going);
         }
-        if (error != EXDEV) {
-            throw_move_error(error, source, candidate);
-        }
-        if (!is_symbolic_link(source)) {
-            return copy_to_free_name(source, name_for, n, keep_going);
-        }
-        if (relink_across(source, candidate)) {
-            return candidate;
+        recorder.withdraw(std::string("Not moved: ") + std::strerror(error));
+        if (error != EEXIST) {  // EEXIST: taken between our test and the rename
+            throw_move_error(error, from.shown, shown);
         }
     }
-}
-
-void move_back(const Path& moved, const Path& original) {
-    // Only the original name will do: a numbered one would be a move the user never asked for.
-    const NameForAttempt only_original = [&](std::int64_t n) -> Path {
-        if (n > 0) {
-            throw std::system_error(EEXIST, std::generic_category(),
-                                    "Cannot move " + moved + " back to " + original);
-        }
-        return original;
-    };
-    move_to_free_name(moved, only_original, nullptr);
 }
 
 }  // namespace pairwick::detail

@@ -1,12 +1,15 @@
-// Moving one file to a free name without ever replacing what is there: internal to the file actions.
+// Moving one file between two open folders to a free name, never replacing what is there and never
+// following a link: internal to the file actions.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
+#include <string>
 
 #include "photo_tool_v16.h"
+#include "tree_walk.h"
 
 namespace pairwick::detail {
 
@@ -15,29 +18,45 @@ struct MoveInterrupted : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The n-th name to try for a file in its destination folder; n = 0 is its own name. Every name lies in
-// the same folder.
-using NameForAttempt = std::function<Path(std::int64_t n)>;
+// The file changed while it was being moved (its name now stands for another file); it was not moved.
+struct SourceChanged : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
-// Moves `source` to the first of name_for(0), name_for(1), ... under which no entry exists and returns
-// it. Never replaces an entry, even one another program creates between our test and the move. Across
-// file systems the data is copied into an unnamed file that gets its name only once it is complete and
-// synced, so a process killed mid-copy leaves nothing behind; `keep_going` is checked between chunks.
-// Throws std::system_error (or std::runtime_error, MoveInterrupted) for any failure; the source is then
-// where it was and no copy of it is left at the destination.
-Path move_to_free_name(const Path& source, const NameForAttempt& name_for, const std::atomic<bool>* keep_going);
+// An entry: its open folder, its name in it, and the path we show for it.
+struct Place {
+    int dir = -1;
+    std::string name;
+    Path shown;
+};
 
-// Copies a regular file across file systems to the first free name, then removes the source. Used by
-// move_to_free_name when a rename is refused with EXDEV; `first_attempt` is where the name search goes on.
-Path copy_to_free_name(const Path& source, const NameForAttempt& name_for, std::int64_t first_attempt,
+// The n-th name to try for a file in its destination folder; n = 0 is its own name.
+using NameForAttempt = std::function<std::string(std::int64_t n)>;
+
+// Told of every name a file is about to take, before it takes it (`intend`, which may throw to stop the
+// move before it happens), and of an intended name that it did not take after all (`withdraw`).
+struct MoveRecorder {
+    std::function<void(const Path& to)> intend;
+    std::function<void(const std::string& why)> withdraw;
+};
+
+// Moves the regular file at `from` into `to` under the first of name_for(0), name_for(1), ... that no
+// entry holds, and returns its new path. Never replaces an entry, even one another program creates
+// between our test and the move. Across file systems the data is copied into an unnamed file that gets
+// its name only once it is complete and synced, and the source goes only if it is still the file that
+// was copied; `keep_going` is checked between chunks. Throws std::system_error (or MoveInterrupted,
+// SourceChanged) for any failure; the source is then where it was and no copy of it is left.
+Path move_to_free_name(const Place& from, const OpenFolder& to, const NameForAttempt& name_for,
+                       const MoveRecorder& recorder, const std::atomic<bool>* keep_going);
+
+// The cross-file-system half of move_to_free_name, from attempt `first_attempt` on, with `announced`
+// the name whose intent is already recorded.
+Path copy_to_free_name(const Place& from, const OpenFolder& to, const NameForAttempt& name_for,
+                       std::int64_t first_attempt, const Path& announced, const MoveRecorder& recorder,
                        const std::atomic<bool>* keep_going);
 
-// Puts a moved file back at `original`, by rename or by copy, without replacing anything there. Used when
-// a move cannot be put on record. Throws when it cannot; then the file stays at `moved`.
-void move_back(const Path& moved, const Path& original);
-
-// lstat, so a dangling symbolic link also counts as taken. Throws for errors other than ENOENT.
-bool entry_exists(const Path& path);
+// True when `name` in `dir` is taken by any entry (a dangling link too). Throws for errors but ENOENT.
+bool entry_exists(int dir, const std::string& name, const Path& shown);
 
 [[noreturn]] void throw_move_error(int error, const Path& source, const Path& destination);
 

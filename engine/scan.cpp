@@ -106,6 +106,20 @@ std::int64_t join_outcome(ScanResult& result, const IdOutcome& numbered, const F
     for (const auto& [candidate, reference] : numbered.review_moves) {
         bytes += table.stats[candidate].size;
     }
+    // What the scan saw of every file named in a group, so that an action later acts only on that file.
+    const auto note = [&](FileId file) {
+        result.scanned.insert({media[file], {table.stats[file], table.identities[file]}});
+    };
+    for (FileId file : numbered.strong_moves) {
+        note(file);
+    }
+    for (const auto& [candidate, reference] : numbered.review_moves) {
+        note(candidate);
+        note(reference);
+    }
+    for (const IdGroup& group : numbered.duplicate_groups) {
+        note(group.keeper);
+    }
     MatchOutcome outcome = outcome_with_paths(numbered, [&](FileId file) -> const Path& { return media[file]; });
     std::move(outcome.strong_moves.begin(), outcome.strong_moves.end(), std::back_inserter(result.duplicates));
     std::move(outcome.review_moves.begin(), outcome.review_moves.end(), std::back_inserter(result.review));
@@ -128,6 +142,7 @@ ScanResult aborted_result() {
 
 ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker, const ScanOptions& options) {
     ScanResult result;
+    result.folder = src;
     result.dup_folder = join_path(src, "Duplicates");
     result.review_folder = join_path(src, "For Review");
     result.inventory = scan_files(src);

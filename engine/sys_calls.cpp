@@ -184,4 +184,55 @@ int reserve_space(int fd, off_t size) {
     return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size);
 }
 
+int openat(int dir, const char* name, int flags, mode_t mode, const char* shown) {
+    if (injected_failure(Call::open, shown)) {
+        return -1;
+    }
+    return ::openat(dir, name, flags, mode);
+}
+
+int fstatat(int dir, const char* name, struct stat* info, const char* shown) {
+    if (injected_failure(Call::stat, shown)) {
+        return -1;
+    }
+    return ::fstatat(dir, name, info, AT_SYMLINK_NOFOLLOW);
+}
+
+int mkdirat(int dir, const char* name, mode_t mode, const char* shown) {
+    if (injected_failure(Call::mkdir, shown)) {
+        return -1;
+    }
+    return ::mkdirat(dir, name, mode);
+}
+
+int renameat_noreplace(int from_dir, const char* from, int to_dir, const char* to, const char* shown) {
+    if (injected_failure(Call::rename, shown)) {
+        return -1;
+    }
+    return ::renameat2(from_dir, from, to_dir, to, RENAME_NOREPLACE);
+}
+
+int linkat(int from_dir, const char* from, int to_dir, const char* to, const char* shown) {
+    if (injected_failure(Call::link, shown)) {
+        return -1;
+    }
+    return ::linkat(from_dir, from, to_dir, to, 0);
+}
+
+int link_open_file_at(int fd, int dir, const char* to, const char* shown) {
+    if (injected_failure(Call::link, shown)) {
+        return -1;
+    }
+    // Through /proc, because linking by descriptor (AT_EMPTY_PATH) needs a capability we may lack.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), dir, to, AT_SYMLINK_FOLLOW);
+}
+
+int unlinkat(int dir, const char* name, const char* shown) {
+    if (injected_failure(Call::unlink, shown)) {
+        return -1;
+    }
+    return ::unlinkat(dir, name, 0);
+}
+
 }  // namespace pairwick::sys

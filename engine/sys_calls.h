@@ -73,4 +73,16 @@ int futimens(int fd, const struct timespec times[2]);
 // Reserves `size` bytes of disk for `fd` without changing its length (FALLOC_FL_KEEP_SIZE).
 int reserve_space(int fd, off_t size);
 
+// The same calls relative to an open folder. `shown` is the whole path the call acts on (the new name
+// for renames and links): it is what a fault hook is told, so a test can aim at a path whichever way
+// the call reaches it.
+int openat(int dir, const char* name, int flags, mode_t mode, const char* shown);
+int fstatat(int dir, const char* name, struct stat* info, const char* shown);  // never follows a link
+int mkdirat(int dir, const char* name, mode_t mode, const char* shown);
+int renameat_noreplace(int from_dir, const char* from, int to_dir, const char* to, const char* shown);
+int linkat(int from_dir, const char* from, int to_dir, const char* to, const char* shown);
+// Gives the unnamed file `fd` (opened with O_TMPFILE) the name `to` in `dir`; EEXIST when it is taken.
+int link_open_file_at(int fd, int dir, const char* to, const char* shown);
+int unlinkat(int dir, const char* name, const char* shown);
+
 }  // namespace pairwick::sys

@@ -1,29 +1,77 @@
 #include <gio/gio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "photo_tool_v16.h"
+#include "trash_entry.h"
 
 namespace pairwick {
 
+namespace detail {
+
 namespace {
 
-// GIO keeps the home trash under the user data folder and makes it on demand; if that folder cannot
-// exist there is no trash to send anything to, and we say so before touching a file.
-void require_trash_facility() {
-    const char* data_dir = g_get_user_data_dir();
-    if (data_dir == nullptr || g_mkdir_with_parents(data_dir, 0700) != 0) {
-        throw std::runtime_error(std::string("The recycle bin is not available: the user data folder ") +
-                                 (data_dir != nullptr ? data_dir : "(unknown)") + " cannot be created");
-    }
+bool same_file(const Path& path, const FileIdentity& identity) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && static_cast<std::uint64_t>(info.st_dev) == identity.device &&
+           static_cast<std::uint64_t>(info.st_ino) == identity.inode;
 }
 
-// GIO's own message on failure; nothing when the file went to the trash.
-std::optional<std::string> trash_one(const Path& path) {
+// The trashes a file of `path`'s disk can go to: the home trash, and the two a mount's top folder may
+// hold ($topdir/.Trash/$uid and $topdir/.Trash-$uid).
+std::vector<Path> trash_folders_for(const Path& path) {
+    std::vector<Path> folders{Path(g_get_user_data_dir()) + "/Trash"};
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        return folders;
+    }
+    std::filesystem::path top = std::filesystem::absolute(path).parent_path();
+    for (std::filesystem::path up = top.parent_path(); up != top; up = top.parent_path()) {
+        struct stat above {};
+        if (::stat(up.c_str(), &above) != 0 || above.st_dev != info.st_dev) {
+            break;
+        }
+        top = up;
+    }
+    const std::string uid = std::to_string(::getuid());
+    folders.push_back((top / ".Trash" / uid).string());
+    folders.push_back((top / (".Trash-" + uid)).string());
+    return folders;
+}
+
+// GIO's names for the n-th file of one name in a trash: "a.jpg", then "a.2.jpg", "a.3.jpg"...
+std::string gio_trash_name(const std::string& name, int n) {
+    if (n == 1) {
+        return name;
+    }
+    const std::size_t dot = name.find('.');
+    if (dot == std::string::npos || dot == 0) {
+        return name + "." + std::to_string(n);
+    }
+    return name.substr(0, dot) + "." + std::to_string(n) + name.substr(dot);
+}
+
+}  // namespace
+
+std::optional<std::string> trash_unavailable() {
+    // GIO keeps the home trash under the user data folder and makes it on demand; if that folder cannot
+    // exist there is no trash to send anything to, and we say so before touching a file.
+    const char* data_dir = g_get_user_data_dir();
+    if (data_dir == nullptr || g_mkdir_with_parents(data_dir, 0700) != 0) {
+        return std::string("The recycle bin is not available: the user data folder ") +
+               (data_dir != nullptr ? data_dir : "(unknown)") + " cannot be created";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> trash_file(const Path& path) {
     GFile* file = g_file_new_for_path(path.c_str());
     GError* error = nullptr;
     std::optional<std::string> message;
@@ -37,15 +85,40 @@ std::optional<std::string> trash_one(const Path& path) {
     return message;
 }
 
-}  // namespace
+std::optional<Path> find_trash_entry(const Path& path, const FileIdentity& identity) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    for (const Path& trash : trash_folders_for(path)) {
+        for (int n = 1;; ++n) {
+            const Path candidate = trash + "/files/" + gio_trash_name(name, n);
+            struct stat info {};
+            if (::lstat(candidate.c_str(), &info) != 0) {
+                break;
+            }
+            if (same_file(candidate, identity)) {
+                return candidate;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+Path trash_info_of(const Path& entry) {
+    const std::filesystem::path files = std::filesystem::path(entry).parent_path();
+    return (files.parent_path() / "info" / (std::filesystem::path(entry).filename().string() + ".trashinfo"))
+        .string();
+}
+
+}  // namespace detail
 
 std::vector<TrashFailure> stage_for_deletion(const PathList& files) {
-    require_trash_facility();
+    if (std::optional<std::string> missing = detail::trash_unavailable()) {
+        throw std::runtime_error(*missing);
+    }
     std::vector<TrashFailure> failures;
     for (const Path& file : files) {
         // Lexical only: "missing/../a.jpg" means "a.jpg" even though "missing" does not exist.
         Path normalised = std::filesystem::path(file).lexically_normal().string();
-        if (std::optional<std::string> message = trash_one(normalised)) {
+        if (std::optional<std::string> message = detail::trash_file(normalised)) {
             // Flushed at once, so the line is not lost if the program ends abruptly afterwards.
             std::cout << "Error deleting " << file << ": " << *message << std::endl;
             failures.push_back({file, *message});

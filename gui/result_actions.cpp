@@ -1,4 +1,3 @@
-#include <QDateTime>
 #include <QMessageBox>
 
 #include <exception>
@@ -20,9 +19,8 @@ struct MovePlan {
 };
 
 // The log goes into the folder named in the field at this moment, which need not be the scanned one.
-Path action_log_path(const MainWindow& ui) {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-    return join_path(to_engine_path(ui.folder_input->text()), "log_" + stamp.toStdString() + ".txt");
+Path action_log_folder(const MainWindow& ui) {
+    return to_engine_path(ui.folder_input->text());
 }
 
 QString destination_text(const MovePlan& plan, const ScanResult& result, const Path& log_path) {
@@ -37,80 +35,65 @@ QString destination_text(const MovePlan& plan, const ScanResult& result, const P
     return lines.join(QLatin1Char('\n'));
 }
 
-// The duplicates first, then the candidate of every review pair; references stay where they are.
-PathList findings(const ScanResult& result, bool duplicates, bool review) {
-    PathList files;
-    if (duplicates) {
-        files = result.duplicates;
+// Files the action left alone on purpose, said after the action's own text; empty when there are none.
+QString left_text(const ActionReport& report) {
+    QString text;
+    if (const std::int64_t changed = report.changed_count(); changed > 0) {
+        text += QStringLiteral(" %1 files were left because they changed since the scan.").arg(changed);
     }
-    if (review) {
-        files.reserve(files.size() + result.review.size());
-        for (const ReviewPair& pair : result.review) {
-            files.push_back(pair.first);
-        }
+    if (const std::int64_t kept = report.kept_file_count(); kept > 0) {
+        text += QStringLiteral(" %1 files were left because they are the kept file itself.").arg(kept);
     }
-    return files;
+    return text;
 }
 
-// Runs the plan's engine calls in order, each move on the journal before the next starts, and returns
-// how many files moved. A failure part-way is thrown as MoveError with the count of every file this
-// action moved before it.
-std::int64_t run_moves(const MovePlan& plan, const ScanResult& result, MoveJournal& journal) {
-    const MoveControl control{&journal, nullptr};
-    std::int64_t moved = 0;
-    if (plan.moves_duplicates) {
-        moved += move_files(result.duplicates, result.dup_folder, control).moved_count;
-    }
-    if (plan.moves_review) {
-        try {
-            moved += move_review_files(result.review, result.review_folder, control).moved_count;
-        } catch (const MoveError& error) {
-            throw MoveError(error.what(), moved + error.moved_count);
-        }
-    }
-    return moved;
+ActionRequest request_for(const MainWindow& ui, ActionKind kind, bool duplicates, bool review) {
+    ActionRequest request;
+    request.kind = kind;
+    request.selection = default_selection(*ui.scan_result, duplicates, review);
+    request.log_folder = action_log_folder(ui);
+    return request;
 }
 
-// The log is opened before the first move and names each moved file before the next one goes, so a
-// move that fails part-way still leaves the record of what moved. A log of the same second is never
-// replaced: it may be the only record of an earlier action's moves.
+// The log is a journal written ahead of every move, so a move that fails part-way still leaves the
+// record of what moved. A log of the same second is never replaced: it may be the only record of an
+// earlier action's moves.
 void run_move_action(MainWindow& ui, const MovePlan& plan) {
     if (!ui.scan_result.has_value() || !confirm_action(ui.window.get(), QString::fromUtf8(plan.question))) {
         return;
     }
     const ScanResult& result = *ui.scan_result;
-    MoveJournal journal;
-    try {
-        journal = open_move_journal(action_log_path(ui), LogNaming::next_free,
-                                    findings(result, plan.moves_duplicates, plan.moves_review));
-    } catch (const std::exception& error) {
-        ui.status_label->setText(QStringLiteral("No files were moved: the log could not be written: %1")
-                                     .arg(to_display_text(error.what())));
-        return;
+    const ActionReport report =
+        run_action(result, request_for(ui, ActionKind::move, plan.moves_duplicates, plan.moves_review));
+    const QString log = to_display_path(report.log_path);
+    const QString moved_text = QStringLiteral("%1 files moved successfully").arg(report.moved_count());
+    switch (report.ending) {
+        case ActionEnding::log_not_made:
+        case ActionEnding::no_trash:
+            ui.status_label->setText(QStringLiteral("No files were moved: the log could not be written: %1")
+                                         .arg(to_display_text(report.message.c_str())));
+            return;
+        case ActionEnding::failed:
+        case ActionEnding::stopped:
+            // Said plainly, so an earlier action's success text is never taken for this one's.
+            ui.status_label->setText(QStringLiteral("Move stopped after %1 files: %2. The log lists them: %3")
+                                         .arg(report.moved_count())
+                                         .arg(to_display_text(report.message.c_str()), log));
+            return;
+        case ActionEnding::log_incomplete:
+            ui.status_label->setText(moved_text +
+                                     QStringLiteral(", but the full log could not be written (%1); %2 "
+                                                    "lists every moved file")
+                                         .arg(to_display_text(report.message.c_str()), log) +
+                                     left_text(report));
+            return;
+        case ActionEnding::done:
+            break;
     }
-    std::int64_t moved = 0;
-    try {
-        moved = run_moves(plan, result, journal);
-    } catch (const MoveError& error) {
-        close_unfinished_move_journal(journal, error.what());
-        // Said plainly, so an earlier action's success text is never taken for this one's.
-        ui.status_label->setText(QStringLiteral("Move stopped after %1 files: %2. The log lists them: %3")
-                                     .arg(error.moved_count)
-                                     .arg(to_display_text(error.what()), to_display_path(journal.path)));
-        return;
-    }
-    const QString moved_text = QStringLiteral("%1 files moved successfully").arg(moved);
-    ui.status_label->setText(moved_text);
-    try {
-        complete_move_journal(journal, result.dup_groups, result.review_groups, result.errors);
-    } catch (const std::exception& error) {
-        ui.status_label->setText(moved_text +
-                                 QStringLiteral(", but the full log could not be written (%1); %2 "
-                                                "lists every moved file")
-                                     .arg(to_display_text(error.what()), to_display_path(journal.path)));
-        return;
-    }
-    ui.action_result_label->setText(destination_text(plan, result, journal.path));
+    // The action's own text stays as it always read; files left alone follow as sentences of their own.
+    const QString left = left_text(report);
+    ui.status_label->setText(left.isEmpty() ? moved_text : moved_text + QLatin1Char('.') + left);
+    ui.action_result_label->setText(destination_text(plan, result, report.log_path));
 }
 
 bool confirm_secure_delete(QWidget* parent) {
@@ -138,20 +121,27 @@ void secure_delete_logic(MainWindow& ui) {
     if (!ui.scan_result.has_value() || !confirm_secure_delete(ui.window.get())) {
         return;
     }
-    try {
-        const PathList files = findings(*ui.scan_result, true, true);
-        const std::vector<TrashFailure> failures = stage_for_deletion(files);
-        if (failures.empty()) {
-            ui.status_label->setText(QStringLiteral("Files sent to Recycle Bin."));
-        } else {
-            ui.status_label->setText(QStringLiteral("%1 of %2 files could not be sent to Recycle Bin.")
-                                         .arg(failures.size())
-                                         .arg(files.size()));
-        }
-    } catch (const std::exception& error) {
-        QMessageBox::critical(ui.window.get(), QStringLiteral("Error"),
-                              QStringLiteral("Secure Delete failed: %1").arg(to_display_text(error.what())));
+    const ActionReport report = run_action(*ui.scan_result, request_for(ui, ActionKind::trash, true, true));
+    if (report.ending == ActionEnding::no_trash || report.ending == ActionEnding::log_not_made) {
+        // Nothing was touched: without its log, a trashing could not be undone.
+        QMessageBox::critical(
+            ui.window.get(), QStringLiteral("Error"),
+            QStringLiteral("Secure Delete failed: %1").arg(to_display_text(report.message.c_str())));
         return;
+    }
+    const std::size_t chosen = ui.scan_result->duplicates.size() + ui.scan_result->review.size();
+    if (report.trash_failures.empty() && report.ending == ActionEnding::done) {
+        ui.status_label->setText(QStringLiteral("Files sent to Recycle Bin.") + left_text(report));
+    } else if (report.trash_failures.empty()) {
+        ui.status_label->setText(
+            QStringLiteral("Secure Delete stopped after %1 files: %2. The log lists them: %3")
+                .arg(report.moved_count())
+                .arg(to_display_text(report.message.c_str()), to_display_path(report.log_path)));
+    } else {
+        ui.status_label->setText(QStringLiteral("%1 of %2 files could not be sent to Recycle Bin.")
+                                     .arg(report.trash_failures.size())
+                                     .arg(chosen) +
+                                 left_text(report));
     }
     ui.secure_delete_btn->setEnabled(false);
     ui.move_dup_btn->setEnabled(false);

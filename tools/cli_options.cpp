@@ -50,6 +50,16 @@ const std::vector<OptionSpec>& option_table() {
         {"--move-review", nullptr, CliRequest::Action::scan,
          [](CliOptions& options) { options.move_review = true; }},
         {"--trash", nullptr, CliRequest::Action::scan, [](CliOptions& options) { options.trash = true; }},
+        {"--dry-run", nullptr, CliRequest::Action::scan, [](CliOptions& options) { options.dry_run = true; }},
+        {"--list", nullptr, CliRequest::Action::scan, [](CliOptions& options) { options.list = true; }},
+        {"--undo",
+         [](CliOptions& options, const std::string& value) -> std::string {
+             if (value.empty()) {
+                 return "--undo needs the log of the action to undo";
+             }
+             options.undo_log = value;
+             return {};
+         }},
         {"--verbose", nullptr, CliRequest::Action::scan, [](CliOptions& options) { options.verbose = true; }},
         {"--no-cache", nullptr, CliRequest::Action::scan, [](CliOptions& options) { options.no_cache = true; }},
         {"--help", nullptr, CliRequest::Action::help},
@@ -129,6 +139,13 @@ CliRequest parse_cli(const std::vector<std::string>& args) {
             return usage_error(error);
         }
     }
+    if (request.options.undo_log) {
+        if (!folders.empty()) {
+            return usage_error("--undo takes the log alone, no folder");
+        }
+        request.action = CliRequest::Action::undo;
+        return request;
+    }
     if (folders.empty() || folders.front().empty()) {
         return usage_error("no folder to scan");
     }
@@ -144,9 +161,10 @@ CliRequest parse_cli(const std::vector<std::string>& args) {
 }
 
 std::string usage_text() {
-    return "Usage: pairwick-scan [--level strict|balanced|similar|broad] [--json FILE]\n"
-           "                     [--move-duplicates] [--move-review] [--trash] [--verbose]\n"
-           "                     [--no-cache] FOLDER\n"
+    return "Usage: pairwick-scan [--level strict|balanced|similar|broad] [--json FILE] [--list]\n"
+           "                     [--move-duplicates] [--move-review] [--trash] [--dry-run]\n"
+           "                     [--verbose] [--no-cache] FOLDER\n"
+           "       pairwick-scan --undo LOG\n"
            "\n"
            "Finds duplicate and look-alike pictures, videos and audio under FOLDER and prints a summary.\n"
            "Without an action option nothing is moved or deleted.\n"
@@ -157,7 +175,14 @@ std::string usage_text() {
            "  --move-duplicates  move the duplicates into FOLDER/Duplicates\n"
            "  --move-review      move the review candidates into FOLDER/For Review\n"
            "  --trash            send duplicates and review candidates to the trash\n"
-           "                     A move also writes the action log FOLDER/log_YYYYMMDD_HHMMSS.txt.\n"
+           "                     Each also writes the action log FOLDER/log_YYYYMMDD_HHMMSS.txt,\n"
+           "                     which says where each file went. A file moves only while it is the\n"
+           "                     file that was scanned, and never through a symbolic link.\n"
+           "  --dry-run          with an action: print what it would move and where, touch nothing\n"
+           "  --list             print each group's kept file, then its copies, with size, pixels and\n"
+           "                     why each is not kept; then the review pairs\n"
+           "  --undo LOG         put back every file the action that wrote LOG moved or sent to the\n"
+           "                     trash, newest first; writes undo_YYYYMMDD_HHMMSS.txt beside LOG\n"
            "  --verbose          also show the scan's diagnostic lines, on standard error\n"
            "  --no-cache         read every file afresh: neither use nor update the fingerprints kept\n"
            "                     from earlier scans (in $XDG_CACHE_HOME/pairwick, by default\n"

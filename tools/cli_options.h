@@ -20,6 +20,12 @@ struct CliOptions {
     bool move_duplicates = false;
     bool move_review = false;
     bool trash = false;
+    // With an action: print what it would do, one line a file, and touch nothing.
+    bool dry_run = false;
+    // Print the findings as text: each group's kept file, then its copies and why they are not kept.
+    bool list = false;
+    // Put back what the action that wrote this log moved; no scan.
+    std::optional<std::string> undo_log;
     // The engine's diagnostic lines, on standard error; without it they are dropped, so that standard
     // output holds just the summary.
     bool verbose = false;
@@ -28,7 +34,7 @@ struct CliOptions {
 // What the command line asks for. Exactly one of the three outcomes: show help, show the version, run a
 // scan with `options`, or refuse with `error` (a usage error, exit status 2).
 struct CliRequest {
-    enum class Action { scan, help, version, usage_error };
+    enum class Action { scan, undo, help, version, usage_error };
     Action action = Action::scan;
     CliOptions options;
     std::string error;

@@ -16,6 +16,7 @@
 #include "photo_tool_v16.h"
 #include "progress_bar.h"
 #include "scan_actions.h"
+#include "scan_listing.h"
 #include "scan_report.h"
 #include "scan_summary.h"
 #include "stop_signals.h"
@@ -60,6 +61,9 @@ int run_scan(const CliOptions& options, const char* argv0) {
     bool stopped = result.aborted || (result.empty && worker._was_stopped.load());
     worker.finish();
     print_summary(std::cout, result);
+    if (options.list) {
+        print_listing(std::cout, result);
+    }
     if (options.json_file) {
         write_file_atomically(*options.json_file, scan_report_text(result));
     }
@@ -69,6 +73,20 @@ int run_scan(const CliOptions& options, const char* argv0) {
     }
     stop_on_signals.stop_on_every_signal();
     return action_status(run_actions(options, result, worker._is_running, std::cout));
+}
+
+int run_undo_request(const std::string& log_path) {
+    pairwick::init_image_decoding("pairwick-scan");
+    ProgressBarWorker worker(stderr, false);
+    StopOnSignals stop_on_signals(worker);
+    stop_on_signals.stop_on_every_signal();
+    try {
+        return action_status(run_undo(log_path, worker._is_running, std::cout));
+    } catch (const std::exception& error) {
+        std::cout.flush();
+        std::cerr << "pairwick-scan: " << error.what() << "\n";
+        return EXIT_FAILED;
+    }
 }
 
 // The engine scans a missing folder as an empty one; from a command line that is almost always a typo,
@@ -111,6 +129,8 @@ int main(int argc, char** argv) {
             std::cerr << "pairwick-scan: " << request.error << "\n"
                       << "Try 'pairwick-scan --help' for more information.\n";
             return EXIT_USAGE;
+        case CliRequest::Action::undo:
+            return run_undo_request(*request.options.undo_log);
         case CliRequest::Action::scan:
             break;
     }

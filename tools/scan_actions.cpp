@@ -1,99 +1,77 @@
 #include "scan_actions.h"
 
-#include <ctime>
-
 namespace pairwick::scan_tool {
 
 namespace {
 
-Path action_log_path(const Path& folder) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    const std::size_t length = std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
-    return join_path(folder, "log_" + std::string(stamp, length) + ".txt");
+constexpr const char* ARROW = " \u2192 ";
+
+ActionRequest request_for(const CliOptions& options, const ScanResult& result,
+                          const std::atomic<bool>& keep_going) {
+    ActionRequest request;
+    request.kind = options.trash ? ActionKind::trash : ActionKind::move;
+    request.selection = options.trash ? default_selection(result, true, true)
+                                      : default_selection(result, options.move_duplicates, options.move_review);
+    request.log_folder = options.folder;
+    request.keep_going = &keep_going;
+    return request;
 }
 
-PathList review_candidates(const ScanResult& result) {
-    PathList files;
-    files.reserve(result.review.size());
-    for (const ReviewPair& pair : result.review) {
-        files.push_back(pair.first);
-    }
-    return files;
-}
-
-bool trash_findings(const ScanResult& result, std::ostream& out) {
-    PathList files = result.duplicates;
-    const PathList candidates = review_candidates(result);
-    files.insert(files.end(), candidates.begin(), candidates.end());
-    const std::vector<TrashFailure> failures = stage_for_deletion(files);
-    out << "Sent " << files.size() - failures.size() << " files to the trash.\n";
-    if (!failures.empty()) {
-        out << failures.size() << " files could not be sent to the trash; they stay where they are.\n";
-    }
-    return failures.empty();
-}
-
-// Every file the options ask to move, in the order they will move: the log reserves room for them all.
-PathList files_to_move(const CliOptions& options, const ScanResult& result) {
-    PathList files;
-    if (options.move_duplicates) {
-        files = result.duplicates;
-    }
-    if (options.move_review) {
-        const PathList candidates = review_candidates(result);
-        files.insert(files.end(), candidates.begin(), candidates.end());
-    }
-    return files;
-}
-
-void run_moves(const CliOptions& options, const ScanResult& result, const MoveControl& control, std::ostream& out,
-               std::int64_t& moved) {
-    if (options.move_duplicates) {
-        const MoveResult done = move_files(result.duplicates, result.dup_folder, control);
-        moved += done.moved_count;
-        out << "Moved " << done.moved_count << " duplicates (" << done.recovered_size << ") to "
-            << result.dup_folder << "\n";
-    }
-    if (options.move_review) {
-        if (!control.keep_going->load()) {
-            throw MoveStopped("The moves were stopped before the review candidates", 0);
+void print_left(const std::vector<LeftFile>& left, std::ostream& out) {
+    for (const LeftReason reason : {LeftReason::changed, LeftReason::kept_file}) {
+        std::size_t count = 0;
+        for (const LeftFile& file : left) {
+            count += file.reason == reason ? 1 : 0;
         }
-        const MoveResult done = move_review_files(result.review, result.review_folder, control);
-        moved += done.moved_count;
-        out << "Moved " << done.moved_count << " review candidates (" << done.recovered_size << ") to "
-            << result.review_folder << "\n";
+        if (count == 0) {
+            continue;
+        }
+        out << count
+            << (reason == LeftReason::changed ? " files were left because they changed since the scan:\n"
+                                              : " files were left because they are the kept file itself:\n");
+        for (const LeftFile& file : left) {
+            if (file.reason == reason) {
+                out << "  " << file.path << ": " << file.detail << "\n";
+            }
+        }
     }
 }
 
-// The log is opened before the first move and every move is on it before the next starts, so however
-// the moves end, what moved is on record. Runs of the tool never share a log, even within one second.
-ActionOutcome move_findings(const CliOptions& options, const ScanResult& result,
-                            const std::atomic<bool>& keep_going, std::ostream& out) {
-    MoveJournal journal =
-        open_move_journal(action_log_path(options.folder), LogNaming::next_free, files_to_move(options, result));
-    std::int64_t moved = 0;
-    try {
-        run_moves(options, result, {&journal, &keep_going}, out, moved);
-    } catch (const MoveError& error) {
-        close_unfinished_move_journal(journal, error.what());
-        out << "Moved " << moved + error.moved_count << " files before the moves stopped.\n"
-            << "Action log of the moved files: " << journal.path << "\n";
-        if (dynamic_cast<const MoveStopped*>(&error) != nullptr) {
-            return ActionOutcome::stopped;
+ActionOutcome dry_run(const ActionRequest& request, const ScanResult& result, std::ostream& out) {
+    for (const PlannedStep& step : plan_action(result, request)) {
+        if (step.left) {
+            out << "would leave " << step.from << ": " << step.left->detail << "\n";
+        } else if (request.kind == ActionKind::trash) {
+            out << "would send " << step.from << " to the trash\n";
+        } else {
+            out << "would move " << step.from << ARROW << step.to << "\n";
         }
-        throw;
     }
-    try {
-        complete_move_journal(journal, result.dup_groups, result.review_groups, result.errors);
-    } catch (const std::exception&) {
-        out << "The full action log could not be written; " << journal.path << " lists every moved file.\n";
-        throw;
-    }
-    out << "Action log: " << journal.path << "\n";
+    out << "Dry run: nothing was moved and no log was written.\n";
     return ActionOutcome::done;
+}
+
+ActionOutcome trash_findings(const ActionReport& report, std::ostream& out) {
+    out << "Sent " << report.moved_count() << " files to the trash.\n";
+    if (!report.trash_failures.empty()) {
+        out << report.trash_failures.size()
+            << " files could not be sent to the trash; they stay where they are.\n";
+    }
+    print_left(report.left, out);
+    out << "Action log: " << report.log_path << "\n";
+    return report.trash_failures.empty() ? ActionOutcome::done : ActionOutcome::trash_failed;
+}
+
+void print_moves(const CliOptions& options, const ActionReport& report, const ScanResult& result,
+                 std::ostream& out) {
+    if (options.move_duplicates) {
+        out << "Moved " << report.duplicates.moved_count << " duplicates ("
+            << format_size(report.duplicates.recovered_bytes) << ") to " << result.dup_folder << "\n";
+    }
+    if (options.move_review) {
+        out << "Moved " << report.review.moved_count << " review candidates ("
+            << format_size(report.review.recovered_bytes) << ") to " << result.review_folder << "\n";
+    }
 }
 
 }  // namespace
@@ -110,10 +88,61 @@ ActionOutcome run_actions(const CliOptions& options, const ScanResult& result, c
                                : "there were no pictures, videos or audio to compare.\n");
         return ActionOutcome::done;
     }
-    if (options.trash) {
-        return trash_findings(result, out) ? ActionOutcome::done : ActionOutcome::trash_failed;
+    const ActionRequest request = request_for(options, result, keep_going);
+    if (options.dry_run) {
+        return dry_run(request, result, out);
     }
-    return move_findings(options, result, keep_going, out);
+    const ActionReport report = run_action(result, request);
+    switch (report.ending) {
+        case ActionEnding::log_not_made:
+        case ActionEnding::no_trash:
+            throw std::runtime_error(report.message);
+        case ActionEnding::failed:
+        case ActionEnding::stopped:
+            out << "Moved " << report.moved_count() << " files before the moves stopped.\n";
+            print_left(report.left, out);
+            out << "Action log of the moved files: " << report.log_path << "\n";
+            if (report.ending == ActionEnding::stopped) {
+                return ActionOutcome::stopped;
+            }
+            throw std::runtime_error(report.message);
+        case ActionEnding::log_incomplete:
+            print_moves(options, report, result, out);
+            out << "The full action log could not be written; " << report.log_path << " lists every moved file.\n";
+            throw std::runtime_error(report.message);
+        case ActionEnding::done:
+            break;
+    }
+    if (options.trash) {
+        return trash_findings(report, out);
+    }
+    print_moves(options, report, result, out);
+    print_left(report.left, out);
+    out << "Action log: " << report.log_path << "\n";
+    return ActionOutcome::done;
+}
+
+ActionOutcome run_undo(const std::string& log_path, const std::atomic<bool>& keep_going, std::ostream& out) {
+    const UndoReport report = undo_action(log_path, &keep_going);
+    if (report.ending == ActionEnding::log_not_made) {
+        throw std::runtime_error(report.message);
+    }
+    out << "Put back " << report.put_back << " files.\n";
+    if (!report.not_put_back.empty()) {
+        out << report.not_put_back.size() << " files stay where they are:\n";
+        for (const LeftFile& file : report.not_put_back) {
+            out << "  " << file.path << ": " << file.detail << "\n";
+        }
+    }
+    out << "Undo log: " << report.log_path << "\n";
+    switch (report.ending) {
+        case ActionEnding::stopped:
+            return ActionOutcome::stopped;
+        case ActionEnding::done:
+            return report.not_put_back.empty() ? ActionOutcome::done : ActionOutcome::trash_failed;
+        default:
+            throw std::runtime_error(report.message);
+    }
 }
 
 }  // namespace pairwick::scan_tool

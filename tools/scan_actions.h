@@ -11,7 +11,7 @@ namespace pairwick::scan_tool {
 
 enum class ActionOutcome {
     done,
-    trash_failed,  // some file could not be sent to the trash; it stays where it was
+    trash_failed,  // some file could not be sent to the trash (or put back); it stays where it was
     stopped,       // the moves were stopped on request; the action log lists what moved
 };
 
@@ -20,5 +20,13 @@ enum class ActionOutcome {
 // many files moved and which log lists them.
 ActionOutcome run_actions(const CliOptions& options, const ScanResult& result, const std::atomic<bool>& keep_going,
                           std::ostream& out);
+
+}  // namespace pairwick::scan_tool
+
+namespace pairwick::scan_tool {
+
+// Puts back what the action that wrote `log_path` moved, reporting on `out`; stops when `keep_going`
+// clears. Throws when the undo's own log cannot be made or the undo fails part-way.
+ActionOutcome run_undo(const std::string& log_path, const std::atomic<bool>& keep_going, std::ostream& out);
 
 }  // namespace pairwick::scan_tool

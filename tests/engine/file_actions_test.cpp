@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "photo_tool_v16.h"
+#include "sys_calls.h"
 #include "test_support.h"
 
 namespace pairwick::test {
@@ -48,11 +49,11 @@ TEST_F(FileActionsTest, NamePartsDecideFolderAndCollisionName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string source = write_file("src/" + c.name, "new");
-        write_file("dest/" + c.folder + "/" + c.name, "old");
-        MoveResult result = move_files({source}, path("dest"));
-        EXPECT_EQ(result.moved_count, 1);
-        EXPECT_EQ(read_file(path("dest/" + c.folder + "/" + c.next_name)), "new");
-        EXPECT_EQ(read_file(path("dest/" + c.folder + "/" + c.name)), "old");
+        write_file("Duplicates/" + c.folder + "/" + c.name, "old");
+        const ActionReport report = move_findings(result_over(root, {source}));
+        EXPECT_EQ(report.moved_count(), 1);
+        EXPECT_EQ(read_file(path("Duplicates/" + c.folder + "/" + c.next_name)), "new");
+        EXPECT_EQ(read_file(path("Duplicates/" + c.folder + "/" + c.name)), "old");
         EXPECT_FALSE(has_entry(source));
     }
 }
@@ -75,10 +76,10 @@ TEST_F(FileActionsTest, CollisionNumberingSkipsEveryTakenEntry) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        fs::path images = root / c.label / "dest" / "Images";
+        fs::path images = root / c.label / "Duplicates" / "Images";
         fs::create_directories(images);
         for (const auto& name : c.present_files) {
-            write_file(c.label + "/dest/Images/" + name, "present");
+            write_file(c.label + "/Duplicates/Images/" + name, "present");
         }
         for (const auto& name : c.present_folders) {
             fs::create_directory(images / name);
@@ -91,7 +92,7 @@ TEST_F(FileActionsTest, CollisionNumberingSkipsEveryTakenEntry) {
             sources.push_back(
                 write_file(c.label + "/src" + std::to_string(i) + "/a.jpg", "copy " + std::to_string(i)));
         }
-        EXPECT_EQ(move_files(sources, (root / c.label / "dest").string()).moved_count, c.copies);
+        EXPECT_EQ(move_findings(result_over(root / c.label, sources)).moved_count(), c.copies);
         EXPECT_EQ(names_in(images), c.expected);
     }
 }
@@ -99,7 +100,7 @@ TEST_F(FileActionsTest, CollisionNumberingSkipsEveryTakenEntry) {
 TEST_F(FileActionsTest, SizeTotalsOfMovedFiles) {
     PathList files = {write_file("src/one.jpg", std::string(1024, 'a')),
                       write_file("src/two.mp3", std::string(2048, 'b'))};
-    MoveResult result = move_files(files, path("Duplicates"));
+    const MoveResult result = move_findings(result_over(root, files)).duplicates;
     EXPECT_EQ(result.moved_count, 2);
     EXPECT_EQ(result.recovered_bytes, 3072);
     EXPECT_EQ(result.recovered_size, "3.0 KB");
@@ -110,8 +111,8 @@ TEST_F(FileActionsTest, SizeTotalsOfMovedFiles) {
 }
 
 TEST_F(FileActionsTest, EmptyListsCreateOnlyTheReviewFolder) {
-    for (const MoveResult& result :
-         {move_files({}, path("Duplicates")), move_review_files({}, path("For Review"))}) {
+    for (const MoveResult& result : {move_findings(result_over(root, {})).duplicates,
+                                     move_findings(result_over(root, {}), false, true).review}) {
         EXPECT_EQ(result.moved_count, 0);
         EXPECT_EQ(result.recovered_size, "0 Bytes");
         EXPECT_EQ(result.remaining_recoverable_size, "0 Bytes");
@@ -126,44 +127,40 @@ TEST_F(FileActionsTest, EmptyListsCreateOnlyTheReviewFolder) {
 TEST_F(FileActionsTest, ReviewMovesOnlyTheCandidates) {
     std::string reference = write_file("ref.jpg", "reference");
     std::string candidate = write_file("sub/ref.jpg", "candidate");
-    MoveResult result = move_review_files({{candidate, reference}}, path("For Review"));
+    const MoveResult result = move_findings(result_over(root, {}, {{candidate, reference}}), false, true).review;
     EXPECT_EQ(result.moved_count, 1);
     EXPECT_EQ(read_file(path("For Review/Images/ref.jpg")), "candidate");
     EXPECT_EQ(read_file(reference), "reference");
     EXPECT_FALSE(has_entry(candidate));
 }
 
-TEST_F(FileActionsTest, MissingSourceStopsTheMoveAndKeepsEarlierMoves) {
-    PathList files = {write_file("src/a.jpg", "a"), path("src/gone.jpg"), write_file("src/c.jpg", "c")};
-    try {
-        move_files(files, path("Duplicates"));
-        FAIL() << "a missing source must fail the move";
-    } catch (const MoveError& error) {
-        EXPECT_NE(std::string(error.what()).find(files[1]), std::string::npos) << error.what();
-        EXPECT_EQ(error.moved_count, 1);
-    }
-    EXPECT_EQ(names_in(path("Duplicates/Images")), std::vector<std::string>{"a.jpg"});
-    EXPECT_EQ(read_file(files[2]), "c");
+// A file that is gone, or is not the file that was scanned any more, is left and said so; the others
+// move. The same list again moves nothing: every file has left its scanned place.
+TEST_F(FileActionsTest, FilesChangedSinceTheScanAreLeftAndTheRestMove) {
+    PathList files = {write_file("src/a.jpg", "a"), write_file("src/gone.jpg", "g"), write_file("src/c.jpg", "c")};
+    const ScanResult result = result_over(root, files);
+    fs::remove(files[1]);
+    ActionReport report = move_findings(result);
+    EXPECT_EQ(report.ending, ActionEnding::done) << report.message;
+    EXPECT_EQ(report.moved_count(), 2);
+    ASSERT_EQ(report.left.size(), 1U);
+    EXPECT_EQ(report.left[0].path, files[1]);
+    EXPECT_EQ(report.left[0].reason, LeftReason::changed);
+    EXPECT_EQ(names_in(path("Duplicates/Images")), (std::vector<std::string>{"a.jpg", "c.jpg"}));
 
-    // The same list again fails at its first file, which has already gone: nothing moved this time.
-    try {
-        move_files(files, path("Duplicates"));
-        FAIL() << "the repeated move must fail at its first file";
-    } catch (const MoveError& error) {
-        EXPECT_EQ(error.moved_count, 0);
-    }
-    EXPECT_EQ(names_in(path("Duplicates/Images")), std::vector<std::string>{"a.jpg"});
-    EXPECT_EQ(read_file(files[2]), "c");
+    report = move_findings(result);
+    EXPECT_EQ(report.moved_count(), 0);
+    EXPECT_EQ(report.changed_count(), 3);
+    EXPECT_EQ(names_in(path("Duplicates/Images")), (std::vector<std::string>{"a.jpg", "c.jpg"}));
 }
 
 TEST_F(FileActionsTest, FileStandingForTheCategoryFolderFailsTheMove) {
     std::string source = write_file("src/a.jpg", "a");
     write_file("Duplicates/Images", "not a folder");
-    EXPECT_THROW(move_files({source}, path("Duplicates")), MoveError);
-    EXPECT_EQ(read_file(source), "a");
-
-    write_file("Review is a file", "not a folder");
-    EXPECT_THROW(move_review_files({{source, source}}, path("Review is a file/For Review")), MoveError);
+    const ActionReport report = move_findings(result_over(root, {source}));
+    EXPECT_EQ(report.ending, ActionEnding::failed);
+    EXPECT_NE(report.message.find("is not a folder; nothing was moved into it"), std::string::npos)
+        << report.message;
     EXPECT_EQ(read_file(source), "a");
 }
 
@@ -174,7 +171,7 @@ TEST_F(FileActionsTest, ReadOnlyDestinationFailsTheMove) {
     std::string source = write_file("src/a.jpg", "a");
     fs::create_directories(path("Duplicates/Images"));
     fs::permissions(path("Duplicates/Images"), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_THROW(move_files({source}, path("Duplicates")), std::system_error);
+    EXPECT_EQ(move_findings(result_over(root, {source})).ending, ActionEnding::failed);
     EXPECT_EQ(read_file(source), "a");
 }
 
@@ -182,36 +179,16 @@ TEST_F(FileActionsTest, NameThatIsNotUtf8ArrivesByteForByte) {
     const std::string name = "caf\xe9 \xff.jpg";
     std::string first = write_file("src1/" + name, "first");
     std::string second = write_file("src2/" + name, "second");
-    move_files({first, second}, path("Duplicates"));
+    move_findings(result_over(root, {first, second}));
     EXPECT_EQ(read_file(path("Duplicates/Images/" + name)), "first");
     EXPECT_EQ(read_file(path("Duplicates/Images/caf\xe9 \xff_1.jpg")), "second");
 }
 
-// A second file system for real cross-device moves: /dev/shm is a tmpfs on Linux.
+// Renames refused with EXDEV make the move a copy, as between two disks, on the test's one disk.
 class CrossDeviceMoveTest : public TempDirTest {
 protected:
-    void SetUp() override {
-        TempDirTest::SetUp();
-        struct stat disk {};
-        struct stat shm {};
-        if (::stat("/dev/shm", &shm) != 0 || !S_ISDIR(shm.st_mode)) {
-            GTEST_SKIP() << "no /dev/shm on this machine, so no second file system to move to";
-        }
-        ::stat(root.c_str(), &disk);
-        if (disk.st_dev == shm.st_dev) {
-            GTEST_SKIP() << "the temp folder and /dev/shm are on the same device";
-        }
-        other = fs::path("/dev/shm") / ("pairwick-test-" + std::to_string(::getpid()));
-        fs::remove_all(other);
-        fs::create_directories(other);
-    }
-    void TearDown() override {
-        if (!other.empty()) {
-            fs::remove_all(other);
-        }
-        TempDirTest::TearDown();
-    }
-    fs::path other;
+    sys::ScopedFaultHook force_copies{
+        [](sys::CallInfo& info) { return info.call == sys::Call::rename ? EXDEV : 0; }};
 };
 
 TEST_F(CrossDeviceMoveTest, CopyKeepsDataModeAndTimes) {
@@ -221,9 +198,9 @@ TEST_F(CrossDeviceMoveTest, CopyKeepsDataModeAndTimes) {
     const struct timespec times[2] = {{1600000000, 123456789}, {1500000000, 987654321}};
     ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
 
-    MoveResult result = move_files({source}, (other / "Duplicates").string());
+    const MoveResult result = move_findings(result_over(root, {source})).duplicates;
 
-    fs::path moved = other / "Duplicates" / "Videos" / "clip.mp4";
+    fs::path moved = root / "Duplicates" / "Videos" / "clip.mp4";
     EXPECT_EQ(result.recovered_bytes, static_cast<std::int64_t>(data.size()));
     EXPECT_FALSE(has_entry(source));
     EXPECT_EQ(read_file(moved.string()), data);
@@ -235,23 +212,14 @@ TEST_F(CrossDeviceMoveTest, CopyKeepsDataModeAndTimes) {
 }
 
 TEST_F(CrossDeviceMoveTest, TakenNameGetsTheNextNumber) {
-    fs::create_directories(other / "For Review" / "Images");
-    std::ofstream(other / "For Review" / "Images" / "a.jpg") << "present";
-    fs::create_directory(other / "For Review" / "Images" / "a_1.jpg");
+    write_file("For Review/Images/a.jpg", "present");
+    fs::create_directory(root / "For Review" / "Images" / "a_1.jpg");
+    std::string reference = write_file("ref.jpg", "reference");
     std::string source = write_file("src/a.jpg", "moved");
-    move_review_files({{source, "/unused"}}, (other / "For Review").string());
-    EXPECT_EQ(read_file((other / "For Review" / "Images" / "a_2.jpg").string()), "moved");
-    EXPECT_EQ(read_file((other / "For Review" / "Images" / "a.jpg").string()), "present");
+    move_findings(result_over(root, {}, {{source, reference}}), false, true);
+    EXPECT_EQ(read_file(path("For Review/Images/a_2.jpg")), "moved");
+    EXPECT_EQ(read_file(path("For Review/Images/a.jpg")), "present");
     EXPECT_FALSE(has_entry(source));
-}
-
-// A /proc file claims size 0 yet reads as text: the copy cannot be verified, so it must vanish again.
-TEST_F(CrossDeviceMoveTest, UnverifiableCopyIsRemoved) {
-    if (!fs::exists("/proc/version")) {
-        GTEST_SKIP() << "no /proc/version to copy";
-    }
-    EXPECT_THROW(move_files({"/proc/version"}, (other / "Duplicates").string()), std::runtime_error);
-    EXPECT_TRUE(fs::is_empty(other / "Duplicates" / "Others"));
 }
 
 }  // namespace

@@ -101,11 +101,9 @@ TEST_F(HostileTreeTest, OddNamesAreMatchedAndMovedByteForByte) {
     const ScanResult result = within_a_minute([&] { return run_cleaner(path("tree"), 0); });
     ASSERT_EQ(result.duplicates.size(), names.size()) << ::testing::PrintToString(result.errors);
 
-    MoveJournal journal = open_move_journal(path("log.txt"), LogNaming::next_free, result.duplicates);
-    const MoveResult moved = move_files(result.duplicates, result.dup_folder, {&journal, nullptr});
-    const std::string records = read_file(journal.path);
-    complete_move_journal(journal, result.dup_groups, result.review_groups, result.errors);
-
+    const ActionReport report = move_findings(result);
+    const MoveResult& moved = report.duplicates;
+    const std::string log = read_file(report.log_path);
     EXPECT_EQ(moved.moved_count, static_cast<std::int64_t>(names.size()));
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
@@ -115,8 +113,8 @@ TEST_F(HostileTreeTest, OddNamesAreMatchedAndMovedByteForByte) {
         EXPECT_TRUE(one_left);
     }
     for (const Path& file : result.duplicates) {
-        EXPECT_NE(records.find("Moved: " + file + "\n"), std::string::npos) << file;
-        EXPECT_NE(read_file(journal.path).find("- " + file + "\n"), std::string::npos) << file;
+        EXPECT_NE(log.find("Moving: " + file + "\n"), std::string::npos) << file;
+        EXPECT_NE(log.find("- " + file + "\n"), std::string::npos) << file;
     }
 }
 

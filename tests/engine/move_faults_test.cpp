@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "move_journal.h"
 #include "photo_tool_v16.h"
 #include "sys_calls.h"
 #include "test_support.h"
@@ -68,25 +69,6 @@ struct SourceFile {
     std::string content;
 };
 
-struct JournalRecord {
-    std::string from;
-    std::string to;
-};
-
-// "Moved: {from}" / "To: {to}" pairs of a journal, in order.
-std::vector<JournalRecord> journal_records(const std::string& text) {
-    std::vector<JournalRecord> records;
-    std::size_t at = 0;
-    while ((at = text.find("Moved: ", at)) != std::string::npos) {
-        const std::size_t from_end = text.find('\n', at);
-        const std::size_t to_start = from_end + 1 + std::string("To: ").size();
-        const std::size_t to_end = text.find('\n', to_start);
-        records.push_back({text.substr(at + 7, from_end - at - 7), text.substr(to_start, to_end - to_start)});
-        at = to_end;
-    }
-    return records;
-}
-
 // Every file under `folder`, as paths.
 std::vector<std::string> files_under(const fs::path& folder) {
     std::vector<std::string> files;
@@ -110,7 +92,6 @@ protected:
         sources = {{write_file("src/a.jpg", std::string(3000, 'a')), std::string(3000, 'a')},
                    {write_file("src/sub/b.mp4", std::string(20000, 'b')), std::string(20000, 'b')},
                    {write_file("src/c.jpg", std::string(5000, 'c')), std::string(5000, 'c')}};
-        log_path = path("log.txt");
     }
 
     PathList source_paths() const {
@@ -121,53 +102,54 @@ protected:
         return paths;
     }
 
-    // Runs move_files with a journal under `script`; returns the moved count the run reported.
+    // Runs the moves under `script`; returns the moved count the run reported.
     std::int64_t run_moves(FaultScript& script, std::atomic<bool>* keep_going = nullptr) {
-        std::optional<MoveJournal> journal;
+        const ScanResult result = result_over(root, source_paths());
         failure.clear();
+        fs::create_directories(root / "logs");
+        ActionReport report;
         {
             sys::ScopedFaultHook hook(script.hook());
-            try {
-                journal.emplace(open_move_journal(log_path, LogNaming::replace, source_paths()));
-            } catch (const std::system_error&) {
-                return 0;
-            }
-            try {
-                return move_files(source_paths(), path("Duplicates"), {&*journal, keep_going}).moved_count;
-            } catch (const MoveError& error) {
-                failure = error.what();
-                close_unfinished_move_journal(*journal, error.what());
-                return error.moved_count;
-            }
+            report = move_findings(result, true, false, keep_going);
         }
+        log_path = report.log_path;
+        if (report.ending != ActionEnding::done) {
+            failure = report.message;
+        }
+        return report.moved_count();
     }
 
-    // The disk after a run that reported `moved` files moved.
+    // The disk after a run that reported `moved` files moved: each file whole at its source, or at a
+    // destination its journal record names.
     void expect_consistent(std::int64_t moved, const std::vector<std::string>& intruders = {}) {
-        const std::vector<JournalRecord> records =
-            fs::exists(log_path) ? journal_records(read_file(log_path)) : std::vector<JournalRecord>{};
-        EXPECT_EQ(static_cast<std::int64_t>(records.size()), moved) << read_file(log_path);
-        std::map<std::string, std::string> moved_to;
-        for (const JournalRecord& record : records) {
-            moved_to[record.from] = record.to;
+        std::map<std::string, std::string> recorded_to;
+        if (!log_path.empty() && fs::exists(log_path)) {
+            for (const detail::JournalRecord& record : detail::read_move_journal(log_path).records) {
+                if (!record.not_moved) {
+                    recorded_to[record.from] = record.to;
+                }
+            }
         }
-        std::size_t destinations = 0;
+        std::int64_t destinations = 0;
         for (const SourceFile& file : sources) {
             SCOPED_TRACE(file.path);
-            if (auto record = moved_to.find(file.path); record != moved_to.end()) {
-                EXPECT_FALSE(fs::exists(fs::symlink_status(file.path))) << "moved, yet still at its source";
+            if (!fs::exists(fs::symlink_status(file.path))) {
+                const auto record = recorded_to.find(file.path);
+                ASSERT_NE(record, recorded_to.end()) << "moved, yet not on record";
                 EXPECT_EQ(read_file(record->second), file.content) << "the moved copy is not whole";
                 ++destinations;
             } else {
                 EXPECT_EQ(read_file(file.path), file.content) << "not moved, yet not intact at its source";
             }
         }
+        EXPECT_EQ(destinations, moved);
         // Nothing else in the destination: no partial copy, no stray temporary file.
-        EXPECT_EQ(files_under(root / "Duplicates").size(), destinations + intruders.size());
+        EXPECT_EQ(files_under(root / "Duplicates").size(),
+                  static_cast<std::size_t>(destinations) + intruders.size());
         for (const std::string& intruder : intruders) {
             EXPECT_EQ(read_file(intruder), "intruder") << "an entry made by another program was replaced";
         }
-        for (const auto& entry : fs::directory_iterator(root)) {
+        for (const auto& entry : fs::directory_iterator(root / "logs")) {
             EXPECT_EQ(entry.path().string().find(".part-"), std::string::npos) << entry.path();
         }
     }
@@ -208,15 +190,18 @@ struct FaultCase {
 TEST_F(MoveFaultsTest, FailuresLeaveEveryFileWholeAndTheLogExact) {
     const FaultCase cases[] = {
         {"second rename refused", false, {{Call::rename, 2, EACCES}}, 1},
-        {"second category folder cannot be made", false, {{Call::mkdir, 4, EROFS}}, 1},
+        {"second category folder cannot be made", false, {{Call::mkdir, 3, EROFS}}, 1},
         {"copy fails half-way with a full disk", true, {{Call::copy_range, 4, ENOSPC}}, 1},
-        {"copy by reading fails half-way", true, {{Call::copy_range, 3, EOPNOTSUPP}, {Call::write, 4, EIO}}, 1},
+        {"copy by reading fails half-way", true, {{Call::copy_range, 3, EOPNOTSUPP}, {Call::write, 6, EIO}}, 1},
         {"copy's mode cannot be set", true, {{Call::set_attributes, 1, EPERM}}, 0},
         {"copy cannot be synced", true, {{Call::fsync, 3, EIO}}, 0},
         {"copy cannot be named", true, {{Call::link, 1, EIO}}, 0},
         {"source cannot be removed after the copy", true, {{Call::unlink, 1, EACCES}}, 0},
-        {"log write fails after the second move", false, {{Call::write, 3, ENOSPC}}, 1},
-        {"log write fails after a copy", true, {{Call::write, 2, EIO}}, 0},
+        // The intent is written before the move, so a move whose outcome cannot be written is still
+        // on record, and one whose intent cannot be written never happens.
+        {"outcome of the second move cannot be written", false, {{Call::write, 5, ENOSPC}}, 2},
+        {"intent of the second move cannot be written", false, {{Call::write, 4, ENOSPC}}, 1},
+        {"outcome of a copy cannot be written", true, {{Call::write, 3, EIO}}, 1},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -306,11 +291,9 @@ TEST_F(MoveFaultsTest, LogThatCannotBeMadeStopsEverythingBeforeTheFirstMove) {
         SetUp();
         FaultScript script;
         script.faults = {c.fault};
-        {
-            sys::ScopedFaultHook hook(script.hook());
-            EXPECT_THROW(open_move_journal(log_path, LogNaming::next_free, source_paths()), std::system_error);
-        }
-        EXPECT_FALSE(fs::exists(log_path)) << "a log that failed to start was left behind";
+        EXPECT_EQ(run_moves(script), 0);
+        EXPECT_TRUE(fs::is_empty(root / "logs")) << "a log that failed to start was left behind";
+        expect_consistent(0);
         TearDown();
     }
 }

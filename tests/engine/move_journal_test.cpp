@@ -3,6 +3,7 @@
 #include <string>
 #include <system_error>
 
+#include "move_journal.h"
 #include "photo_tool_v16.h"
 #include "sys_calls.h"
 #include "test_support.h"
@@ -10,56 +11,66 @@
 namespace pairwick::test {
 namespace {
 
+using namespace pairwick::detail;
 using MoveJournalTest = TempDirTest;
 
-const OrderedMap<DuplicateGroup> GROUPS{{"/p/a.jpg", {"/p/a.jpg", {"/p/b.jpg"}}}};
-const std::vector<std::string> ERRORS{"[ERROR] /p/bad.jpg: damaged"};
+const FileIdentity SCANNED{7, 42, 1000, 1234567890, 0};
 
-TEST_F(MoveJournalTest, RecordsEachMoveThenBecomesTheCompleteLog) {
-    MoveJournal journal = open_move_journal(path("log.txt"), LogNaming::replace, {"/p/b.jpg"});
-    EXPECT_EQ(read_file(journal.path), "===== MOVED FILES =====\n\n");
-    record_move(journal, "/p/b.jpg", "/p/Duplicates/Images/b.jpg");
-    record_move(journal, "/p/new\nline.jpg", "/p/Duplicates/Images/new\nline.jpg");
+TEST_F(MoveJournalTest, RecordsEachMoveAheadThenBecomesTheCompleteLog) {
+    MoveJournal journal = open_move_journal(path("log.txt"), "/p", {"/p/b.jpg"});
+    const std::string heading = "===== MOVED FILES =====\n\nFolder: /p\n\n";
+    EXPECT_EQ(read_file(journal.path), heading);
+    const Path to = "/p/Duplicates/Images/b.jpg";
+    record_intent(journal, "Moving", "/p/b.jpg", &to, SCANNED);
+    // On disk before the file is touched.
     EXPECT_EQ(read_file(journal.path),
-              "===== MOVED FILES =====\n\nMoved: /p/b.jpg\nTo: /p/Duplicates/Images/b.jpg\n\n"
-              "Moved: /p/new\nline.jpg\nTo: /p/Duplicates/Images/new\nline.jpg\n\n");
+              heading + "Moving: /p/b.jpg\nTo: " + to + "\nIdentity: 7 42 1000 1234567890\n");
+    record_moved(journal, "/p/b.jpg", to, SCANNED);
+    const std::string records = read_file(journal.path);
 
-    complete_move_journal(journal, GROUPS, {}, ERRORS);
-
-    write_logs(GROUPS, {}, ERRORS, path("expected.txt"));
-    EXPECT_EQ(read_file(path("log.txt")), read_file(path("expected.txt")));
-    EXPECT_EQ(names_in(root), (std::vector<std::string>{"expected.txt", "log.txt"}));
-}
-
-TEST_F(MoveJournalTest, UnfinishedRunEndsWithItsReason) {
-    MoveJournal journal = open_move_journal(path("log.txt"), LogNaming::replace, {});
-    record_move(journal, "/p/b.jpg", "/q/b.jpg");
-    close_unfinished_move_journal(journal, "Cannot move /p/c.jpg to /q/c.jpg: No space left on device");
+    complete_move_journal(journal, "REPORT\n");
     EXPECT_EQ(read_file(path("log.txt")),
-              "===== MOVED FILES =====\n\nMoved: /p/b.jpg\nTo: /q/b.jpg\n\n===== NOT FINISHED =====\n\n"
-              "1 files moved, then: Cannot move /p/c.jpg to /q/c.jpg: No space left on device\n");
-    EXPECT_EQ(journal.fd, -1);
+              "REPORT\n\n===== WHERE EACH FILE WENT =====\n\n/p/b.jpg \u2192 " + to + "\n\n" + records);
+    EXPECT_EQ(names_in(root), std::vector<std::string>{"log.txt"});
+
+    const ReadJournal read = read_move_journal(path("log.txt"));
+    EXPECT_EQ(read.folder, "/p");
+    ASSERT_EQ(read.records.size(), 1U);
+    EXPECT_TRUE(read.records[0].done);
+    EXPECT_EQ(read.records[0].from, "/p/b.jpg");
+    EXPECT_EQ(read.records[0].to, to);
+    EXPECT_EQ(read.records[0].identity.inode, 42U);
 }
 
-TEST_F(MoveJournalTest, NamingDecidesWhetherAnEarlierLogIsReplaced) {
+TEST_F(MoveJournalTest, AnUnfinishedRunReadsBackWithItsOpenIntent) {
+    MoveJournal journal = open_move_journal(path("log.txt"), "/p", {});
+    const Path to1 = "/q/b.jpg";
+    const Path to2 = "/q/c.jpg";
+    const Path to3 = "/q/new\nline.jpg";
+    record_intent(journal, "Moving", "/p/b.jpg", &to1, SCANNED);
+    record_moved(journal, "/p/b.jpg", to1, SCANNED);
+    record_intent(journal, "Moving", "/p/new\nline.jpg", &to3, SCANNED);
+    record_not_moved(journal, "Not moved: File exists");
+    record_intent(journal, "Moving", "/p/c.jpg", &to2, SCANNED);
+    close_unfinished_move_journal(journal, "killed");
+    EXPECT_EQ(journal.fd, -1);
+    const std::string text = read_file(path("log.txt"));
+    EXPECT_NE(text.find("===== NOT FINISHED =====\n\n1 files moved, then: killed\n"), std::string::npos) << text;
+
+    const ReadJournal read = read_move_journal(path("log.txt"));
+    ASSERT_EQ(read.records.size(), 2U);
+    EXPECT_TRUE(read.records[0].done);
+    EXPECT_FALSE(read.records[1].done);
+    EXPECT_FALSE(read.records[1].not_moved);
+    EXPECT_EQ(read.records[1].to, to2);
+    EXPECT_EQ(read.unreadable, 1);  // the name with a line break
+}
+
+TEST_F(MoveJournalTest, AnEarlierLogIsNeverReplaced) {
     write_file("log_20240101_120000.txt", "first run");
     write_file("log_20240101_120000_1.txt", "second run");
-    write_file("plain", "third run");
-    const struct {
-        std::string asked;
-        LogNaming naming;
-        std::string opened;
-    } cases[] = {
-        {"log_20240101_120000.txt", LogNaming::next_free, "log_20240101_120000_2.txt"},
-        {"plain", LogNaming::next_free, "plain_1"},
-        {"plain", LogNaming::replace, "plain"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.opened);
-        MoveJournal journal = open_move_journal(path(c.asked), c.naming, {});
-        EXPECT_EQ(journal.path, path(c.opened));
-        EXPECT_EQ(read_file(journal.path), "===== MOVED FILES =====\n\n");
-    }
+    MoveJournal journal = open_move_journal(path("log_20240101_120000.txt"), "/p", {});
+    EXPECT_EQ(journal.path, path("log_20240101_120000_2.txt"));
     EXPECT_EQ(read_file(path("log_20240101_120000.txt")), "first run");
     EXPECT_EQ(read_file(path("log_20240101_120000_1.txt")), "second run");
 }
@@ -73,14 +84,17 @@ TEST_F(MoveJournalTest, FailedCompletionKeepsTheJournal) {
     } cases[] = {{sys::Call::open, 1}, {sys::Call::write, 1}, {sys::Call::fsync, 2}, {sys::Call::rename, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.call));
-        MoveJournal journal = open_move_journal(path("log.txt"), LogNaming::replace, {});
-        record_move(journal, "/p/b.jpg", "/q/b.jpg");
+        fs::remove(path("log.txt"));
+        MoveJournal journal = open_move_journal(path("log.txt"), "/p", {});
+        const Path to = "/q/b.jpg";
+        record_intent(journal, "Moving", "/p/b.jpg", &to, SCANNED);
+        record_moved(journal, "/p/b.jpg", to, SCANNED);
         const std::string before = read_file(journal.path);
         {
             int seen = 0;
             sys::ScopedFaultHook full_disk(
                 [&](sys::CallInfo& info) { return info.call == c.call && ++seen == c.nth ? ENOSPC : 0; });
-            EXPECT_THROW(complete_move_journal(journal, GROUPS, {}, {}), std::system_error);
+            EXPECT_THROW(complete_move_journal(journal, "REPORT\n"), std::system_error);
         }
         EXPECT_EQ(read_file(path("log.txt")), before);
         EXPECT_EQ(names_in(root), std::vector<std::string>{"log.txt"});

@@ -359,9 +359,15 @@ TEST_F(ScanToolTest, MovesKeepTheLinkedPhotoAndWriteTheActionLog) {
         }
     }
     ASSERT_EQ(logs.size(), 1u) << run.out;
-    EXPECT_EQ(read_file(logs[0]), "===== DUPLICATE GROUPS =====\n\n--- GROUP 1 ---\nKept:\n" +
-                                      path("tree/photo.jpg") + "\nMoved:\n- " + path("tree/copy.jpg") +
-                                      "\n\n\n===== REVIEW GROUPS =====\n\n");
+    // The groups as the window's log has them, then where each file went.
+    const std::string log = read_file(logs[0]);
+    EXPECT_EQ(log.rfind("===== DUPLICATE GROUPS =====\n\n--- GROUP 1 ---\nKept:\n" + path("tree/photo.jpg") +
+                            "\nMoved:\n- " + path("tree/copy.jpg") +
+                            "\n\n\n===== REVIEW GROUPS =====\n\n\n===== WHERE EACH FILE WENT =====\n\n" +
+                            path("tree/copy.jpg") + " \u2192 " + path("tree/Duplicates/Images/copy.jpg") + "\n",
+                        0),
+              0U)
+        << log;
 }
 
 std::vector<std::string> action_logs_in(const fs::path& folder) {
@@ -414,14 +420,11 @@ TEST_F(ScanToolTest, EarlierLogsOfTheSameSecondAreNeverReplaced) {
 // what moved.
 TEST_F(ScanToolTest, SignalsAtEveryStepOfTheMovesStopThemCleanly) {
     const auto make_result = [this] {
-        ScanResult result;
+        PathList duplicates;
         for (const char* name : {"b.jpg", "c.mp4", "d.jpg"}) {
-            const std::string file = write_file(std::string("tree/sub/") + name, std::string(6000, name[0]));
-            result.duplicates.push_back(file);
+            duplicates.push_back(write_file(std::string("tree/sub/") + name, std::string(6000, name[0])));
         }
-        result.dup_groups[path("tree/a.jpg")] = {path("tree/a.jpg"), result.duplicates};
-        result.dup_folder = path("tree/Duplicates");
-        result.review_folder = path("tree/For Review");
+        ScanResult result = result_over(root / "tree", duplicates, {}, write_file("tree/a.jpg", "a"));
         result.recoverable_size = "18 KB";
         return result;
     };
@@ -476,12 +479,11 @@ TEST_F(ScanToolTest, SignalsAtEveryStepOfTheMovesStopThemCleanly) {
                 EXPECT_FALSE(fs::exists(file)) << file;
                 EXPECT_EQ(read_file(destination), std::string(6000, name[0]));
                 if (outcome == scan_tool::ActionOutcome::stopped) {
-                    EXPECT_NE(log.find("Moved: " + file + "\nTo: " + destination + "\n"), std::string::npos)
+                    EXPECT_NE(log.find("Moving: " + file + "\nTo: " + destination + "\n"), std::string::npos)
                         << log;
                 }
             } else {
                 EXPECT_EQ(read_file(file), std::string(6000, name[0]));
-                EXPECT_EQ(log.find("Moved: " + file + "\n"), std::string::npos) << log;
             }
         }
         if (outcome == scan_tool::ActionOutcome::stopped) {

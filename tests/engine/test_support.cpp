@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <sys/stat.h>
+
 #include <vips/vips8>
 
 #include <algorithm>
@@ -154,6 +156,44 @@ std::vector<std::string> names_in(const fs::path& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+ScanResult result_over(const fs::path& root, const PathList& duplicates, const std::vector<ReviewPair>& review,
+                       const Path& keeper) {
+    ScanResult result;
+    result.folder = root.string();
+    result.dup_folder = join_path(result.folder, "Duplicates");
+    result.review_folder = join_path(result.folder, "For Review");
+    result.duplicates = duplicates;
+    result.review = review;
+    const auto note = [&](const Path& path) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0) {
+            result.scanned.insert({path, {{0, info.st_size, 0.0}, identity_of(info)}});
+        }
+    };
+    if (!keeper.empty()) {
+        note(keeper);
+        result.dup_groups.insert({keeper, {keeper, duplicates}});
+    }
+    for (const Path& path : duplicates) {
+        note(path);
+    }
+    for (const ReviewPair& pair : review) {
+        note(pair.first);
+        note(pair.second);
+    }
+    return result;
+}
+
+ActionReport move_findings(const ScanResult& result, bool duplicates, bool review,
+                           const std::atomic<bool>* keep_going) {
+    ActionRequest request;
+    request.selection = default_selection(result, duplicates, review);
+    request.log_folder = join_path(result.folder, "logs");
+    request.keep_going = keep_going;
+    fs::create_directories(request.log_folder);
+    return run_action(result, request);
 }
 
 void wait_until_files_settle() {

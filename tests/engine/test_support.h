@@ -72,6 +72,16 @@ std::string read_file(const std::string& file);
 // The names of the entries directly in `folder`, sorted.
 std::vector<std::string> names_in(const fs::path& folder);
 
+// A scan result over the folder `root` as a scan would leave it for `duplicates` and `review`: each
+// file's identity and size read now, each duplicate the copy of `keeper` when one is given.
+ScanResult result_over(const fs::path& root, const PathList& duplicates,
+                       const std::vector<ReviewPair>& review = {}, const Path& keeper = {});
+
+// run_action moving what `result` lists (the review candidates too when `review`), with its log in
+// root/logs, made when missing.
+ActionReport move_findings(const ScanResult& result, bool duplicates = true, bool review = false,
+                           const std::atomic<bool>* keep_going = nullptr);
+
 // A file changed less than RACY_SECONDS before a scan reads it is read afresh by the next scan too, and
 // never stored; tests of the fingerprint store wait this long after writing their files.
 void wait_until_files_settle();

@@ -42,6 +42,13 @@ struct Fixture {
         result.dup_folder = p("Duplicates");
         result.review_folder = p("For Review");
         result.recoverable_size = "1 KB";
+        result.folder = to_engine_path(folder);
+        // What a scan records of each file, so that the moves find each still the file scanned.
+        for (const char* name : {"keep.jpg", "copy.jpg", "keep.mp4", "copy.mp4", "ref.jpg", "candidate.jpg"}) {
+            struct stat info {};
+            ::lstat(p(name).c_str(), &info);
+            result.scanned.insert({p(name), {{0, info.st_size, 0.0}, identity_of(info)}});
+        }
         ui->folder_input->setText(folder);
         scan_finished(*ui, result);
     }
@@ -215,23 +222,26 @@ void ResultActionsTest::repeated_and_partly_failing_moves() {
     const QString first_log = f.at(f.logs().first());
     const QByteArray first_log_text = read_bytes(first_log);
 
-    // The same move again fails at its first file: nothing moves, and the status says so.
+    // The same move again finds each file gone from where the scan saw it: nothing moves, and the
+    // status says why.
     f.press(f.ui->move_dup_btn, yes);
-    QVERIFY2(f.ui->status_label->text().startsWith("Move stopped after 0 files: "),
-             qPrintable(f.ui->status_label->text()));
-    QCOMPARE(f.ui->action_result_label->text(), first_label);
+    QCOMPARE(f.ui->status_label->text(),
+             QStringLiteral("0 files moved successfully. 2 files were left because they changed since the scan."));
     // Its log, even within the same second, never replaces the first action's.
     QCOMPARE(read_bytes(first_log), first_log_text);
     QCOMPARE(f.logs().size(), 2);
+    QVERIFY(f.ui->action_result_label->text() != first_label);
 
-    // Move All after Move Duplicates stops at the first duplicate; no review file moves.
+    // Move All after Move Duplicates leaves the duplicates and still moves the review candidate.
     f.press(f.ui->move_all_btn, yes);
-    QVERIFY(f.ui->status_label->text().startsWith("Move stopped after 0 files: "));
-    QVERIFY(QFile::exists(f.at("candidate.jpg")));
+    QCOMPARE(f.ui->status_label->text(),
+             QStringLiteral("1 files moved successfully. 2 files were left because they changed since the scan."));
+    QVERIFY(QFile::exists(f.at("For Review/Images/candidate.jpg")));
 
-    // Move Review still works as if it ran first.
+    // Move Review after Move All finds its candidate moved already.
     f.press(f.ui->move_review_btn, yes);
-    QCOMPARE(f.ui->status_label->text(), QStringLiteral("1 files moved successfully"));
+    QCOMPARE(f.ui->status_label->text(),
+             QStringLiteral("0 files moved successfully. 1 files were left because they changed since the scan."));
     QVERIFY(f.ui->move_all_btn->isEnabled() && f.ui->start_btn->isEnabled());
 }
 
@@ -258,7 +268,7 @@ void ResultActionsTest::failure_part_way_leaves_the_log_of_what_moved() {
 
     const QByteArray log = read_bytes(log_path);
     const QByteArray record =
-        "Moved: " + f.at("copy.jpg").toUtf8() + "\nTo: " + f.at("Duplicates/Images/copy.jpg").toUtf8() + "\n";
+        "Moving: " + f.at("copy.jpg").toUtf8() + "\nTo: " + f.at("Duplicates/Images/copy.jpg").toUtf8() + "\n";
     QVERIFY2(log.contains(record), log.constData());
     QVERIFY2(log.contains("===== NOT FINISHED =====\n\n1 files moved, then: "), log.constData());
     QVERIFY(!log.contains("copy.mp4") && !log.contains("candidate.jpg"));
@@ -313,14 +323,17 @@ void ResultActionsTest::secure_delete() {
         QVERIFY(!button->isEnabled());
     }
     QCOMPARE(f.ui->action_result_label->text(), label_before);
-    QVERIFY(f.logs().isEmpty());
+    // Its log names the trash entry each file became, so it can be undone.
+    QCOMPARE(f.logs().size(), 1);
+    QCOMPARE(read_bytes(f.at(f.logs().first())).count("\nTrashed: " + QFile::encodeName(trash_folder())), 3);
 }
 
 void ResultActionsTest::secure_delete_partial_failure() {
     Fixture f;
-    f.press(f.ui->move_review_btn, yes);  // the candidate is no longer at its listed path
+    f.press(f.ui->move_review_btn, yes);  // the candidate is no longer where the scan saw it
     f.press(f.ui->secure_delete_btn, [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
-    QCOMPARE(f.ui->status_label->text(), QStringLiteral("1 of 3 files could not be sent to Recycle Bin."));
+    QCOMPARE(f.ui->status_label->text(),
+             QStringLiteral("Files sent to Recycle Bin. 1 files were left because they changed since the scan."));
     QVERIFY(QFile::exists(f.at("For Review/Images/candidate.jpg")));
     QVERIFY(!QFile::exists(f.at("copy.jpg")));
     QVERIFY(!f.ui->secure_delete_btn->isEnabled());

@@ -1,0 +1,270 @@
+// The one move path: every front-end's moves and trashings go through run_action.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <system_error>
+
+#include "action_checks.h"
+#include "log_files.h"
+#include "move_journal.h"
+#include "move_names.h"
+#include "photo_tool_v16.h"
+#include "safe_move.h"
+#include "trash_entry.h"
+
+namespace pairwick {
+
+namespace {
+
+using detail::ActionFailure;
+using detail::CheckedFile;
+
+// The run was asked to stop before the file in hand was touched, or the copy in hand was given up.
+struct Stopped : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+bool stop_requested(const ActionRequest& request) {
+    return request.keep_going != nullptr && !request.keep_going->load();
+}
+
+std::vector<Path> paths_of(const ActionSelection& selection) {
+    std::vector<Path> paths;
+    for (const ActionItem& item : selection.duplicates) {
+        paths.push_back(item.path);
+    }
+    for (const ActionItem& item : selection.review) {
+        paths.push_back(item.path);
+    }
+    return paths;
+}
+
+std::int64_t size_total(const ScanResult& result, const std::vector<ActionItem>& items) {
+    std::int64_t total = 0;
+    for (const ActionItem& item : items) {
+        if (const auto scanned = result.scanned.find(item.path); scanned != result.scanned.end()) {
+            total += scanned->second.stats.size;
+        }
+    }
+    return total;
+}
+
+void finish_sizes(MoveResult& moves, std::int64_t total) {
+    moves.remaining_bytes = std::max<std::int64_t>(0, total - moves.recovered_bytes);
+    moves.recovered_size = format_size(moves.recovered_bytes);
+    moves.remaining_recoverable_size = format_size(moves.remaining_bytes);
+}
+
+// A destination folder reached without following a link; a link or a file in its place stops the action.
+detail::OpenFolder destination(detail::TreeWalker& walker, const Path& folder) {
+    try {
+        return walker.make_folder(folder);
+    } catch (const detail::WalkError& error) {
+        throw ActionFailure(std::string(error.what()) + "; nothing was moved into it");
+    } catch (const std::system_error& error) {
+        throw ActionFailure(error.what());
+    }
+}
+
+class ActionRun {
+public:
+    ActionRun(const ScanResult& result, const ActionRequest& request, detail::TreeWalker& walker,
+              detail::MoveJournal& journal, ActionReport& report)
+        : result_(result), request_(request), walker_(walker), journal_(journal), report_(report) {}
+
+    void move_list(const std::vector<ActionItem>& items, const Path& base_folder, MoveResult& moves) {
+        const std::int64_t total = size_total(result_, items);
+        for (const ActionItem& item : items) {
+            if (stop_requested(request_)) {
+                throw Stopped("The moves were stopped before " + item.path);
+            }
+            if (std::optional<CheckedFile> file = checked(item)) {
+                move_one(item, *file, base_folder, moves);
+            }
+            walker_.trim();
+        }
+        finish_sizes(moves, total);
+    }
+
+    void trash_list(const std::vector<ActionItem>& items, MoveResult& trashed) {
+        for (const ActionItem& item : items) {
+            if (std::optional<CheckedFile> file = checked(item)) {
+                trash_one(item, *file, trashed);
+            }
+            walker_.trim();
+        }
+    }
+
+private:
+    std::optional<CheckedFile> checked(const ActionItem& item) {
+        std::optional<LeftFile> left;
+        std::optional<CheckedFile> file = detail::check_scanned_file(walker_, result_, item, left);
+        if (left) {
+            report_.left.push_back(std::move(*left));
+        }
+        return file;
+    }
+
+    void move_one(const ActionItem& item, const CheckedFile& file, const Path& base_folder, MoveResult& moves) {
+        const detail::OpenFolder to = destination(walker_, detail::category_destination(base_folder, item.path));
+        const std::string own_name = file.name;
+        const detail::MoveRecorder recorder{
+            [&](const Path& name) { detail::record_intent(journal_, "Moving", item.path, &name, file.identity); },
+            [&](const std::string& why) { detail::record_not_moved(journal_, why); }};
+        Path moved_to;
+        try {
+            moved_to = detail::move_to_free_name(
+                {file.parent.fd, file.name, item.path}, to,
+                [&](std::int64_t n) { return detail::attempt_name(own_name, n); }, recorder, request_.keep_going);
+        } catch (const detail::MoveInterrupted& stop) {
+            throw Stopped(stop.what());
+        } catch (const detail::SourceChanged& changed) {
+            report_.left.push_back({item.path, LeftReason::changed, changed.what()});
+            return;
+        }
+        bool regular = false;
+        const std::string name = detail::file_name_of(moved_to);
+        const std::optional<FileIdentity> now = detail::identity_at(to.fd, name, moved_to, regular);
+        ++moves.moved_count;
+        moves.recovered_bytes += now ? now->size : 0;
+        report_.moved.push_back({item.path, moved_to});
+        // A record that cannot be finished ends the run; its intent still names the moved file.
+        detail::record_moved(journal_, item.path, moved_to, now.value_or(file.identity));
+    }
+
+    void trash_one(const ActionItem& item, const CheckedFile& file, MoveResult& trashed) {
+        detail::record_intent(journal_, "Trashing", item.path, nullptr, file.identity);
+        if (std::optional<std::string> failure = detail::trash_file(item.path)) {
+            detail::record_not_moved(journal_, "Not trashed: " + *failure);
+            // Flushed at once, so the line is not lost if the program ends abruptly afterwards.
+            std::cout << "Error deleting " << item.path << ": " << *failure << std::endl;
+            report_.trash_failures.push_back({item.path, *failure});
+            return;
+        }
+        const Path entry = detail::find_trash_entry(item.path, file.identity).value_or("(not found in the trash)");
+        ++trashed.moved_count;
+        trashed.recovered_bytes += file.identity.size;
+        report_.moved.push_back({item.path, entry});
+        detail::record_trashed(journal_, item.path, entry);
+    }
+
+    const ScanResult& result_;
+    const ActionRequest& request_;
+    detail::TreeWalker& walker_;
+    detail::MoveJournal& journal_;
+    ActionReport& report_;
+};
+
+void run_steps(const ScanResult& result, const ActionRequest& request, detail::MoveJournal& journal,
+               ActionReport& report) {
+    detail::TreeWalker walker(result.folder);
+    ActionRun run(result, request, walker, journal, report);
+    if (request.kind == ActionKind::trash) {
+        run.trash_list(request.selection.duplicates, report.duplicates);
+        run.trash_list(request.selection.review, report.review);
+        return;
+    }
+    run.move_list(request.selection.duplicates, result.dup_folder, report.duplicates);
+    if (request.selection.with_review || !request.selection.review.empty()) {
+        // Made even for an empty list: the front-ends show this folder to the user.
+        destination(walker, result.review_folder);
+        run.move_list(request.selection.review, result.review_folder, report.review);
+    }
+}
+
+}  // namespace
+
+std::int64_t ActionReport::changed_count() const {
+    return std::count_if(left.begin(), left.end(),
+                         [](const LeftFile& file) { return file.reason == LeftReason::changed; });
+}
+
+std::int64_t ActionReport::kept_file_count() const {
+    return std::count_if(left.begin(), left.end(),
+                         [](const LeftFile& file) { return file.reason == LeftReason::kept_file; });
+}
+
+ActionReport run_action(const ScanResult& result, const ActionRequest& request) {
+    ActionReport report;
+    if (result.folder.empty()) {
+        report.ending = ActionEnding::failed;
+        report.message = "The scan result names no folder";
+        return report;
+    }
+    if (request.kind == ActionKind::trash) {
+        if (std::optional<std::string> missing = detail::trash_unavailable()) {
+            report.ending = ActionEnding::no_trash;
+            report.message = *missing;
+            return report;
+        }
+    }
+    detail::MoveJournal journal;
+    try {
+        journal = detail::open_move_journal(detail::stamped_log_path(request.log_folder), result.folder,
+                                            paths_of(request.selection));
+    } catch (const std::exception& error) {
+        report.ending = ActionEnding::log_not_made;
+        report.message = error.what();
+        return report;
+    }
+    report.log_path = journal.path;
+    try {
+        run_steps(result, request, journal, report);
+    } catch (const Stopped& stop) {
+        report.ending = ActionEnding::stopped;
+        report.message = stop.what();
+    } catch (const std::exception& error) {
+        report.ending = ActionEnding::failed;
+        report.message = error.what();
+    }
+    if (report.ending != ActionEnding::done) {
+        detail::record_not_moved(journal, "Not moved: " + report.message);
+        detail::close_unfinished_move_journal(journal, report.message);
+        return report;
+    }
+    try {
+        detail::complete_move_journal(
+            journal, detail::action_log_text(result.dup_groups, result.review_groups, result.errors));
+    } catch (const std::exception& error) {
+        report.ending = ActionEnding::log_incomplete;
+        report.message = error.what();
+    }
+    return report;
+}
+
+std::vector<PlannedStep> plan_action(const ScanResult& result, const ActionRequest& request) {
+    std::vector<PlannedStep> steps;
+    detail::TreeWalker walker(result.folder);
+    // Names a planned move would take, so two files planned for one folder do not both get the same one.
+    std::map<Path, int> planned_names;
+    const auto plan_list = [&](const std::vector<ActionItem>& items, const Path& base_folder) {
+        for (const ActionItem& item : items) {
+            std::optional<LeftFile> left;
+            const std::optional<CheckedFile> file = detail::check_scanned_file(walker, result, item, left);
+            PlannedStep step{item.path, {}, left};
+            if (file && request.kind == ActionKind::move) {
+                const Path folder = detail::category_destination(base_folder, item.path);
+                for (std::int64_t n = 0;; ++n) {
+                    const Path candidate = join_path(folder, detail::attempt_name(file->name, n));
+                    struct stat info {};
+                    if (planned_names.count(candidate) == 0 && ::lstat(candidate.c_str(), &info) != 0) {
+                        step.to = candidate;
+                        planned_names.emplace(candidate, 0);
+                        break;
+                    }
+                }
+            }
+            steps.push_back(std::move(step));
+            walker.trim();
+        }
+    };
+    plan_list(request.selection.duplicates, result.dup_folder);
+    plan_list(request.selection.review, result.review_folder);
+    return steps;
+}
+
+}  // namespace pairwick

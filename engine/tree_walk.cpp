@@ -1,0 +1,135 @@
+#include "tree_walk.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "sys_calls.h"
+
+namespace pairwick::detail {
+
+namespace {
+
+// Well under the usual limit of 1024 descriptors a process may hold.
+constexpr std::size_t MAX_OPEN_FOLDERS = 128;
+
+constexpr int FOLDER_FLAGS = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// A link refuses O_NOFOLLOW with ELOOP; some kernels give ENOTDIR for a link when O_DIRECTORY is set too.
+std::string why_not_walked(int error, const Path& shown, int dir, const std::string& name) {
+    struct stat info {};
+    if (error == ELOOP ||
+        (::fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))) {
+        return shown + " is a symbolic link";
+    }
+    if (error == ENOTDIR) {
+        return shown + " is not a folder";
+    }
+    return shown + ": " + std::strerror(error);
+}
+
+}  // namespace
+
+TreeWalker::TreeWalker(const Path& root) : root_(root) {
+    root_fd_ = sys::open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root_fd_ < 0) {
+        throw std::system_error(errno, std::generic_category(), "Cannot open the folder " + root);
+    }
+}
+
+TreeWalker::~TreeWalker() {
+    for (const auto& [relative, fd] : opened_) {
+        sys::close(fd);
+    }
+    sys::close(root_fd_);
+}
+
+bool TreeWalker::holds(const Path& path) const {
+    if (path.size() <= root_.size() || path.compare(0, root_.size(), root_) != 0) {
+        return false;
+    }
+    return root_.empty() || root_.back() == '/' || path[root_.size()] == '/';
+}
+
+// The path below the root with empty and "." components dropped; a ".." would climb out, so it is refused.
+std::string TreeWalker::relative_of(const Path& path) const {
+    if (path == root_) {
+        return {};
+    }
+    if (!holds(path)) {
+        throw WalkError(path + " is not inside " + root_, EXDEV);
+    }
+    std::string relative;
+    std::size_t at = root_.size();
+    while (at < path.size()) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        const std::string_view part(path.data() + at, end - at);
+        if (part == "..") {
+            throw WalkError(path + " leaves " + root_ + " through \"..\"", EXDEV);
+        }
+        if (!part.empty() && part != ".") {
+            if (!relative.empty()) {
+                relative += '/';
+            }
+            relative += part;
+        }
+        at = end + 1;
+    }
+    return relative;
+}
+
+OpenFolder TreeWalker::walk(const std::string& relative, bool create) {
+    if (relative.empty()) {
+        return {root_fd_, root_};
+    }
+    if (auto found = opened_.find(relative); found != opened_.end()) {
+        return {found->second, join_path(root_, relative)};
+    }
+    // The parent first (from the cache when it was walked before), then this one component.
+    const std::size_t slash = relative.rfind('/');
+    const OpenFolder parent = walk(slash == std::string::npos ? std::string() : relative.substr(0, slash), create);
+    const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    const Path shown = join_path(parent.shown, name);
+    if (create && sys::mkdirat(parent.fd, name.c_str(), 0777, shown.c_str()) != 0 && errno != EEXIST) {
+        throw std::system_error(errno, std::generic_category(), "Cannot create the folder " + shown);
+    }
+    const int fd = sys::openat(parent.fd, name.c_str(), FOLDER_FLAGS, 0, shown.c_str());
+    if (fd < 0) {
+        const int error = errno;
+        throw WalkError(why_not_walked(error, shown, parent.fd, name), error);
+    }
+    opened_.emplace(relative, fd);
+    return {fd, shown};
+}
+
+void TreeWalker::trim() {
+    if (opened_.size() < MAX_OPEN_FOLDERS) {
+        return;
+    }
+    for (const auto& [relative, fd] : opened_) {
+        sys::close(fd);
+    }
+    opened_.clear();
+}
+
+OpenFolder TreeWalker::parent_of(const Path& path, std::string& name) {
+    const std::string relative = relative_of(path);
+    const std::size_t slash = relative.rfind('/');
+    name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    if (name.empty()) {
+        throw WalkError(path + " names no file", EINVAL);
+    }
+    return walk(slash == std::string::npos ? std::string() : relative.substr(0, slash), false);
+}
+
+OpenFolder TreeWalker::make_folder(const Path& folder) {
+    return walk(relative_of(folder), true);
+}
+
+}  // namespace pairwick::detail

@@ -1,0 +1,62 @@
+// Reaching folders inside the scanned folder by descriptor, one component at a time, without ever
+// following a symbolic link: internal to the file actions.
+#pragma once
+
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "photo_tool_v16.h"
+
+namespace pairwick::detail {
+
+// A path could not be walked: a component is a link, not a folder, or missing (`error` says which), or
+// the path does not lie inside the scanned folder.
+struct WalkError : std::runtime_error {
+    WalkError(const std::string& message, int error_number) : std::runtime_error(message), error(error_number) {}
+    int error;
+};
+
+// A folder reached by descriptor, and the path we show for it.
+struct OpenFolder {
+    int fd = -1;
+    Path shown;
+};
+
+class TreeWalker {
+public:
+    // Opens `root`, the folder the user chose; it may itself be reached through a link, as it was when
+    // it was scanned. Throws std::system_error when it cannot be opened.
+    explicit TreeWalker(const Path& root);
+    ~TreeWalker();
+    TreeWalker(const TreeWalker&) = delete;
+    TreeWalker& operator=(const TreeWalker&) = delete;
+
+    const Path& root() const { return root_; }
+
+    // True when `path` names an entry below the root (paths of a scan all start with the root's text).
+    bool holds(const Path& path) const;
+
+    // The folder holding `path`, walked to from the root, and the entry's own name in it. Throws
+    // WalkError when a component on the way is a link, not a folder, or missing. The descriptor stays
+    // open, owned by the walker, until the next trim().
+    OpenFolder parent_of(const Path& path, std::string& name);
+
+    // `folder` (below or at the root), with every missing component made. Throws WalkError when a
+    // component is a link or not a folder, std::system_error when one cannot be made.
+    OpenFolder make_folder(const Path& folder);
+
+    // Closes the folders walked so far once there are many (a tree of thousands of folders would
+    // otherwise run out of descriptors). Call between files, when no OpenFolder is in use.
+    void trim();
+
+private:
+    OpenFolder walk(const std::string& relative, bool create);
+    std::string relative_of(const Path& path) const;
+
+    Path root_;
+    int root_fd_ = -1;
+    std::map<std::string, int> opened_;  // relative folder path -> descriptor
+};
+
+}  // namespace pairwick::detail

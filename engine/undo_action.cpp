@@ -1,0 +1,213 @@
+// Putting back what a logged action moved or sent to the trash.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "action_checks.h"
+#include "log_files.h"
+#include "move_journal.h"
+#include "move_names.h"
+#include "photo_tool_v16.h"
+#include "safe_move.h"
+#include "sys_calls.h"
+#include "trash_entry.h"
+
+namespace pairwick {
+
+namespace {
+
+using detail::JournalRecord;
+
+// The origin's name is taken: a numbered name would be a move the user never asked for.
+struct OriginTaken : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Stopped : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+Path parent_path_of(const Path& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? Path() : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+class UndoRun {
+public:
+    UndoRun(const Path& folder, detail::MoveJournal& journal, UndoReport& report,
+            const std::atomic<bool>* keep_going)
+        : walker_(folder), journal_(journal), report_(report), keep_going_(keep_going) {}
+
+    void put_back(const JournalRecord& record) {
+        if (keep_going_ != nullptr && !keep_going_->load()) {
+            throw Stopped("The undo was stopped before " + record.from);
+        }
+        if (record.not_moved || (record.trash && !record.done)) {
+            return;
+        }
+        if (!walker_.holds(record.from) || (!record.trash && !walker_.holds(record.to))) {
+            left(record, "outside the scanned folder " + walker_.root());
+            return;
+        }
+        try {
+            if (record.trash) {
+                restore_from_trash(record);
+            } else {
+                move_back(record);
+            }
+        } catch (const OriginTaken& taken) {
+            left(record, taken.what());
+        } catch (const detail::WalkError& error) {
+            left(record, error.what());
+        } catch (const detail::SourceChanged& error) {
+            left(record, error.what());
+        }
+        walker_.trim();
+    }
+
+private:
+    void left(const JournalRecord& record, const std::string& why) {
+        report_.not_put_back.push_back({record.to.empty() ? record.from : record.to, LeftReason::changed, why});
+    }
+
+    // The moved file where the run left it: a move's record names its device and inode at the
+    // destination; a record the run could not finish is looked for as a rename would have left it.
+    bool is_the_moved_file(const FileIdentity& now, const JournalRecord& record) const {
+        const std::uint64_t device = record.done ? record.done_device : record.identity.device;
+        const std::uint64_t inode = record.done ? record.done_inode : record.identity.inode;
+        return now.device == device && now.inode == inode && now.size == record.identity.size &&
+               now.mtime_ns == record.identity.mtime_ns;
+    }
+
+    detail::OpenFolder origin_folder(const Path& from) {
+        try {
+            return walker_.make_folder(parent_path_of(from));
+        } catch (const std::system_error& error) {
+            throw detail::WalkError(error.what(), error.code().value());
+        }
+    }
+
+    void move_back(const JournalRecord& record) {
+        std::string name;
+        const detail::OpenFolder at = walker_.parent_of(record.to, name);
+        bool regular = false;
+        const std::optional<FileIdentity> now = detail::identity_at(at.fd, name, record.to, regular);
+        if (!now || !regular || !is_the_moved_file(*now, record)) {
+            if (!record.done) {
+                return;  // the run ended before this file moved; it is still at its origin
+            }
+            left(record, now ? "changed since it was moved" : "no longer there");
+            return;
+        }
+        bring_home({at.fd, name, record.to}, record, *now);
+    }
+
+    void restore_from_trash(const JournalRecord& record) {
+        // The trash lies outside the scanned folder: its own folder is opened, never followed further.
+        const Path files = parent_path_of(record.to);
+        const int dir = sys::open(files.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0) {
+            left(record, "the trash folder " + files + " cannot be opened: " + std::strerror(errno));
+            return;
+        }
+        const std::string name = detail::file_name_of(record.to);
+        bool regular = false;
+        const std::optional<FileIdentity> now = detail::identity_at(dir, name, record.to, regular);
+        if (!now || !regular || !now->same_file_as(record.identity)) {
+            left(record, now ? "changed in the trash" : "no longer in the trash");
+        } else {
+            bring_home({dir, name, record.to}, record, *now);
+            ::unlink(detail::trash_info_of(record.to).c_str());
+        }
+        sys::close(dir);
+    }
+
+    void bring_home(const detail::Place& place, const JournalRecord& record, const FileIdentity& now) {
+        const detail::OpenFolder home = origin_folder(record.from);
+        const std::string own_name = detail::file_name_of(record.from);
+        const detail::MoveRecorder recorder{
+            [&](const Path& to) { detail::record_intent(journal_, "Moving", place.shown, &to, now); },
+            [&](const std::string& why) { detail::record_not_moved(journal_, why); }};
+        const Path back = detail::move_to_free_name(
+            place, home,
+            [&](std::int64_t n) -> std::string {
+                if (n > 0) {
+                    throw OriginTaken(record.from + " is taken; the file stays at " + place.shown);
+                }
+                return own_name;
+            },
+            recorder, keep_going_);
+        bool regular = false;
+        std::string name = own_name;
+        const std::optional<FileIdentity> there = detail::identity_at(home.fd, name, back, regular);
+        ++report_.put_back;
+        detail::record_moved(journal_, place.shown, back, there.value_or(now));
+    }
+
+    detail::TreeWalker walker_;
+    detail::MoveJournal& journal_;
+    UndoReport& report_;
+    const std::atomic<bool>* keep_going_;
+};
+
+}  // namespace
+
+UndoReport undo_action(const Path& log_path, const std::atomic<bool>* keep_going) {
+    UndoReport report;
+    detail::ReadJournal read;
+    detail::MoveJournal journal;
+    try {
+        read = detail::read_move_journal(log_path);
+        std::vector<Path> paths;
+        for (const JournalRecord& record : read.records) {
+            paths.push_back(record.from);
+        }
+        journal = detail::open_move_journal(detail::stamped_log_path(detail::folder_of(log_path), "undo"),
+                                            read.folder, paths);
+    } catch (const std::exception& error) {
+        report.ending = ActionEnding::log_not_made;
+        report.message = error.what();
+        return report;
+    }
+    report.log_path = journal.path;
+    try {
+        UndoRun run(read.folder, journal, report, keep_going);
+        for (auto record = read.records.rbegin(); record != read.records.rend(); ++record) {
+            run.put_back(*record);
+        }
+    } catch (const Stopped& stop) {
+        report.ending = ActionEnding::stopped;
+        report.message = stop.what();
+    } catch (const std::exception& error) {
+        report.ending = ActionEnding::failed;
+        report.message = error.what();
+    }
+    if (read.unreadable > 0) {
+        report.not_put_back.push_back({log_path, LeftReason::changed,
+                                       std::to_string(read.unreadable) + " records of the log could not be read"});
+    }
+    if (report.ending != ActionEnding::done) {
+        detail::record_not_moved(journal, "Not moved: " + report.message);
+        detail::close_unfinished_move_journal(journal, report.message);
+        return report;
+    }
+    std::string summary = "===== UNDO =====\n\nUndo of " + log_path + "\n" + std::to_string(report.put_back) +
+                          " files put back, " + std::to_string(report.not_put_back.size()) +
+                          " left where they are\n";
+    for (const LeftFile& file : report.not_put_back) {
+        summary += "- " + file.path + ": " + file.detail + "\n";
+    }
+    try {
+        detail::complete_move_journal(journal, summary);
+    } catch (const std::exception& error) {
+        report.ending = ActionEnding::log_incomplete;
+        report.message = error.what();
+    }
+    return report;
+}
+
+}  // namespace pairwick

@@ -1,0 +1,286 @@
+// The one move path against a hostile world: links planted in the tree, files swapped between scan and
+// move, one file under two paths, a process killed mid-move; then undo, dry runs and long names.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "photo_tool_v16.h"
+#include "sys_calls.h"
+#include "test_support.h"
+
+namespace pairwick::test {
+namespace {
+
+class MoveActionTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        tree = root / "tree";
+        outside = root / "outside";
+        fs::create_directories(tree);
+        fs::create_directories(outside);
+        keeper = write_file("tree/keep.jpg", "keeper");
+    }
+    std::string in_tree(const std::string& relative) const { return (tree / relative).string(); }
+    std::string add(const std::string& relative, const std::string& content) const {
+        return write_file("tree/" + relative, content);
+    }
+
+    fs::path tree;
+    fs::path outside;
+    std::string keeper;
+};
+
+// Every file under `folder`, relative, sorted; the logs folder left out.
+std::vector<std::string> files_under(const fs::path& folder) {
+    std::vector<std::string> files;
+    for (auto entry = fs::recursive_directory_iterator(folder); entry != fs::recursive_directory_iterator();
+         ++entry) {
+        if (entry->path().filename() == "logs") {
+            entry.disable_recursion_pending();
+            continue;
+        }
+        if (!entry->is_directory()) {
+            files.push_back(fs::relative(entry->path(), folder).string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST_F(MoveActionTest, ADestinationThatIsALinkToOutsideStopsTheActionAndNothingLeaves) {
+    const struct {
+        std::string link;  // made a link to the outside folder
+        bool review;
+    } cases[] = {{"Duplicates", false}, {"Duplicates/Images", false}, {"For Review", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        fs::remove_all(tree);
+        fs::remove_all(outside);
+        fs::create_directories(outside);
+        keeper = add("keep.jpg", "keeper");
+        const std::string copy = add("sub/copy.jpg", "copy");
+        fs::create_directories((tree / c.link).parent_path());
+        fs::create_directory_symlink(outside, tree / c.link);
+        const ScanResult result =
+            c.review ? result_over(tree, {}, {{copy, keeper}}) : result_over(tree, {copy}, {}, keeper);
+        const ActionReport report = move_findings(result, !c.review, c.review);
+        EXPECT_EQ(report.ending, ActionEnding::failed);
+        EXPECT_NE(report.message.find("is a symbolic link; nothing was moved into it"), std::string::npos)
+            << report.message;
+        EXPECT_EQ(read_file(copy), "copy");
+        EXPECT_TRUE(fs::is_empty(outside));
+    }
+}
+
+TEST_F(MoveActionTest, AFileChangedBetweenScanAndMoveIsLeftWhereItIs) {
+    const struct {
+        std::string label;
+        std::function<void(const std::string& copy)> change;
+    } cases[] = {
+        {"swapped for a folder",
+         [](const std::string& copy) {
+             fs::remove(copy);
+             fs::create_directories(fs::path(copy) / "inside");
+         }},
+        {"swapped for another picture",
+         [this](const std::string& copy) {
+             fs::remove(copy);
+             std::ofstream(copy) << "other";
+         }},
+        {"parent swapped for a link to outside",
+         [this](const std::string& copy) {
+             std::ofstream(outside / "copy.jpg") << "outsider";
+             fs::remove_all(fs::path(copy).parent_path());
+             fs::create_directory_symlink(outside, fs::path(copy).parent_path());
+         }},
+        {"swapped for a link",
+         [this](const std::string& copy) {
+             fs::remove(copy);
+             std::ofstream(outside / "target.jpg") << "target";
+             fs::create_symlink(outside / "target.jpg", copy);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(tree);
+        fs::remove_all(outside);
+        fs::create_directories(outside);
+        keeper = add("keep.jpg", "keeper");
+        const std::string copy = add("sub/copy.jpg", "copy");
+        const std::string other = add("other/b.jpg", "b");
+        const ScanResult result = result_over(tree, {copy, other}, {}, keeper);
+        const std::vector<std::string> outside_before = files_under(outside);
+        c.change(copy);
+        const std::vector<std::string> outside_after_change = files_under(outside);
+        const ActionReport report = move_findings(result);
+        EXPECT_EQ(report.ending, ActionEnding::done) << report.message;
+        EXPECT_EQ(report.moved_count(), 1);
+        ASSERT_EQ(report.changed_count(), 1);
+        EXPECT_EQ(report.left[0].path, copy);
+        EXPECT_EQ(files_under(tree / "Duplicates"), std::vector<std::string>{"Images/b.jpg"});
+        EXPECT_EQ(files_under(outside), outside_after_change);
+    }
+}
+
+TEST_F(MoveActionTest, TheSameFileUnderTwoPathsIsNeverMovedAway) {
+    const std::string alias = in_tree("other/keep.jpg");
+    fs::create_directories(tree / "other");
+    fs::create_hard_link(keeper, alias);
+    const ActionReport report = move_findings(result_over(tree, {alias}, {}, keeper));
+    EXPECT_EQ(report.moved_count(), 0);
+    ASSERT_EQ(report.kept_file_count(), 1);
+    EXPECT_EQ(read_file(keeper), "keeper");
+    EXPECT_EQ(read_file(alias), "keeper");
+    EXPECT_FALSE(fs::exists(tree / "Duplicates" / "Images"));
+}
+
+TEST_F(MoveActionTest, A255ByteNameGetsAFreeNameThatFits) {
+    // 251 bytes of stem, "é" split across the cut point, and ".jpg".
+    const std::string stem = std::string(248, 'a') + "\xc3\xa9" + "b";
+    const std::string name = stem + ".jpg";
+    ASSERT_EQ(name.size(), 255U);
+    const std::string first = add("one/" + name, "1");
+    const std::string second = add("two/" + name, "2");
+    const std::string third = add("three/" + name, "3");
+    const ActionReport report = move_findings(result_over(tree, {first, second, third}, {}, keeper));
+    EXPECT_EQ(report.ending, ActionEnding::done) << report.message;
+    ASSERT_EQ(report.moved_count(), 3);
+    const std::vector<std::string> names = names_in(tree / "Duplicates" / "Images");
+    ASSERT_EQ(names.size(), 3U);
+    for (const std::string& moved : names) {
+        EXPECT_LE(moved.size(), 255U);
+        // Never half a UTF-8 sequence: a lead byte is followed by its continuation.
+        const std::size_t lead = moved.find('\xc3');
+        EXPECT_TRUE(lead == std::string::npos || moved[lead + 1] == '\xa9') << moved;
+    }
+    EXPECT_EQ(read_file(in_tree("Duplicates/Images/" + std::string(248, 'a') + "_1.jpg")), "2");
+}
+
+TEST_F(MoveActionTest, UndoPutsEveryFileBackByteForByte) {
+    const std::string a = add("2019/IMG_0001.jpg", "first picture");
+    const std::string b = add("2020/IMG_0001.jpg", "second picture");
+    const std::string c = add("2021/clip.mp4", "clip");
+    const ActionReport report = move_findings(result_over(tree, {a, b, c}, {}, keeper));
+    ASSERT_EQ(report.moved_count(), 3) << report.message;
+    // The log says where each file went, so the two IMG_0001.jpg can be told apart.
+    const std::string log = read_file(report.log_path);
+    EXPECT_NE(log.find(a + " \u2192 " + in_tree("Duplicates/Images/IMG_0001.jpg") + "\n"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find(b + " \u2192 " + in_tree("Duplicates/Images/IMG_0001_1.jpg") + "\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.rfind("===== DUPLICATE GROUPS =====", 0), 0U);
+
+    const UndoReport undo = undo_action(report.log_path);
+    EXPECT_EQ(undo.ending, ActionEnding::done) << undo.message;
+    EXPECT_EQ(undo.put_back, 3);
+    EXPECT_TRUE(undo.not_put_back.empty());
+    EXPECT_EQ(read_file(a), "first picture");
+    EXPECT_EQ(read_file(b), "second picture");
+    EXPECT_EQ(read_file(c), "clip");
+    EXPECT_TRUE(files_under(tree / "Duplicates").empty());
+
+    // The undo's own log is a journal too: undoing it moves the files again.
+    EXPECT_EQ(undo_action(undo.log_path).put_back, 3);
+    EXPECT_EQ(read_file(in_tree("Duplicates/Images/IMG_0001_1.jpg")), "second picture");
+}
+
+TEST_F(MoveActionTest, UndoLeavesAFileWhoseOriginIsTakenOrThatChanged) {
+    const std::string a = add("a/x.jpg", "x");
+    const std::string b = add("b/y.jpg", "y");
+    const ActionReport report = move_findings(result_over(tree, {a, b}, {}, keeper));
+    ASSERT_EQ(report.moved_count(), 2);
+    add("a/x.jpg", "newcomer");
+    std::ofstream(in_tree("Duplicates/Images/y.jpg"), std::ios::app) << " edited";
+    const UndoReport undo = undo_action(report.log_path);
+    EXPECT_EQ(undo.put_back, 0);
+    ASSERT_EQ(undo.not_put_back.size(), 2U);
+    EXPECT_EQ(read_file(a), "newcomer");
+    EXPECT_EQ(read_file(in_tree("Duplicates/Images/x.jpg")), "x");
+    EXPECT_FALSE(fs::exists(b));
+}
+
+TEST_F(MoveActionTest, UndoOfARunThatStoppedPartWay) {
+    const std::string a = add("a/x.jpg", "x");
+    const std::string b = add("b/y.jpg", "y");
+    const std::string c = add("c/z.jpg", "z");
+    std::atomic<bool> keep_going{true};
+    int renames = 0;
+    sys::ScopedFaultHook stop_after_two([&](sys::CallInfo& info) {
+        if (info.call == sys::Call::rename && ++renames == 2) {
+            keep_going.store(false);
+        }
+        return 0;
+    });
+    const ActionReport report = move_findings(result_over(tree, {a, b, c}, {}, keeper), true, false, &keep_going);
+    EXPECT_EQ(report.ending, ActionEnding::stopped);
+    EXPECT_EQ(report.moved_count(), 2);
+    EXPECT_EQ(read_file(c), "z");
+    const UndoReport undo = undo_action(report.log_path);
+    EXPECT_EQ(undo.put_back, 2) << undo.message;
+    EXPECT_EQ(read_file(a), "x");
+    EXPECT_EQ(read_file(b), "y");
+}
+
+TEST_F(MoveActionTest, DryRunTouchesNothing) {
+    const std::string a = add("a/x.jpg", "x");
+    add("Duplicates/Images/x.jpg", "present");
+    const ScanResult result = result_over(tree, {a}, {}, keeper);
+    ActionRequest request;
+    request.selection = default_selection(result, true, false);
+    const std::vector<std::string> before = files_under(tree);
+    const std::vector<PlannedStep> steps = plan_action(result, request);
+    ASSERT_EQ(steps.size(), 1U);
+    EXPECT_EQ(steps[0].to, in_tree("Duplicates/Images/x_1.jpg"));
+    EXPECT_EQ(files_under(tree), before);
+}
+
+// A process killed at any system call of its moves leaves every file either untouched at its place or
+// named in the journal, which then puts it back.
+TEST_F(MoveActionTest, AKillAtEveryStepLeavesEveryMovedFileInTheJournal) {
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE("killed at call " + std::to_string(step));
+        fs::remove_all(tree);
+        fs::create_directories(tree / "logs");
+        keeper = add("keep.jpg", "keeper");
+        const PathList files{add("a/x.jpg", "x"), add("b/y.jpg", "y"), add("c/z.jpg", "z")};
+        const ScanResult result = result_over(tree, files, {}, keeper);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int calls = 0;
+            sys::ScopedFaultHook kill_here([&](sys::CallInfo&) {
+                if (++calls == step) {
+                    ::raise(SIGKILL);
+                }
+                return 0;
+            });
+            move_findings(result);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const bool finished = WIFEXITED(status);
+        const std::vector<std::string> logs = names_in(tree / "logs");
+        if (!logs.empty()) {
+            undo_action((tree / "logs" / logs[0]).string());
+        }
+        for (const std::string& file : files) {
+            EXPECT_EQ(read_file(file), std::string(1, file[file.size() - 5])) << file;
+        }
+        if (finished) {
+            break;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pairwick::test
