@@ -5,21 +5,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "regular_file.h"
 #include "sys_calls.h"
 
 namespace pairwick::detail {
 
 namespace {
-
-const char* kind_of(mode_t mode) {
-    if (S_ISDIR(mode)) {
-        return "a folder";
-    }
-    if (S_ISLNK(mode)) {
-        return "a symbolic link";
-    }
-    return "not a regular file";
-}
 
 LeftFile changed(const ActionItem& item, const std::string& detail) {
     return {item.path, LeftReason::changed, detail};
@@ -72,7 +63,7 @@ std::optional<CheckedFile> check_scanned_file(TreeWalker& walker, const ScanResu
         throw ActionFailure("Cannot check " + item.path + ": " + std::strerror(errno));
     }
     if (!S_ISREG(info.st_mode)) {
-        left = changed(item, std::string("now ") + kind_of(info.st_mode));
+        left = changed(item, std::string("now ") + file_kind_name(info.st_mode));
         return std::nullopt;
     }
     if (!identity_of(info).same_file_as(recorded)) {

@@ -23,11 +23,6 @@ namespace {
 using detail::ActionFailure;
 using detail::CheckedFile;
 
-// The run was asked to stop before the file in hand was touched, or the copy in hand was given up.
-struct Stopped : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 bool stop_requested(const ActionRequest& request) {
     return request.keep_going != nullptr && !request.keep_going->load();
 }
@@ -80,7 +75,7 @@ public:
         const std::int64_t total = size_total(result_, items);
         for (const ActionItem& item : items) {
             if (stop_requested(request_)) {
-                throw Stopped("The moves were stopped before " + item.path);
+                throw detail::ActionStopped("The moves were stopped before " + item.path);
             }
             if (std::optional<CheckedFile> file = checked(item)) {
                 move_one(item, *file, base_folder, moves);
@@ -121,7 +116,7 @@ private:
                 {file.parent.fd, file.name, item.path}, to,
                 [&](std::int64_t n) { return detail::attempt_name(own_name, n); }, recorder, request_.keep_going);
         } catch (const detail::MoveInterrupted& stop) {
-            throw Stopped(stop.what());
+            throw detail::ActionStopped(stop.what());
         } catch (const detail::SourceChanged& changed) {
             report_.left.push_back({item.path, LeftReason::changed, changed.what()});
             return;
@@ -212,27 +207,9 @@ ActionReport run_action(const ScanResult& result, const ActionRequest& request) 
         return report;
     }
     report.log_path = journal.path;
-    try {
-        run_steps(result, request, journal, report);
-    } catch (const Stopped& stop) {
-        report.ending = ActionEnding::stopped;
-        report.message = stop.what();
-    } catch (const std::exception& error) {
-        report.ending = ActionEnding::failed;
-        report.message = error.what();
-    }
-    if (report.ending != ActionEnding::done) {
-        detail::record_not_moved(journal, "Not moved: " + report.message);
-        detail::close_unfinished_move_journal(journal, report.message);
-        return report;
-    }
-    try {
-        detail::complete_move_journal(
-            journal, detail::action_log_text(result.dup_groups, result.review_groups, result.errors));
-    } catch (const std::exception& error) {
-        report.ending = ActionEnding::log_incomplete;
-        report.message = error.what();
-    }
+    detail::run_journaled(
+        journal, report.ending, report.message, [&] { run_steps(result, request, journal, report); },
+        [&] { return detail::action_log_text(result.dup_groups, result.review_groups, result.errors); });
     return report;
 }
 

@@ -231,14 +231,38 @@ void close_unfinished_move_journal(MoveJournal& journal, const std::string& reas
         return;
     }
     try {
-        const std::string closing = std::string(journal.record_open ? "\n" : "") + "===== NOT FINISHED =====\n\n" + std::to_string(journal.moved.size()) +
-                                    " files moved, then: " + reason + "\n";
+        const std::string closing = std::string(journal.record_open ? "\n" : "") + "===== NOT FINISHED =====\n\n" +
+                                    std::to_string(journal.moved.size()) + " files moved, then: " + reason + "\n";
         write_fully(journal.fd, closing);
     } catch (...) {
         // Out of memory for the closing words: the records above them still stand.
     }
     sys::fdatasync(journal.fd);
     close_journal(journal);
+}
+
+void run_journaled(MoveJournal& journal, ActionEnding& ending, std::string& message,
+                   const std::function<void()>& steps, const std::function<std::string()>& report) {
+    try {
+        steps();
+    } catch (const ActionStopped& stop) {
+        ending = ActionEnding::stopped;
+        message = stop.what();
+    } catch (const std::exception& error) {
+        ending = ActionEnding::failed;
+        message = error.what();
+    }
+    if (ending != ActionEnding::done) {
+        record_not_moved(journal, "Not moved: " + message);
+        close_unfinished_move_journal(journal, message);
+        return;
+    }
+    try {
+        complete_move_journal(journal, report());
+    } catch (const std::exception& error) {
+        ending = ActionEnding::log_incomplete;
+        message = error.what();
+    }
 }
 
 }  // namespace pairwick::detail

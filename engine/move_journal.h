@@ -17,6 +17,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,17 @@ void complete_move_journal(MoveJournal& journal, const std::string& report);
 
 // After a failure or a stop: ends the journal with the reason. Never throws.
 void close_unfinished_move_journal(MoveJournal& journal, const std::string& reason) noexcept;
+
+// A run was asked to stop before the file in hand was touched, or gave up the copy in hand.
+struct ActionStopped : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Runs `steps` on an open journal and ends it: as the complete log, `report()` first, when they finish;
+// with the reason when they throw (ActionStopped: stopped; anything else: failed). `ending` and
+// `message` say how it went, log_incomplete when the complete log could not replace the journal.
+void run_journaled(MoveJournal& journal, ActionEnding& ending, std::string& message,
+                   const std::function<void()>& steps, const std::function<std::string()>& report);
 
 // One record read back from a log.
 struct JournalRecord {

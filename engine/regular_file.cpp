@@ -11,7 +11,17 @@ namespace pairwick::detail {
 
 namespace {
 
-const char* kind_name(mode_t mode) {
+bool is_regular(mode_t mode, std::string& problem) {
+    if (S_ISREG(mode)) {
+        return true;
+    }
+    problem = std::string("not a regular file: ") + file_kind_name(mode);
+    return false;
+}
+
+}  // namespace
+
+const char* file_kind_name(mode_t mode) {
     if (S_ISDIR(mode)) {
         return "a folder";
     }
@@ -24,18 +34,11 @@ const char* kind_name(mode_t mode) {
     if (S_ISCHR(mode) || S_ISBLK(mode)) {
         return "a device";
     }
+    if (S_ISLNK(mode)) {
+        return "a symbolic link";
+    }
     return "not a file";
 }
-
-bool is_regular(mode_t mode, std::string& problem) {
-    if (S_ISREG(mode)) {
-        return true;
-    }
-    problem = std::string("not a regular file: ") + kind_name(mode);
-    return false;
-}
-
-}  // namespace
 
 int open_regular_file(const Path& path, std::string& problem) {
     struct stat info {};

@@ -27,10 +27,6 @@ struct OriginTaken : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-struct Stopped : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 Path parent_path_of(const Path& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? Path() : path.substr(0, slash == 0 ? 1 : slash);
@@ -44,7 +40,7 @@ public:
 
     void put_back(const JournalRecord& record) {
         if (keep_going_ != nullptr && !keep_going_->load()) {
-            throw Stopped("The undo was stopped before " + record.from);
+            throw detail::ActionStopped("The undo was stopped before " + record.from);
         }
         if (record.not_moved || (record.trash && !record.done)) {
             return;
@@ -174,39 +170,26 @@ UndoReport undo_action(const Path& log_path, const std::atomic<bool>* keep_going
         return report;
     }
     report.log_path = journal.path;
-    try {
-        UndoRun run(read.folder, journal, report, keep_going);
-        for (auto record = read.records.rbegin(); record != read.records.rend(); ++record) {
-            run.put_back(*record);
-        }
-    } catch (const Stopped& stop) {
-        report.ending = ActionEnding::stopped;
-        report.message = stop.what();
-    } catch (const std::exception& error) {
-        report.ending = ActionEnding::failed;
-        report.message = error.what();
-    }
     if (read.unreadable > 0) {
         report.not_put_back.push_back({log_path, LeftReason::changed,
                                        std::to_string(read.unreadable) + " records of the log could not be read"});
     }
-    if (report.ending != ActionEnding::done) {
-        detail::record_not_moved(journal, "Not moved: " + report.message);
-        detail::close_unfinished_move_journal(journal, report.message);
-        return report;
-    }
-    std::string summary = "===== UNDO =====\n\nUndo of " + log_path + "\n" + std::to_string(report.put_back) +
-                          " files put back, " + std::to_string(report.not_put_back.size()) +
-                          " left where they are\n";
-    for (const LeftFile& file : report.not_put_back) {
-        summary += "- " + file.path + ": " + file.detail + "\n";
-    }
-    try {
-        detail::complete_move_journal(journal, summary);
-    } catch (const std::exception& error) {
-        report.ending = ActionEnding::log_incomplete;
-        report.message = error.what();
-    }
+    const auto steps = [&] {
+        UndoRun run(read.folder, journal, report, keep_going);
+        for (auto record = read.records.rbegin(); record != read.records.rend(); ++record) {
+            run.put_back(*record);
+        }
+    };
+    const auto summary = [&] {
+        std::string text = "===== UNDO =====\n\nUndo of " + log_path + "\n" + std::to_string(report.put_back) +
+                           " files put back, " + std::to_string(report.not_put_back.size()) +
+                           " left where they are\n";
+        for (const LeftFile& file : report.not_put_back) {
+            text += "- " + file.path + ": " + file.detail + "\n";
+        }
+        return text;
+    };
+    detail::run_journaled(journal, report.ending, report.message, steps, summary);
     return report;
 }
 

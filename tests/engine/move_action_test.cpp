@@ -1,6 +1,8 @@
 // The one move path against a hostile world: links planted in the tree, files swapped between scan and
 // move, one file under two paths, a process killed mid-move; then undo, dry runs and long names.
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -141,6 +143,33 @@ TEST_F(MoveActionTest, TheSameFileUnderTwoPathsIsNeverMovedAway) {
     EXPECT_EQ(read_file(keeper), "keeper");
     EXPECT_EQ(read_file(alias), "keeper");
     EXPECT_FALSE(fs::exists(tree / "Duplicates" / "Images"));
+}
+
+// A folder bind-mounted inside the tree shows each of its files twice. The scan finds each to be its own
+// duplicate; moving the alias would cross the mount, copy the one file and delete it. The mount is made
+// in a mount namespace of a child process, so it never outlives the test.
+TEST_F(MoveActionTest, AFileSeenTwiceThroughABindMountStaysWhereItIs) {
+    fs::create_directories(tree / "photos");
+    fs::create_directories(tree / "mnt");
+    const std::string photo = add("photos/a.jpg", "the only copy");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount((tree / "photos").c_str(), (tree / "mnt").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            ::_exit(77);
+        }
+        const ActionReport report = move_findings(result_over(tree, {in_tree("mnt/a.jpg")}, {}, photo));
+        ::_exit(report.moved_count() == 0 && report.kept_file_count() == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
+        GTEST_SKIP() << "this machine lets no test mount; the hard-link case covers the rule";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read_file(photo), "the only copy");
+    EXPECT_FALSE(fs::exists(tree / "Duplicates" / "Images" / "a.jpg"));
 }
 
 TEST_F(MoveActionTest, A255ByteNameGetsAFreeNameThatFits) {

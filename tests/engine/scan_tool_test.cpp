@@ -390,6 +390,53 @@ std::string log_name_at(std::time_t when) {
 }
 
 // Two runs in one second once shared a name and the second log replaced the first run's record.
+// The moves as a user drives them from a shell: a planted link stops them, a dry run and --list say what
+// would happen and touch nothing, and --undo puts every file back byte for byte.
+TEST_F(ScanToolTest, LinkedDestinationDryRunListAndUndo) {
+    fs::create_directories(root / "tree" / "2019");
+    fs::create_directories(root / "outside");
+    write_image(path("tree/photo.jpg"), {.seed = 3});
+    fs::copy_file(path("tree/photo.jpg"), path("tree/2019/photo.jpg"));
+    fs::last_write_time(path("tree/2019/photo.jpg"),
+                        fs::last_write_time(path("tree/photo.jpg")) + std::chrono::minutes(1));
+    const std::string copy_bytes = read_file(path("tree/2019/photo.jpg"));
+
+    fs::create_directory_symlink(root / "outside", root / "tree" / "Duplicates");
+    ToolRun run = run_tool({"--move-duplicates", path("tree")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Duplicates is a symbolic link; nothing was moved into it"), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(fs::is_empty(root / "outside"));
+    fs::remove(root / "tree" / "Duplicates");
+
+    run = run_tool({"--move-duplicates", "--dry-run", "--list", path("tree")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("  kept  " + path("tree/photo.jpg") + " ("), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  copy  " + path("tree/2019/photo.jpg") + " ("), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("): newer\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("would move " + path("tree/2019/photo.jpg") + " \u2192 " +
+                           path("tree/Duplicates/Images/photo.jpg") + "\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_FALSE(fs::exists(path("tree/Duplicates")));
+
+    run = run_tool({"--move-duplicates", path("tree")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string log;
+    for (const auto& entry : fs::directory_iterator(root / "tree")) {
+        // The newest log: the refused run above left one of its own, naming no move.
+        if (entry.path().filename().string().starts_with("log_")) {
+            log = std::max(log, entry.path().string());
+        }
+    }
+    ASSERT_FALSE(log.empty()) << run.out;
+    run = run_tool({"--undo", log});
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find("Put back 1 files.\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(read_file(path("tree/2019/photo.jpg")) == copy_bytes) << "not put back byte for byte";
+    EXPECT_FALSE(fs::exists(path("tree/Duplicates/Images/photo.jpg")));
+}
+
 TEST_F(ScanToolTest, EarlierLogsOfTheSameSecondAreNeverReplaced) {
     make_tree();
     const std::time_t now = std::time(nullptr);

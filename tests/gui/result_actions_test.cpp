@@ -80,6 +80,7 @@ private slots:
     void repeated_and_partly_failing_moves();
     void failure_part_way_leaves_the_log_of_what_moved();
     void unwritable_log_moves_nothing();
+    void files_changed_since_the_scan_and_planted_links_are_not_followed();
     void secure_delete();
     void secure_delete_partial_failure();
     void secure_delete_without_a_trash_shows_the_error_box();
@@ -284,6 +285,31 @@ void ResultActionsTest::unwritable_log_moves_nothing() {
     QVERIFY2(f.ui->status_label->text().startsWith("No files were moved: the log could not be written: "),
              qPrintable(f.ui->status_label->text()));
     QCOMPARE(f.ui->action_result_label->text(), label_before);
+}
+
+// Hours can pass between the scan and the move: a duplicate replaced by a folder or another picture stays
+// where it is and the status says so; a "Duplicates" folder made a link to elsewhere stops the move.
+void ResultActionsTest::files_changed_since_the_scan_and_planted_links_are_not_followed() {
+    Fixture f;
+    QVERIFY(QFile::remove(f.at("copy.jpg")));
+    QVERIFY(QDir().mkpath(f.at("copy.jpg/inside")));
+    QVERIFY(QFile::remove(f.at("copy.mp4")));
+    write_bytes(f.at("copy.mp4"), "another clip");
+    f.press(f.ui->move_dup_btn, yes);
+    QCOMPARE(f.ui->status_label->text(),
+             QStringLiteral("0 files moved successfully. 2 files were left because they changed since the scan."));
+    QVERIFY(QFileInfo(f.at("copy.jpg/inside")).isDir());
+    QCOMPARE(read_bytes(f.at("copy.mp4")), QByteArray("another clip"));
+
+    const QString outside = f.dir->filePath("outside");
+    QVERIFY(QDir().mkpath(outside));
+    QVERIFY(QDir(f.at("Duplicates")).removeRecursively());
+    QVERIFY(QFile::link(outside, f.at("For Review")));
+    f.press(f.ui->move_review_btn, yes);
+    QVERIFY2(f.ui->status_label->text().contains("For Review is a symbolic link; nothing was moved into it"),
+             qPrintable(f.ui->status_label->text()));
+    QVERIFY(QFile::exists(f.at("candidate.jpg")));
+    QVERIFY(QDir(outside).isEmpty());
 }
 
 QString trash_folder() {
