@@ -191,7 +191,7 @@ std::string link_to_free_name(int fd, const Place& from, const OpenFolder& to, c
 // the one copy left.
 Path keep_copy_drop_source(const Place& from, const struct stat& copied, const OpenFolder& to,
                            const std::string& name) {
-    const Path destination = join_path(to.shown, name);
+    Path destination = join_path(to.shown, name);
     try {
         // The new name must be on the disk before the old one goes, or a power cut could lose both.
         if (sys::fsync(to.fd) != 0 && errno != EINVAL) {

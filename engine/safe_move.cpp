@@ -59,7 +59,7 @@ Path move_to_free_name(const Place& from, const OpenFolder& to, const NameForAtt
                        const MoveRecorder& recorder, const std::atomic<bool>* keep_going) {
     for (std::int64_t n = 0;; ++n) {
         const std::string name = name_for(n);
-        const Path shown = join_path(to.shown, name);
+        Path shown = join_path(to.shown, name);
         if (entry_exists(to.fd, name, shown)) {
             continue;
         }

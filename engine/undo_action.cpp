@@ -124,7 +124,7 @@ private:
 
     void bring_home(const detail::Place& place, const JournalRecord& record, const FileIdentity& now) {
         const detail::OpenFolder home = origin_folder(record.from);
-        const std::string own_name = detail::file_name_of(record.from);
+        std::string own_name = detail::file_name_of(record.from);
         const detail::MoveRecorder recorder{
             [&](const Path& to) { detail::record_intent(journal_, "Moving", place.shown, &to, now); },
             [&](const std::string& why) { detail::record_not_moved(journal_, why); }};
