@@ -129,6 +129,32 @@ TEST_F(TrashTest, TrashedFileCanBeRestored) {
     EXPECT_EQ(read_file(file), "picture");
 }
 
+// Secure Delete's journal names the trash entry each file became, so undo can bring each back: two
+// files of one name go to the trash as "a.jpg" and "a.2.jpg", and each returns to its own folder.
+TEST_F(TrashTest, TrashingThroughTheMovePathIsUndoneFromItsLog) {
+    const std::string keeper = write_file("tree/keep.jpg", "keeper");
+    const std::string first = write_file("tree/one/a.jpg", "first");
+    const std::string second = write_file("tree/two/a.jpg", "second");
+    const ScanResult result = result_over(root / "tree", {first, second}, {}, keeper);
+    ActionRequest request;
+    request.kind = ActionKind::trash;
+    request.selection = default_selection(result, true, true);
+    request.log_folder = path("tree");
+    const ActionReport report = run_action(result, request);
+    ASSERT_EQ(report.ending, ActionEnding::done) << report.message;
+    ASSERT_EQ(report.moved_count(), 2);
+    EXPECT_FALSE(fs::exists(first) || fs::exists(second));
+    for (const MovedFile& moved : report.moved) {
+        EXPECT_EQ(fs::path(moved.to).parent_path(), trash / "files") << moved.to;
+    }
+
+    const UndoReport undo = undo_action(report.log_path);
+    EXPECT_EQ(undo.put_back, 2) << undo.message;
+    EXPECT_EQ(read_file(first), "first");
+    EXPECT_EQ(read_file(second), "second");
+    EXPECT_FALSE(find_in_trash(first) || find_in_trash(second)) << "a .trashinfo outlived its restored file";
+}
+
 TEST_F(TrashTest, MissingFileIsReportedAndTheOthersGo) {
     PathList files = {write_file("a.jpg", "a"), path("gone.jpg"), write_file("c.jpg", "c")};
     testing::internal::CaptureStdout();
