@@ -336,6 +336,55 @@ struct ActionSelection {
 // The scan's own lists: every duplicate with its keeper, every review candidate with its reference.
 ActionSelection default_selection(const ScanResult& result, bool duplicates, bool review);
 
+// ---------------------------------------------------------------------------------------------
+// Findings: the groups as the user sees and changes them before acting
+
+// The file a duplicate group really keeps: its master or, when a better file displaced the master into
+// another group, that group's master, and so on to the end of the chain.
+Path really_kept(const ScanResult& result, const Path& master);
+
+// Why `copy` is not kept beside `kept`: "fewer pixels", "smaller file", "newer", or "the same file".
+std::string reason_not_kept(const FileStats& copy, const FileStats& kept);
+
+enum class GroupKind { duplicates, review };
+
+// One file that stays and the files found like it. Duplicate groups joined by a displaced keeper are
+// one group here, under the file really kept. `move[i]` says whether files[i] is chosen to move;
+// files[keeper] never is, so a group always keeps a file.
+struct FindingGroup {
+    GroupKind kind = GroupKind::duplicates;
+    PathList files;  // the keeper first, as the scan chose it; then the others in the scan's order
+    std::vector<bool> move;
+    std::size_t keeper = 0;
+};
+
+struct Findings {
+    std::vector<FindingGroup> groups;  // duplicate groups, then review groups
+};
+
+// The scan's choice: in each group every file but the keeper is chosen to move (a review group's
+// reference is its keeper, its candidates the others). Acting on it acts on exactly the scan's lists.
+Findings findings_of(const ScanResult& result);
+
+// Chooses whether files[file] moves. Refused (false, nothing changes) for the keeper and for a choice
+// that would leave the group without a file that stays: the last file is always kept.
+bool set_move(FindingGroup& group, std::size_t file, bool move);
+
+// Makes files[file] the file that stays and the old keeper a file that moves.
+void keep_instead(FindingGroup& group, std::size_t file);
+
+enum class KeepRule { oldest, largest, most_pixels, in_folder };
+
+// In every group, makes the file that best fits `rule` the keeper (ties keep the current keeper; for
+// in_folder, the first file directly or deeper inside `folder`, and groups with none stay as they are).
+// The stats are the scan's. Returns how many groups changed their keeper.
+std::size_t keep_by_rule(Findings& findings, const ScanResult& result, KeepRule rule, const Path& folder = {});
+
+// What the actions move: the chosen files of duplicate groups into "Duplicates" and of review groups
+// into "For Review", each with its group's keeper as the file that stays. Unchanged findings give
+// exactly default_selection's lists, in the scan's order.
+ActionSelection selection_of(const Findings& findings, const ScanResult& result, bool duplicates, bool review);
+
 enum class ActionKind { move, trash };
 
 struct ActionRequest {

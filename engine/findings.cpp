@@ -1,0 +1,217 @@
+// The groups as the user sees and changes them before acting.
+#include <set>
+#include <string_view>
+#include <unordered_map>
+
+#include "photo_tool_v16.h"
+
+namespace pairwick {
+
+namespace {
+
+bool inside(const Path& path, const Path& folder) {
+    if (folder.empty() || path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) {
+        return false;
+    }
+    return folder.back() == '/' || path[folder.size()] == '/';
+}
+
+const FileStats* stats_of(const ScanResult& result, const Path& path) {
+    const auto found = result.scanned.find(path);
+    return found == result.scanned.end() ? nullptr : &found->second.stats;
+}
+
+// How well `stats` fits `rule`: higher is better.
+double fitness(const FileStats& stats, KeepRule rule) {
+    switch (rule) {
+        case KeepRule::oldest:
+            return -stats.mod_date;
+        case KeepRule::largest:
+            return static_cast<double>(stats.size);
+        case KeepRule::most_pixels:
+            return static_cast<double>(stats.pixels);
+        case KeepRule::in_folder:
+            break;
+    }
+    return 0.0;
+}
+
+std::optional<std::size_t> best_by_rule(const FindingGroup& group, const ScanResult& result, KeepRule rule,
+                                        const Path& folder) {
+    if (rule == KeepRule::in_folder) {
+        if (inside(group.files[group.keeper], folder)) {
+            return group.keeper;
+        }
+        for (std::size_t i = 0; i < group.files.size(); ++i) {
+            if (inside(group.files[i], folder)) {
+                return i;
+            }
+        }
+        return std::nullopt;
+    }
+    const FileStats* keeper_stats = stats_of(result, group.files[group.keeper]);
+    if (keeper_stats == nullptr) {
+        return std::nullopt;
+    }
+    std::size_t best = group.keeper;
+    double best_fit = fitness(*keeper_stats, rule);
+    for (std::size_t i = 0; i < group.files.size(); ++i) {
+        const FileStats* stats = stats_of(result, group.files[i]);
+        if (stats != nullptr && fitness(*stats, rule) > best_fit) {
+            best = i;
+            best_fit = fitness(*stats, rule);
+        }
+    }
+    return best;
+}
+
+// Where each file of the given kind stands: its group and whether it is chosen to move.
+std::unordered_map<std::string_view, std::pair<const FindingGroup*, bool>> choices(const Findings& findings,
+                                                                                   GroupKind kind) {
+    std::unordered_map<std::string_view, std::pair<const FindingGroup*, bool>> chosen;
+    for (const FindingGroup& group : findings.groups) {
+        if (group.kind != kind) {
+            continue;
+        }
+        for (std::size_t i = 0; i < group.files.size(); ++i) {
+            chosen.emplace(group.files[i], std::make_pair(&group, static_cast<bool>(group.move[i])));
+        }
+    }
+    return chosen;
+}
+
+// The scan's list first, in its order, keeping what is still chosen; then files chosen since (former
+// keepers), in group order.
+void select_kind(const Findings& findings, GroupKind kind, const std::vector<Path>& scan_order,
+                 std::vector<ActionItem>& items) {
+    const auto chosen = choices(findings, kind);
+    std::set<std::string_view> taken;
+    for (const Path& path : scan_order) {
+        const auto found = chosen.find(path);
+        if (found != chosen.end() && found->second.second && taken.insert(path).second) {
+            const FindingGroup& group = *found->second.first;
+            items.push_back({path, group.files[group.keeper]});
+        }
+    }
+    for (const FindingGroup& group : findings.groups) {
+        if (group.kind != kind) {
+            continue;
+        }
+        for (std::size_t i = 0; i < group.files.size(); ++i) {
+            if (group.move[i] && taken.insert(group.files[i]).second) {
+                items.push_back({group.files[i], group.files[group.keeper]});
+            }
+        }
+    }
+}
+
+}  // namespace
+
+Path really_kept(const ScanResult& result, const Path& master) {
+    std::unordered_map<std::string_view, const Path*> displaced_by;
+    for (const auto& entry : result.dup_groups) {
+        for (const Path& moved : entry.second.moved) {
+            displaced_by.emplace(moved, &entry.second.master);
+        }
+    }
+    // A chain never loops in a matcher's result; the set guards against a result made otherwise.
+    std::set<Path> seen{master};
+    Path kept = master;
+    for (auto next = displaced_by.find(kept); next != displaced_by.end(); next = displaced_by.find(kept)) {
+        if (!seen.insert(*next->second).second) {
+            break;
+        }
+        kept = *next->second;
+    }
+    return kept;
+}
+
+std::string reason_not_kept(const FileStats& copy, const FileStats& kept) {
+    if (copy.pixels != kept.pixels) {
+        return copy.pixels < kept.pixels ? "fewer pixels" : "more pixels, but displaced";
+    }
+    if (copy.size != kept.size) {
+        return copy.size < kept.size ? "smaller file" : "larger file, but displaced";
+    }
+    return copy.mod_date > kept.mod_date ? "newer" : "the same file";
+}
+
+Findings findings_of(const ScanResult& result) {
+    Findings findings;
+    std::unordered_map<Path, std::size_t> group_of_kept;
+    std::vector<std::set<Path>> members;
+    const auto add = [&](std::size_t group, const Path& path) {
+        if (members[group].insert(path).second) {
+            findings.groups[group].files.push_back(path);
+            findings.groups[group].move.push_back(true);
+        }
+    };
+    for (const auto& [key, group] : result.dup_groups) {
+        const Path kept = really_kept(result, group.master);
+        auto [at, fresh] = group_of_kept.emplace(kept, findings.groups.size());
+        if (fresh) {
+            findings.groups.push_back({GroupKind::duplicates, {kept}, {false}, 0});
+            members.push_back({kept});
+        }
+        add(at->second, group.master);
+        for (const Path& moved : group.moved) {
+            add(at->second, moved);
+        }
+    }
+    for (const auto& [key, group] : result.review_groups) {
+        FindingGroup review{GroupKind::review, {group.reference}, {false}, 0};
+        for (const Path& candidate : group.candidates) {
+            review.files.push_back(candidate);
+            review.move.push_back(true);
+        }
+        findings.groups.push_back(std::move(review));
+    }
+    return findings;
+}
+
+bool set_move(FindingGroup& group, std::size_t file, bool move) {
+    if (file >= group.files.size() || file == group.keeper) {
+        return false;
+    }
+    group.move[file] = move;
+    return true;
+}
+
+void keep_instead(FindingGroup& group, std::size_t file) {
+    if (file >= group.files.size() || file == group.keeper) {
+        return;
+    }
+    group.move[group.keeper] = true;
+    group.move[file] = false;
+    group.keeper = file;
+}
+
+std::size_t keep_by_rule(Findings& findings, const ScanResult& result, KeepRule rule, const Path& folder) {
+    std::size_t changed = 0;
+    for (FindingGroup& group : findings.groups) {
+        const std::optional<std::size_t> best = best_by_rule(group, result, rule, folder);
+        if (best && *best != group.keeper) {
+            keep_instead(group, *best);
+            ++changed;
+        }
+    }
+    return changed;
+}
+
+ActionSelection selection_of(const Findings& findings, const ScanResult& result, bool duplicates, bool review) {
+    ActionSelection selection;
+    selection.with_review = review;
+    if (duplicates) {
+        select_kind(findings, GroupKind::duplicates, result.duplicates, selection.duplicates);
+    }
+    if (review) {
+        std::vector<Path> candidates;
+        for (const ReviewPair& pair : result.review) {
+            candidates.push_back(pair.first);
+        }
+        select_kind(findings, GroupKind::review, candidates, selection.review);
+    }
+    return selection;
+}
+
+}  // namespace pairwick
