@@ -44,38 +44,65 @@ std::vector<unsigned char> read_head(std::FILE* file, std::size_t count) {
 
 }  // namespace
 
-DecodedImage decode_for_hashing(const std::string& path) {
+namespace {
+
+struct OpenedImage {
+    std::unique_ptr<std::FILE, FileCloser> file;
+    ImageKind kind = ImageKind::unknown;
+};
+
+// A regular file, opened, and its kind by its first bytes. Throws DecodeError.
+OpenedImage open_image(const std::string& path) {
     std::string problem;
     const int fd = detail::open_regular_file(path, problem);
     if (fd < 0) {
         throw DecodeError(problem);
     }
     // The descriptor is close-on-exec already; the stream takes it over and closes it.
-    const std::unique_ptr<std::FILE, FileCloser> file(::fdopen(fd, "rb"));
-    if (!file) {
+    OpenedImage opened{std::unique_ptr<std::FILE, FileCloser>(::fdopen(fd, "rb")), ImageKind::unknown};
+    if (!opened.file) {
         const std::string message = errno_message("cannot open file");
         ::close(fd);
         throw DecodeError(message);
     }
-    const std::vector<unsigned char> head = read_head(file.get(), SNIFF_BYTES);
+    const std::vector<unsigned char> head = read_head(opened.file.get(), SNIFF_BYTES);
     if (head.empty()) {
         throw DecodeError("empty file");
     }
     if (head.size() < MIN_IMAGE_BYTES) {
         throw DecodeError("file too short to be a picture");
     }
-    const ImageKind kind =
-        sniff_image_kind(std::string_view(reinterpret_cast<const char*>(head.data()), head.size()));
-    if (kind == ImageKind::unknown) {
+    opened.kind = sniff_image_kind(std::string_view(reinterpret_cast<const char*>(head.data()), head.size()));
+    if (opened.kind == ImageKind::unknown) {
         throw DecodeError("unsupported image format");
     }
-    if (kind == ImageKind::jpeg) {
-        std::setvbuf(file.get(), nullptr, _IOFBF, READ_BUFFER_BYTES);
-        if (std::optional<DecodedImage> decoded = decode_jpeg(file.get())) {
+    return opened;
+}
+
+}  // namespace
+
+DecodedImage decode_for_hashing(const std::string& path) {
+    OpenedImage opened = open_image(path);
+    if (opened.kind == ImageKind::jpeg) {
+        std::setvbuf(opened.file.get(), nullptr, _IOFBF, READ_BUFFER_BYTES);
+        if (std::optional<DecodedImage> decoded = decode_jpeg(opened.file.get())) {
             return std::move(*decoded);
         }
     }
-    return decode_with_vips(path, kind, fileno(file.get()));
+    return decode_with_vips(path, opened.kind, fileno(opened.file.get()));
+}
+
+Thumbnail make_thumbnail(const Path& path, int box) {
+    Thumbnail thumbnail;
+    try {
+        const OpenedImage opened = open_image(path);
+        thumbnail.image = colour_thumbnail_with_vips(path, opened.kind, fileno(opened.file.get()), box);
+    } catch (const DecodeError& error) {
+        thumbnail.error = error.what();
+    } catch (const std::bad_alloc&) {
+        thumbnail.error = "out of memory";
+    }
+    return thumbnail;
 }
 
 }  // namespace pairwick

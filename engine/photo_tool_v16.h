@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -203,6 +204,45 @@ unsigned fingerprint_pool_size();
 // so freed decode buffers are reused). The arena setting holds for the whole process that calls it, the
 // window's too. Call from main before the first scan; safe to call more than once.
 void init_image_decoding(const char* argv0);
+
+// A colour picture for display: rows of width x 3 bytes, 8-bit sRGB.
+struct ColourImage {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+};
+
+struct Thumbnail {
+    ColourImage image;  // empty when the file could not be read
+    std::string error;  // why, in the words of an error line
+};
+
+// The picture at `path` for display: fitting inside box x box, never enlarged, upright, in colour,
+// decoded at a reduced size where the format allows. Reads any picture the scan reads, under the same
+// limits; a file that cannot be read (or is no regular file) gives its error. Safe on any thread;
+// never throws for a bad file.
+Thumbnail make_thumbnail(const Path& path, int box);
+
+// Thumbnails kept in memory up to `max_bytes` of pixels, the least recently used dropped first, so a
+// list scrolled end to end never holds more than that. Safe to use from several threads.
+class ThumbnailCache {
+public:
+    explicit ThumbnailCache(std::size_t max_bytes);
+    ~ThumbnailCache();
+    ThumbnailCache(const ThumbnailCache&) = delete;
+    ThumbnailCache& operator=(const ThumbnailCache&) = delete;
+
+    // The thumbnail of `path` made for `box`, marked as just used; nothing when it is not kept.
+    std::shared_ptr<const Thumbnail> find(const Path& path, int box);
+    // Keeps `thumbnail`, dropping the least recently used ones until all fit. One larger than the whole
+    // bound is not kept.
+    void put(const Path& path, int box, std::shared_ptr<const Thumbnail> thumbnail);
+    std::size_t bytes() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Matcher

@@ -67,23 +67,31 @@ GrayImage luma_of(vips::VImage image) {
     return gray;
 }
 
-DecodedImage decode_with_vips_once(const std::string& path, ImageKind kind) {
+// Pixels of the picture at `path` (the opened descriptor's name), refused before decoding when no
+// allowed loader reads it or it claims more than a decode may cost.
+std::int64_t checked_pixels(const std::string& path, ImageKind kind) {
     const char* loader = vips_foreign_find_load(path.c_str());
     if (loader == nullptr || !loader_allowed_for(kind, loader)) {
         throw DecodeError("unsupported image format");
     }
-    DecodedImage decoded;
+    std::int64_t pixels = 0;
     {
         vips::VImage header = vips::VImage::new_from_file(
             path.c_str(),
             vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_ERROR));
-        decoded.pixels = std::int64_t{header.width()} * header.height();
+        pixels = std::int64_t{header.width()} * header.height();
     }
-    check_pixel_limit(decoded.pixels);
-    if (kind == ImageKind::gif && decoded.pixels > MAX_GIF_CANVAS_PIXELS) {
-        throw DecodeError("GIF canvas too large: " + std::to_string(decoded.pixels) + " pixels, the limit is " +
+    check_pixel_limit(pixels);
+    if (kind == ImageKind::gif && pixels > MAX_GIF_CANVAS_PIXELS) {
+        throw DecodeError("GIF canvas too large: " + std::to_string(pixels) + " pixels, the limit is " +
                           std::to_string(MAX_GIF_CANVAS_PIXELS));
     }
+    return pixels;
+}
+
+DecodedImage decode_with_vips_once(const std::string& path, ImageKind kind) {
+    DecodedImage decoded;
+    decoded.pixels = checked_pixels(path, kind);
     // For a HEIF, `thumbnail` hashes the small preview image stored inside the file when that preview
     // covers the box and has the picture's shape, and decodes the picture otherwise. That is on
     // purpose: a 12-MP HEIC costs about 15 times less CPU from its preview than from its picture, which
@@ -116,9 +124,10 @@ std::string with_path(std::string message, const std::string& opened, const std:
     return message;
 }
 
-}  // namespace
-
-DecodedImage decode_with_vips(const std::string& path, ImageKind kind, int fd) {
+// Runs `decode` on the opened descriptor's name with libvips's error buffer to itself when it fails, so
+// the message is this file's own; HEIF decodes wait for one of their few slots.
+template <class Decode>
+auto with_vips(const std::string& path, ImageKind kind, int fd, Decode decode) -> decltype(decode(path)) {
     const std::string opened = descriptor_name(fd, path);
     struct SlotGuard {
         bool held;
@@ -134,19 +143,60 @@ DecodedImage decode_with_vips(const std::string& path, ImageKind kind, int fd) {
     SlotGuard slot{kind == ImageKind::heif};
     try {
         std::shared_lock shared(vips_error_lock());
-        return decode_with_vips_once(opened, kind);
+        return decode(opened);
     } catch (const vips::VError&) {
         // Repeated below, alone, for a message of this file's own.
     }
     std::unique_lock exclusive(vips_error_lock());
     vips_error_clear();
     try {
-        return decode_with_vips_once(opened, kind);
+        return decode(opened);
     } catch (const vips::VError& error) {
         std::string message = with_path(clean_vips_message(error.what()), opened, path);
         vips_error_clear();
         throw DecodeError(message);
     }
+}
+
+// The picture as it is shown: turned upright by its orientation tag, in sRGB, flattened on white.
+ColourImage colour_thumbnail_once(const std::string& path, ImageKind kind, int box) {
+    checked_pixels(path, kind);
+    vips::VImage image = vips::VImage::thumbnail(path.c_str(), box,
+                                                 vips::VImage::option()
+                                                     ->set("height", box)
+                                                     ->set("size", VIPS_SIZE_DOWN)
+                                                     ->set("fail_on", VIPS_FAIL_ON_ERROR));
+    if (image.interpretation() != VIPS_INTERPRETATION_sRGB || image.format() != VIPS_FORMAT_UCHAR) {
+        image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+    }
+    if (image.has_alpha()) {
+        image = image.flatten(vips::VImage::option()->set("background", std::vector<double>{255.0, 255.0, 255.0}));
+    }
+    if (image.bands() == 1) {
+        image = image.bandjoin(std::vector<vips::VImage>{image, image});
+    }
+    if (image.bands() > 3) {
+        image = image.extract_band(0, vips::VImage::option()->set("n", 3));
+    }
+    image = image.cast(VIPS_FORMAT_UCHAR);
+    ColourImage colour{image.width(), image.height(), {}};
+    std::size_t bytes = 0;
+    std::unique_ptr<void, decltype(&g_free)> memory(image.write_to_memory(&bytes), &g_free);
+    const auto* values = static_cast<const unsigned char*>(memory.get());
+    colour.rgb.assign(values, values + bytes);
+    return colour;
+}
+
+}  // namespace
+
+DecodedImage decode_with_vips(const std::string& path, ImageKind kind, int fd) {
+    return with_vips(path, kind, fd,
+                     [kind](const std::string& opened) { return decode_with_vips_once(opened, kind); });
+}
+
+ColourImage colour_thumbnail_with_vips(const std::string& path, ImageKind kind, int fd, int box) {
+    return with_vips(path, kind, fd,
+                     [kind, box](const std::string& opened) { return colour_thumbnail_once(opened, kind, box); });
 }
 
 }  // namespace pairwick

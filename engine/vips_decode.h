@@ -6,6 +6,7 @@
 
 #include "image_decode.h"
 #include "image_kind.h"
+#include "photo_tool_v16.h"
 
 namespace pairwick {
 
@@ -19,5 +20,10 @@ inline constexpr std::int64_t MAX_GIF_CANVAS_PIXELS = std::int64_t{1} << 26;
 // a FIFO or another file since then cannot block or mislead it. Throws DecodeError with this file's own
 // message.
 DecodedImage decode_with_vips(const std::string& path, ImageKind kind, int fd);
+
+// The picture as a person sees it, for display: fitting inside box x box, never enlarged, turned
+// upright by its orientation tag, 8-bit sRGB, transparency flattened on white. Same loaders, limits
+// and messages as decode_with_vips.
+ColourImage colour_thumbnail_with_vips(const std::string& path, ImageKind kind, int fd, int box);
 
 }  // namespace pairwick
