@@ -131,7 +131,12 @@ QString window_style_sheet();
 QString mini_style_sheet();
 QString secure_delete_style_sheet();
 inline constexpr const char* COUNTS_STYLE = "color: #C9D1D9; font-weight: 600;";
-inline constexpr const char* STATUS_STYLE = "color: #26FFB1; font-weight: bold;";
+inline constexpr const char* STATUS_STYLE =
+    "QLabel { color: #26FFB1; font-weight: bold; } QLabel[failure=\"true\"] { color: #FF6B6B; }";
+
+// Shows `text` in status_label, in the error colour when it reports a failure (the "failure" property
+// the label's sheet reads).
+void show_status(MainWindow& ui, const QString& text, bool failure = false);
 
 // ---------------------------------------------------------------------------------------------
 // Scan controller

@@ -70,29 +70,35 @@ void run_move_action(MainWindow& ui, const MovePlan& plan) {
     switch (report.ending) {
         case ActionEnding::log_not_made:
         case ActionEnding::no_trash:
-            ui.status_label->setText(QStringLiteral("No files were moved: the log could not be written: %1")
-                                         .arg(to_display_text(report.message.c_str())));
+            show_status(ui,
+                        QStringLiteral("No files were moved: the log could not be written: %1")
+                            .arg(to_display_text(report.message.c_str())),
+                        true);
             return;
         case ActionEnding::failed:
         case ActionEnding::stopped:
             // Said plainly, so an earlier action's success text is never taken for this one's.
-            ui.status_label->setText(QStringLiteral("Move stopped after %1 files: %2. The log lists them: %3")
-                                         .arg(report.moved_count())
-                                         .arg(to_display_text(report.message.c_str()), log));
+            show_status(ui,
+                        QStringLiteral("Move stopped after %1 files: %2. The log lists them: %3")
+                            .arg(report.moved_count())
+                            .arg(to_display_text(report.message.c_str()), log),
+                        true);
             return;
         case ActionEnding::log_incomplete:
-            ui.status_label->setText(moved_text +
-                                     QStringLiteral(", but the full log could not be written (%1); %2 "
-                                                    "lists every moved file")
-                                         .arg(to_display_text(report.message.c_str()), log) +
-                                     left_text(report));
+            show_status(
+                ui,
+                moved_text +
+                    QStringLiteral(", but the full log could not be written (%1); %2 lists every moved file")
+                        .arg(to_display_text(report.message.c_str()), log) +
+                    left_text(report),
+                true);
             return;
         case ActionEnding::done:
             break;
     }
     // The action's own text stays as it always read; files left alone follow as sentences of their own.
     const QString left = left_text(report);
-    ui.status_label->setText(left.isEmpty() ? moved_text : moved_text + QLatin1Char('.') + left);
+    show_status(ui, left.isEmpty() ? moved_text : moved_text + QLatin1Char('.') + left);
     ui.action_result_label->setText(destination_text(plan, result, report.log_path));
 }
 
@@ -131,17 +137,20 @@ void secure_delete_logic(MainWindow& ui) {
     }
     const std::size_t chosen = ui.scan_result->duplicates.size() + ui.scan_result->review.size();
     if (report.trash_failures.empty() && report.ending == ActionEnding::done) {
-        ui.status_label->setText(QStringLiteral("Files sent to Recycle Bin.") + left_text(report));
+        show_status(ui, QStringLiteral("Files sent to Recycle Bin.") + left_text(report));
     } else if (report.trash_failures.empty()) {
-        ui.status_label->setText(
-            QStringLiteral("Secure Delete stopped after %1 files: %2. The log lists them: %3")
-                .arg(report.moved_count())
-                .arg(to_display_text(report.message.c_str()), to_display_path(report.log_path)));
+        show_status(ui,
+                    QStringLiteral("Secure Delete stopped after %1 files: %2. The log lists them: %3")
+                        .arg(report.moved_count())
+                        .arg(to_display_text(report.message.c_str()), to_display_path(report.log_path)),
+                    true);
     } else {
-        ui.status_label->setText(QStringLiteral("%1 of %2 files could not be sent to Recycle Bin.")
-                                     .arg(report.trash_failures.size())
-                                     .arg(chosen) +
-                                 left_text(report));
+        show_status(ui,
+                    QStringLiteral("%1 of %2 files could not be sent to Recycle Bin.")
+                            .arg(report.trash_failures.size())
+                            .arg(chosen) +
+                        left_text(report),
+                    true);
     }
     ui.secure_delete_btn->setEnabled(false);
     ui.move_dup_btn->setEnabled(false);

@@ -27,8 +27,8 @@ void reset_result_labels(MainWindow& ui) {
 }
 
 // Every outcome ends the same way: the bar goes, a new scan can start, and the display can be cleared.
-void leave_scanning_state(MainWindow& ui, const QString& status) {
-    ui.status_label->setText(status);
+void leave_scanning_state(MainWindow& ui, const QString& status, bool failure = false) {
+    show_status(ui, status, failure);
     ui.progress_bar->hide();
     ui.start_btn->setEnabled(true);
     ui.stop_btn->setEnabled(false);
@@ -102,7 +102,7 @@ void start_scan(MainWindow& ui) {
         return;
     }
     ui.progress_bar->show();
-    ui.status_label->setText(QStringLiteral("Scanning..."));
+    show_status(ui, QStringLiteral("Scanning..."));
     ui.start_btn->setEnabled(false);
     ui.stop_btn->setEnabled(true);
     for (QPushButton* button :
@@ -124,13 +124,13 @@ void update_live_counts(MainWindow& ui, std::int64_t scanned, std::int64_t total
         return;
     }
     if (duplicates == -1) {
-        ui.status_label->setText(QStringLiteral("Reading images..."));
+        show_status(ui, QStringLiteral("Reading images..."));
         ui.scanning_label->setText(QStringLiteral("Scanning: %1/%2").arg(scanned).arg(total));
     } else {
         ui.scanning_label->setText(QStringLiteral("Analyzing: %1/%2").arg(scanned).arg(total));
         ui.duplicates_label->setText(QStringLiteral("Analyzing Duplicates: %1").arg(duplicates));
         ui.review_label->setText(QStringLiteral("Analyzing Review: %1").arg(review));
-        ui.status_label->setText(comparing_status(scanned, total));
+        show_status(ui, comparing_status(scanned, total));
     }
     if (total > 0) {
         ui.progress_bar->setRange(0, 100);
@@ -141,7 +141,7 @@ void update_live_counts(MainWindow& ui, std::int64_t scanned, std::int64_t total
 void stop_scan(MainWindow& ui) {
     if (ui.worker != nullptr && ui.worker->isRunning()) {
         ui.worker->stop();
-        ui.status_label->setText(QStringLiteral("Stopping scan... Please wait."));
+        show_status(ui, QStringLiteral("Stopping scan... Please wait."));
     }
     ui.scan_in_progress = false;
     ui.stop_btn->setEnabled(false);
@@ -199,13 +199,18 @@ void scan_finished(MainWindow& ui, const ScanResult& result) {
     leave_scanning_state(ui, QStringLiteral("Scan Completed"));
 }
 
+// The previous scan's results must not stand beside the failure as if they were this folder's; the
+// last complete result itself stays, as after Clear Results.
 void scan_failed(MainWindow& ui, const QString& message) {
-    leave_scanning_state(ui, QStringLiteral("Scan failed: %1").arg(message));
+    reset_result_labels(ui);
+    reset_live_labels(ui);
+    ui.action_result_label->clear();
+    leave_scanning_state(ui, QStringLiteral("Scan failed: %1").arg(message), true);
 }
 
 void clear_results(MainWindow& ui) {
     reset_result_labels(ui);
-    ui.status_label->clear();
+    show_status(ui, QString());
     ui.clear_btn->setEnabled(false);
     ui.action_result_label->clear();
     reset_live_labels(ui);
@@ -213,6 +218,15 @@ void clear_results(MainWindow& ui) {
     ui.move_dup_btn->setEnabled(false);
     ui.move_review_btn->setEnabled(false);
     ui.move_all_btn->setEnabled(false);
+}
+
+void show_status(MainWindow& ui, const QString& text, bool failure) {
+    ui.status_label->setText(text);
+    if (ui.status_label->property("failure").toBool() != failure) {
+        ui.status_label->setProperty("failure", failure);
+        ui.status_label->style()->unpolish(ui.status_label);
+        ui.status_label->style()->polish(ui.status_label);
+    }
 }
 
 void stop_and_wait(MainWindow& ui) {

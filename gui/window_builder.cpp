@@ -58,6 +58,8 @@ void build_folder_rows(MainWindow& ui) {
     ui.line = new QFrame;
     ui.line->setObjectName(QStringLiteral("Separator"));
     ui.line->setFrameShape(QFrame::NoFrame);
+    // The sheet's 2 px border needs 2 px of height to show.
+    ui.line->setFixedHeight(2);
     ui.main_layout->addWidget(ui.line);
 }
 
@@ -94,12 +96,16 @@ void build_scan_rows(MainWindow& ui) {
 
     ui.progress_bar = new QProgressBar;
     ui.progress_bar->setRange(0, 0);  // busy indicator until the first progress call
+    // A thin line, as its sheet means: Fusion ignores the sheet's height and would draw 16 px with text.
+    ui.progress_bar->setFixedHeight(4);
+    ui.progress_bar->setTextVisible(false);
     ui.progress_bar->hide();
     ui.main_layout->addWidget(ui.progress_bar);
 
     auto* status_layout = new QHBoxLayout;
     ui.scanning_label = counts_label(QStringLiteral("Scanning: 0"));
-    ui.scanning_label->setFixedWidth(140);
+    // 140 px at least, wider when the counts need it: "Analyzed Files: 100000/100000" must fit whole.
+    ui.scanning_label->setMinimumWidth(140);
     ui.scanning_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     ui.duplicates_label = counts_label(QStringLiteral("Analyzing Duplicates: 0"));
     ui.review_label = counts_label(QStringLiteral("Analyzing Review: 0"));
@@ -189,6 +195,8 @@ std::unique_ptr<MainWindow> build_main_window() {
     ui->window->setWindowIcon(QIcon(resource_path(QStringLiteral("PWK-Icon.ico"))));
     ui->window->setWindowTitle(QStringLiteral("Pairwick"));
     ui->window->resize(850, 600);
+    // Below this the bottom row's labels are cut.
+    ui->window->setMinimumSize(850, 600);
     ui->window->setStyleSheet(window_style_sheet());
 
     ui->main_layout = new QVBoxLayout(ui->window.get());

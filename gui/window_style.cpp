@@ -15,12 +15,15 @@ QPushButton#primary { background-color: #26FFB1; color: #0D1117; border: none; f
 QPushButton#primary:hover { background-color: #1FE09B; }
 QPushButton#secondary { background-color: #21262D; border: 1px solid #30363D; border-radius: 6px; color: #C9D1D9; font-weight: bold; font-size: 15px; letter-spacing: 0.5px; }
 QPushButton#secondary:hover { background-color: #30363D; border-color: #8B949E; }
+QPushButton:disabled { color: #484F58; border: 1px solid #21262D; }
+QPushButton#primary:disabled { background-color: #1A5C45; color: #0D1117; border: none; }
+QPushButton#secondary:disabled { color: #484F58; border: 1px solid #21262D; }
 QRadioButton::indicator { width: 18px; height: 18px; border-radius: 11px; border: 2px solid #30363D; background-color: #161B22; }
 QRadioButton::indicator:checked { background-color: #26FFB1; border: 2px solid #26FFB1; }
 #Separator { border-top: 2px solid #26FFB1; max-height: 2px; }
 QProgressBar { border: none; background-color: #161B22; height: 4px; }
 QProgressBar::chunk { background-color: #26FFB1; }
-QMessageBox { background-color: #0D1117; icon-size: 40px; }
+QMessageBox { background-color: #0D1117; icon-size: 40px; border: 1px solid #30363D; }
 QMessageBox QLabel { color: #C9D1D9; font-size: 13px; padding-left: 10px; }
 QMessageBox QPushButton { min-width: 70px; font-size: 12px; }
 )");
@@ -30,10 +33,11 @@ QString mini_style_sheet() {
     return QStringLiteral(R"(
 QPushButton { background-color: #21262D; border: 1px solid #30363D; border-radius: 4px; color: #8B949E; font-size: 11px; font-weight: bold; padding: 2px 10px; }
 QPushButton:hover { background-color: #30363D; color: #C9D1D9; }
+QPushButton:disabled { color: #484F58; border: 1px solid #21262D; }
 )");
 }
 
-// The only sheet with a disabled look: after Secure Delete the button must read as spent.
+// After Secure Delete the button must read as spent.
 QString secure_delete_style_sheet() {
     return QStringLiteral(R"(
 QPushButton { background-color: transparent; color: #FF6B6B; border: 1px solid #442D2D; border-radius: 6px; padding: 10px 18px; font-weight: 600; }

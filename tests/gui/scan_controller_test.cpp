@@ -305,8 +305,25 @@ void ScanControllerTest::failing_scan_returns_to_a_startable_state() {
     auto ui = make_window();
     QVERIFY(scan_to_outcome(*ui, folder));
     QVERIFY2(ui->status_label->text().startsWith("Scan failed: "), qPrintable(ui->status_label->text()));
+    QVERIFY(ui->status_label->property("failure").toBool());
     expect_state(*ui, ENDED_WITHOUT_RESULT);
     QVERIFY(!ui->scan_result.has_value());
+
+    // After a complete scan of another folder, a failure clears that folder's results from view; the
+    // last complete result itself is kept.
+    const QString good = dir->filePath("good");
+    write_photo(good + "/a.jpg", 1);
+    write_photo(good + "/copy/a.jpg", 1);
+    write_bytes(good + "/notes.txt", "other");
+    QVERIFY(scan_to_outcome(*ui, good));
+    QCOMPARE(ui->result_duplicates->text(), QStringLiteral("Duplicates Found: 1"));
+    QVERIFY(!ui->status_label->property("failure").toBool());
+    QVERIFY(scan_to_outcome(*ui, folder));
+    QVERIFY(ui->status_label->text().startsWith("Scan failed: "));
+    QCOMPARE(ui->result_duplicates->text(), QStringLiteral("Duplicates Found: 0"));
+    QCOMPARE(ui->result_review->text(), QStringLiteral("Review Required: 0"));
+    QCOMPARE(ui->action_result_label->text(), QString());
+    QVERIFY(ui->scan_result.has_value());
 
     // And a new scan can start and complete.
     QDir(folder).removeRecursively();

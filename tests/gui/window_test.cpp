@@ -1,6 +1,7 @@
 // The window as built: first states, layout proportions, the information boxes, Exit.
 #include <QApplication>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -24,6 +25,12 @@ private slots:
     void support_box();
     void exit_closes_the_window();
     void icon_comes_from_the_data_folder();
+    void sheets_are_in_effect_and_the_window_never_shrinks();
+    void counts_fit_their_label_data();
+    void counts_fit_their_label();
+    void disabled_buttons_look_disabled();
+    void failures_show_in_the_error_colour_data();
+    void failures_show_in_the_error_colour();
 };
 
 void WindowTest::first_state_data() {
@@ -211,6 +218,82 @@ void WindowTest::exit_closes_the_window() {
     QVERIFY(ui->window->isVisible());
     QTest::mouseClick(ui->exit_btn, Qt::LeftButton);
     QVERIFY(!ui->window->isVisible());
+}
+
+void WindowTest::sheets_are_in_effect_and_the_window_never_shrinks() {
+    auto ui = make_window();
+    ui->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(ui->window.get()));
+    QCOMPARE(ui->line->height(), 2);
+    QCOMPARE(ui->progress_bar->minimumHeight(), 4);
+    QCOMPARE(ui->progress_bar->maximumHeight(), 4);
+    QVERIFY(!ui->progress_bar->isTextVisible());
+    QCOMPARE(ui->window->minimumSize(), QSize(850, 600));
+    ui->window->resize(640, 480);
+    QCOMPARE(ui->window->size(), QSize(850, 600));
+    // Message boxes share the window's background; their edge sets them apart from it.
+    QVERIFY(window_style_sheet().contains(
+        QStringLiteral("QMessageBox { background-color: #0D1117; icon-size: 40px; border: 1px solid #30363D; }")));
+}
+
+void WindowTest::counts_fit_their_label_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("first") << "Scanning: 0";
+    QTest::newRow("small") << "Analyzed Files: 16/16";
+    QTest::newRow("thousands") << "Analyzed Files: 1960/1960";
+    QTest::newRow("a large library") << "Analyzed Files: 100000/100000";
+    QTest::newRow("reading") << "Scanning: 100000/100000";
+}
+
+void WindowTest::counts_fit_their_label() {
+    QFETCH(QString, text);
+    auto ui = make_window();
+    ui->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(ui->window.get()));
+    ui->scanning_label->setText(text);
+    QTRY_VERIFY2(ui->scanning_label->width() >= ui->scanning_label->fontMetrics().horizontalAdvance(text),
+                 qPrintable(QString::number(ui->scanning_label->width())));
+    QVERIFY(ui->scanning_label->width() >= 140);
+}
+
+// A disabled button keeps its shape but must not look pressable.
+void WindowTest::disabled_buttons_look_disabled() {
+    auto ui = make_window();
+    ui->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(ui->window.get()));
+    for (QPushButton* button : {ui->start_btn, ui->stop_btn, ui->move_dup_btn, ui->about_btn, ui->browse_btn}) {
+        button->setEnabled(true);
+        const QImage enabled = button->grab().toImage();
+        button->setEnabled(false);
+        const QImage disabled = button->grab().toImage();
+        QVERIFY2(enabled != disabled, qPrintable(button->objectName()));
+        QCOMPARE(disabled.size(), enabled.size());
+    }
+}
+
+void WindowTest::failures_show_in_the_error_colour_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("failure");
+    QTest::newRow("completed") << "Scan Completed" << false;
+    QTest::newRow("moved") << "3 files moved successfully" << false;
+    QTest::newRow("scan failed") << "Scan failed: Cannot write the log" << true;
+    QTest::newRow("move stopped") << "Move stopped after 1 files: gone. The log lists them: /x/log.txt" << true;
+    QTest::newRow("nothing moved") << "No files were moved: the log could not be written: EACCES" << true;
+    QTest::newRow("trash") << "1 of 3 files could not be sent to Recycle Bin." << true;
+}
+
+void WindowTest::failures_show_in_the_error_colour() {
+    QFETCH(QString, text);
+    QFETCH(bool, failure);
+    auto ui = make_window();
+    ui->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(ui->window.get()));
+    show_status(*ui, QStringLiteral("Scan Completed"));
+    show_status(*ui, text, failure);
+    QCOMPARE(ui->status_label->text(), text);
+    QCOMPARE(ui->status_label->property("failure").toBool(), failure);
+    const QColor shown = ui->status_label->palette().color(ui->status_label->foregroundRole());
+    QCOMPARE(shown, failure ? QColor(0xFF, 0x6B, 0x6B) : QColor(0x26, 0xFF, 0xB1));
 }
 
 void WindowTest::icon_comes_from_the_data_folder() {
