@@ -1,7 +1,11 @@
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include "bucket_grouping.h"
 #include "fingerprint_pass.h"
@@ -30,20 +34,66 @@ std::string local_time_text(std::time_t when, const char* format) {
     return {text, length};
 }
 
+// $XDG_STATE_HOME/pairwick, or ~/.local/state/pairwick when it is unset or not absolute; nothing when
+// neither gives a folder.
+std::optional<Path> state_folder() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state != nullptr && state[0] == '/') {
+        return join_path(state, "pairwick");
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') {
+        return join_path(join_path(home, ".local/state"), "pairwick");
+    }
+    return std::nullopt;
+}
+
+// A folder that cannot take the log because the medium is read-only or full, or the folder is not
+// ours to write (a camera card, a disc, a share): the scan only reads, so it must not fail for that.
+bool folder_cannot_take_files(const std::system_error& error) {
+    const int code = error.code().value();
+    return code == EROFS || code == EACCES || code == ENOSPC || code == EDQUOT;
+}
+
+// The last component of the scanned folder, for a log kept away from it.
+std::string folder_name(const Path& folder) {
+    const std::size_t end = folder.find_last_not_of('/');
+    if (end == std::string::npos) {
+        return "root";
+    }
+    const std::size_t slash = folder.rfind('/', end);
+    return folder.substr(slash == std::string::npos ? 0 : slash + 1,
+                         end - (slash == std::string::npos ? 0 : slash + 1) + 1);
+}
+
 // Paths are written as the file system names them: a name that is not UTF-8 keeps its bytes rather
 // than failing the whole scan or being altered beyond recognition. Written whole or not at all, so a
-// full disk leaves neither an empty log nor half of one.
+// full disk leaves neither an empty log nor half of one. When the scanned folder cannot take it, the
+// log goes to the user's state folder, its name holding the folder's.
 Path write_skipped_log(const Path& folder, const PathList& others) {
     const std::time_t now = std::time(nullptr);
-    Path log_path = join_path(folder, "skipped_files_log_" + local_time_text(now, "%H%M%S") + ".txt");
+    const std::string stamp = local_time_text(now, "%H%M%S");
     std::string text = "===== SKIPPED FILES (" + std::to_string(others.size()) + ") =====\n";
     text += "Scan Date: " + local_time_text(now, "%Y-%m-%d %H:%M:%S") + "\n\n";
     for (const Path& path : others) {
         text += path;
         text += '\n';
     }
-    detail::replace_file_atomically(log_path, text);
-    return log_path;
+    Path log_path = join_path(folder, "skipped_files_log_" + stamp + ".txt");
+    try {
+        detail::replace_file_atomically(log_path, text);
+        return log_path;
+    } catch (const std::system_error& error) {
+        const std::optional<Path> elsewhere = state_folder();
+        if (!folder_cannot_take_files(error) || !elsewhere) {
+            throw;
+        }
+        std::error_code ignored;
+        std::filesystem::create_directories(*elsewhere, ignored);
+        log_path = join_path(*elsewhere, "skipped_files_log_" + folder_name(folder) + "_" + stamp + ".txt");
+        detail::replace_file_atomically(log_path, text);
+        return log_path;
+    }
 }
 
 FingerprintStoreHandle open_store(const ScanOptions& options, ScanWorker* worker) {

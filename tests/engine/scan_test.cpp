@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <regex>
 #include <system_error>
@@ -218,6 +219,41 @@ TEST_F(Scan, UnwritableSkippedLogFailsTheScan) {
 }
 
 // A full disk or a failing one once left an empty log behind; a log is now written whole or not at all.
+// A camera card, a disc or a full disk: the scan only reads, so a folder that cannot take the
+// skipped-files log does not fail it. The log goes to the state folder instead, named for the folder;
+// other trouble still fails the scan.
+TEST_F(Scan, AFolderThatCannotTakeTheSkippedLogSendsItToTheStateFolder) {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state == nullptr) {
+        GTEST_SKIP() << "XDG_STATE_HOME must name a private folder (ctest sets it)";
+    }
+    fs::create_directories(root / "card");
+    write_image(path("card/photo.png"), {64, 48, 1});
+    write_file("card/notes.txt", "x");
+    const std::string card = path("card");
+    for (const int error : {EROFS, EACCES, ENOSPC, EDQUOT}) {
+        SCOPED_TRACE(error);
+        sys::ScopedFaultHook read_only([&](sys::CallInfo& info) {
+            return info.call == sys::Call::open && info.path != nullptr && std::string(info.path).starts_with(card)
+                       ? error
+                       : 0;
+        });
+        const ScanResult result = run_cleaner(card, 2);
+        ASSERT_TRUE(result.skipped_log.has_value());
+        EXPECT_EQ(fs::path(*result.skipped_log).parent_path(), fs::path(state) / "pairwick");
+        EXPECT_TRUE(fs::path(*result.skipped_log).filename().string().starts_with("skipped_files_log_card_"))
+            << *result.skipped_log;
+        EXPECT_NE(test::read_file(*result.skipped_log).find(path("card/notes.txt")), std::string::npos);
+        fs::remove(*result.skipped_log);
+    }
+    sys::ScopedFaultHook broken([&](sys::CallInfo& info) {
+        return info.call == sys::Call::open && info.path != nullptr && std::string(info.path).starts_with(card)
+                   ? EIO
+                   : 0;
+    });
+    EXPECT_THROW(run_cleaner(card, 2), std::system_error);
+}
+
 TEST_F(Scan, FailedSkippedLogLeavesNothingBehind) {
     write_image(path("photo.png"), {64, 48, 1});
     write_file("notes.txt", "x");
