@@ -31,21 +31,25 @@ constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_STOPPED = 130;
 
 // Exit status of the actions that followed a complete scan.
-int action_status(ActionOutcome outcome) {
+int action_status(ActionOutcome outcome, std::ostream& out = std::cout) {
     switch (outcome) {
         case ActionOutcome::done:
             return 0;
         case ActionOutcome::trash_failed:
             return EXIT_FAILED;
         case ActionOutcome::stopped:
-            std::cout << "Moves stopped.\n";
+            out << "Moves stopped.\n";
             return EXIT_STOPPED;
     }
     return EXIT_FAILED;
 }
 
 int run_scan(const CliOptions& options, const char* argv0) {
-    if (options.json_file) {
+    // "--json -" gives standard output to the report, so that a script can pipe it; the words for
+    // people go to standard error then.
+    const bool report_to_stdout = options.json_file && *options.json_file == "-";
+    std::ostream& out = report_to_stdout ? std::cerr : std::cout;
+    if (options.json_file && !report_to_stdout) {
         // Fail before a long scan rather than after it.
         check_can_replace(*options.json_file);
     }
@@ -60,19 +64,21 @@ int run_scan(const CliOptions& options, const char* argv0) {
     // a stop for whoever pressed Ctrl-C.
     bool stopped = result.aborted || (result.empty && worker._was_stopped.load());
     worker.finish();
-    print_summary(std::cout, result);
+    print_summary(out, result);
     if (options.list) {
-        print_listing(std::cout, result);
+        print_listing(out, result);
     }
-    if (options.json_file) {
+    if (report_to_stdout) {
+        std::cout << scan_report_text(result) << std::flush;
+    } else if (options.json_file) {
         write_file_atomically(*options.json_file, scan_report_text(result));
     }
     if (stopped) {
-        std::cout << "Scan stopped.\n";
+        out << "Scan stopped.\n";
         return EXIT_STOPPED;
     }
     stop_on_signals.stop_on_every_signal();
-    return action_status(run_actions(options, result, worker._is_running, std::cout));
+    return action_status(run_actions(options, result, worker._is_running, out), out);
 }
 
 int run_undo_request(const std::string& log_path) {

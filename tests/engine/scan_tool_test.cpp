@@ -556,6 +556,17 @@ TEST_F(ScanToolTest, TrashSendsTheFindingsToTheTrash) {
     EXPECT_FALSE(fs::exists(path("tree/Duplicates")));
 }
 
+// A script pipes the report: standard output holds the JSON alone, the summary goes to standard error.
+TEST_F(ScanToolTest, AReportToStandardOutputLeavesItToTheJson) {
+    make_tree();
+    ToolRun run = run_tool({"--json", "-", path("tree")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json report = nlohmann::json::parse(run.out);
+    EXPECT_TRUE(report.contains("duplicates")) << run.out;
+    EXPECT_NE(run.err.find("Files found: "), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(path("-")));
+}
+
 TEST_F(ScanToolTest, DiagnosticsGoToStandardErrorOnlyWhenVerbose) {
     make_tree();
     for (bool verbose : {false, true}) {
