@@ -1,19 +1,102 @@
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
+
+#include <iostream>
 
 #include "gui_test_v5.h"
 
 namespace pairwick::gui {
 
+namespace {
+
+void name_the_application() {
+    QCoreApplication::setApplicationName(QStringLiteral("pairwick"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PAIRWICK_VERSION));
+}
+
+}  // namespace
+
+StartRequest parse_start_arguments(const QStringList& arguments) {
+    name_the_application();
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Finds duplicate and look-alike pictures, videos and audio in a folder tree and moves them "
+                       "out of the way."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("folder"),
+                                 QStringLiteral("The folder to put in the folder field."),
+                                 QStringLiteral("[FOLDER]"));
+    StartRequest request;
+    if (!parser.parse(arguments)) {
+        request.action = StartRequest::Action::usage_error;
+        request.text =
+            QStringLiteral("pairwick: %1\nTry 'pairwick --help' for more information.\n").arg(parser.errorText());
+        return request;
+    }
+    if (parser.isSet(help)) {
+        request.action = StartRequest::Action::help;
+        // The parser names the program by how it was started; the help names it as a user types it.
+        QStringList lines = parser.helpText().split(QLatin1Char('\n'));
+        lines.front() = QStringLiteral("Usage: pairwick [options] [FOLDER]");
+        request.text = lines.join(QLatin1Char('\n'));
+        return request;
+    }
+    if (parser.isSet(version)) {
+        request.action = StartRequest::Action::version;
+        request.text = QStringLiteral("pairwick %1\n").arg(QStringLiteral(PAIRWICK_VERSION));
+        return request;
+    }
+    const QStringList folders = parser.positionalArguments();
+    if (folders.size() > 1) {
+        request.action = StartRequest::Action::usage_error;
+        request.text = QStringLiteral(
+                           "pairwick: only one folder, got '%1' too\nTry 'pairwick --help' for more "
+                           "information.\n")
+                           .arg(folders[1]);
+        return request;
+    }
+    if (!folders.isEmpty()) {
+        request.folder = folders.front();
+    }
+    return request;
+}
+
+void set_application_identity() {
+    name_the_application();
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(DESKTOP_ID));
+}
+
 int run_application(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const StartRequest request = parse_start_arguments(arguments);
+    switch (request.action) {
+        case StartRequest::Action::help:
+        case StartRequest::Action::version:
+            std::cout << request.text.toLocal8Bit().constData() << std::flush;
+            return 0;
+        case StartRequest::Action::usage_error:
+            std::cerr << request.text.toLocal8Bit().constData() << std::flush;
+            return 2;
+        case StartRequest::Action::open:
+            break;
+    }
     set_taskbar_identity();
     QApplication app(argc, argv);
+    set_application_identity();
     init_image_decoding(argv[0]);
     qRegisterMetaType<pairwick::ScanResult>();
     // A missing icon file gives an empty icon: the platform's default shows and nothing is reported.
     QApplication::setWindowIcon(QIcon(resource_path(QStringLiteral("PWK-Icon.ico"))));
     QApplication::setStyle(QStringLiteral("Fusion"));
     std::unique_ptr<MainWindow> ui = build_main_window();
+    if (!request.folder.isEmpty()) {
+        ui->folder_input->setText(request.folder);
+    }
     ui->window->show();
     // The record goes before `app`: its destructor stops and waits for a scan still running.
     return QApplication::exec();

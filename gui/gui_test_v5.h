@@ -119,8 +119,27 @@ QString resource_path(const QString& relative_path);
 // Gives the process its taskbar identity on Windows; does nothing elsewhere and never fails.
 void set_taskbar_identity();
 
-// The program: taskbar identity, application object, icon, style, the window, the event loop. Returns
-// the loop's exit code.
+// The id of the installed desktop entry (and of the icon and metainfo), so docks match the window to it.
+inline constexpr const char* DESKTOP_ID = "example.pairwick.Pairwick";
+
+// What the command line asks of the window program: open the window (with `folder` in the field when
+// one is given), or print `text` (help, version, or a usage error) and exit.
+struct StartRequest {
+    enum class Action { open, help, version, usage_error };
+    Action action = Action::open;
+    QString folder;
+    QString text;
+};
+
+// Parses the arguments, the program's name first. Needs no application object, so --help and
+// --version answer where no display is.
+StartRequest parse_start_arguments(const QStringList& arguments);
+
+// The application's name, version and desktop entry, for the window manager, docks and task switchers.
+void set_application_identity();
+
+// The program: its command line, taskbar identity, application object, icon, style, the window, the
+// event loop. Returns the loop's exit code, or 0 / 2 after answering --help, --version or a bad option.
 int run_application(int argc, char** argv);
 
 // Builds the window with every control in its first state and every handler connected; not yet shown.

@@ -18,4 +18,17 @@ for file in bin/pairwick bin/pairwick-scan share/pairwick/PWK-Icon.ico \
     fi
 done
 desktop-file-validate "$prefix/share/applications/$id.desktop"
+# Docks match the window to its entry by the class the window carries; a folder opens from the menu.
+grep -qx 'StartupWMClass=pairwick' "$prefix/share/applications/$id.desktop"
+grep -qx 'Exec=pairwick %f' "$prefix/share/applications/$id.desktop"
+# One version everywhere, and the window program answers on a terminal without a display.
+no_display=(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=)
+version=$("${no_display[@]}" "$prefix/bin/pairwick" --version)
+version=${version#pairwick }
+if [[ $("$prefix/bin/pairwick-scan" --version) != "pairwick-scan $version" ]] ||
+    ! grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$id.metainfo.xml"; then
+    echo "pairwick $version, $("$prefix/bin/pairwick-scan" --version) and the metainfo disagree" >&2
+    exit 1
+fi
+"${no_display[@]}" "$prefix/bin/pairwick" --help | grep -q '^Usage: pairwick'
 appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml"

@@ -31,6 +31,9 @@ private slots:
     void disabled_buttons_look_disabled();
     void failures_show_in_the_error_colour_data();
     void failures_show_in_the_error_colour();
+    void command_line_data();
+    void command_line();
+    void docks_can_match_the_window_to_its_entry();
 };
 
 void WindowTest::first_state_data() {
@@ -294,6 +297,47 @@ void WindowTest::failures_show_in_the_error_colour() {
     QCOMPARE(ui->status_label->property("failure").toBool(), failure);
     const QColor shown = ui->status_label->palette().color(ui->status_label->foregroundRole());
     QCOMPARE(shown, failure ? QColor(0xFF, 0x6B, 0x6B) : QColor(0x26, 0xFF, 0xB1));
+}
+
+void WindowTest::command_line_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("text");
+    using Action = StartRequest::Action;
+    QTest::newRow("no folder") << QStringList{"pairwick"} << int(Action::open) << ""
+                               << "";
+    QTest::newRow("a folder") << QStringList{"pairwick", "/photos/2024 trip"} << int(Action::open)
+                              << "/photos/2024 trip"
+                              << "";
+    QTest::newRow("a folder named like an option")
+        << QStringList{"pairwick", "--", "-rf"} << int(Action::open) << "-rf"
+        << "";
+    QTest::newRow("help") << QStringList{"pairwick", "--help"} << int(Action::help) << ""
+                          << "Usage: pairwick [options] [FOLDER]";
+    QTest::newRow("version") << QStringList{"pairwick", "--version"} << int(Action::version) << ""
+                             << "pairwick " PAIRWICK_TEST_VERSION "\n";
+    QTest::newRow("unknown option") << QStringList{"pairwick", "--bogus"} << int(Action::usage_error) << ""
+                                    << "pairwick: Unknown option 'bogus'.";
+    QTest::newRow("two folders") << QStringList{"pairwick", "/a", "/b"} << int(Action::usage_error) << ""
+                                 << "pairwick: only one folder, got '/b' too";
+}
+
+void WindowTest::command_line() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, action);
+    QFETCH(QString, folder);
+    QFETCH(QString, text);
+    const StartRequest request = parse_start_arguments(arguments);
+    QCOMPARE(int(request.action), action);
+    QCOMPARE(request.folder, folder);
+    QVERIFY2(text.isEmpty() ? request.text.isEmpty() : request.text.startsWith(text), qPrintable(request.text));
+}
+
+void WindowTest::docks_can_match_the_window_to_its_entry() {
+    set_application_identity();
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("example.pairwick.Pairwick"));
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("pairwick"));
 }
 
 void WindowTest::icon_comes_from_the_data_folder() {
