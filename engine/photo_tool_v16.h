@@ -308,7 +308,8 @@ struct ScanResult {
     std::vector<std::string> errors;
     Path dup_folder;
     Path review_folder;
-    std::int64_t duration = 0;  // whole seconds
+    std::int64_t duration = 0;     // whole seconds
+    double elapsed_seconds = 0.0;  // the same, with its fraction
     std::optional<Path> skipped_log;
     bool aborted = false;
     bool empty = false;                           // only the empty shape sets it

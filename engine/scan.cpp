@@ -212,6 +212,7 @@ ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker, const
 
     if (buckets.empty()) {
         result.duration = seconds_since(start);
+        result.elapsed_seconds = wall_clock_seconds() - start;
         result.empty = true;
         return result;
     }
@@ -233,6 +234,7 @@ ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker, const
         recoverable_bytes += join_outcome(result, outcome, table, media);
         offset += static_cast<std::int64_t>(files.size());
         result.duration = seconds_since(start);
+        result.elapsed_seconds = wall_clock_seconds() - start;
     }
 
     if (!result.inventory.others.empty()) {

@@ -1,5 +1,7 @@
 #include "scan_actions.h"
 
+#include "scan_summary.h"
+
 namespace pairwick::scan_tool {
 
 namespace {
@@ -52,7 +54,7 @@ ActionOutcome dry_run(const ActionRequest& request, const ScanResult& result, st
 }
 
 ActionOutcome trash_findings(const ActionReport& report, std::ostream& out) {
-    out << "Sent " << report.moved_count() << " files to the trash.\n";
+    out << "Sent " << count_of(report.moved_count(), "file", "files") << " to the trash.\n";
     if (!report.trash_failures.empty()) {
         out << report.trash_failures.size()
             << " files could not be sent to the trash; they stay where they are.\n";
@@ -65,11 +67,11 @@ ActionOutcome trash_findings(const ActionReport& report, std::ostream& out) {
 void print_moves(const CliOptions& options, const ActionReport& report, const ScanResult& result,
                  std::ostream& out) {
     if (options.move_duplicates) {
-        out << "Moved " << report.duplicates.moved_count << " duplicates ("
+        out << "Moved " << count_of(report.duplicates.moved_count, "duplicate", "duplicates") << " ("
             << format_size(report.duplicates.recovered_bytes) << ") to " << result.dup_folder << "\n";
     }
     if (options.move_review) {
-        out << "Moved " << report.review.moved_count << " review candidates ("
+        out << "Moved " << count_of(report.review.moved_count, "review candidate", "review candidates") << " ("
             << format_size(report.review.recovered_bytes) << ") to " << result.review_folder << "\n";
     }
 }
@@ -99,7 +101,7 @@ ActionOutcome run_actions(const CliOptions& options, const ScanResult& result, c
             throw std::runtime_error(report.message);
         case ActionEnding::failed:
         case ActionEnding::stopped:
-            out << "Moved " << report.moved_count() << " files before the moves stopped.\n";
+            out << "Moved " << count_of(report.moved_count(), "file", "files") << " before the moves stopped.\n";
             print_left(report.left, out);
             out << "Action log of the moved files: " << report.log_path << "\n";
             if (report.ending == ActionEnding::stopped) {
@@ -127,7 +129,7 @@ ActionOutcome run_undo(const std::string& log_path, const std::atomic<bool>& kee
     if (report.ending == ActionEnding::log_not_made) {
         throw std::runtime_error(report.message);
     }
-    out << "Put back " << report.put_back << " files.\n";
+    out << "Put back " << count_of(report.put_back, "file", "files") << ".\n";
     if (!report.not_put_back.empty()) {
         out << report.not_put_back.size() << " files stay where they are:\n";
         for (const LeftFile& file : report.not_put_back) {

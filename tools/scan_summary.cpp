@@ -1,5 +1,8 @@
 #include "scan_summary.h"
 
+#include <cstdio>
+#include <string>
+
 namespace pairwick::scan_tool {
 
 namespace {
@@ -13,10 +16,31 @@ void print_inventory(std::ostream& out, const ScanResult& result) {
         << "  Others: " << inventory.others.size() << "\n";
 }
 
+// "0 Bytes" reads as "0 bytes" in a sentence; the other units keep their capitals.
+std::string in_words(std::string size) {
+    if (size.ends_with(" Bytes")) {
+        size.replace(size.size() - 5, 1, "b");
+    }
+    return size;
+}
+
+// Under a second a whole count would say "0 s"; tenths say how long it took.
+std::string duration_text(const ScanResult& result) {
+    if (result.elapsed_seconds > 0.0 && result.elapsed_seconds < 1.0) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%.1f s", result.elapsed_seconds);
+        return text;
+    }
+    return std::to_string(result.duration) + " s";
+}
+
 }  // namespace
 
+std::string count_of(std::int64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 void print_summary(std::ostream& out, const ScanResult& result) {
-    out << "\n";
     if (result.empty) {
         out << "No files found to scan\n";
         print_inventory(out, result);
@@ -31,8 +55,8 @@ void print_summary(std::ostream& out, const ScanResult& result) {
     out << "Duplicates: " << result.duplicates.size() << "\n"
         << "Review pairs: " << result.review.size() << "\n"
         << "Errors: " << result.errors.size() << "\n"
-        << "Recoverable size: " << *result.recoverable_size << "\n"
-        << "Duration: " << result.duration << " s\n";
+        << "Recoverable size: " << in_words(*result.recoverable_size) << "\n"
+        << "Duration: " << duration_text(result) << "\n";
     if (result.skipped_log) {
         out << "Skipped files log: " << *result.skipped_log << "\n";
     }

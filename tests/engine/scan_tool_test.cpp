@@ -21,6 +21,7 @@
 #include "cli_options.h"
 #include "scan_actions.h"
 #include "scan_report.h"
+#include "scan_summary.h"
 #include "stop_signals.h"
 #include "sys_calls.h"
 #include "test_support.h"
@@ -432,7 +433,7 @@ TEST_F(ScanToolTest, LinkedDestinationDryRunListAndUndo) {
     ASSERT_FALSE(log.empty()) << run.out;
     run = run_tool({"--undo", log});
     ASSERT_EQ(run.status, 0) << run.err << run.out;
-    EXPECT_NE(run.out.find("Put back 1 files.\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Put back 1 file.\n"), std::string::npos) << run.out;
     EXPECT_TRUE(read_file(path("tree/2019/photo.jpg")) == copy_bytes) << "not put back byte for byte";
     EXPECT_FALSE(fs::exists(path("tree/Duplicates/Images/photo.jpg")));
 }
@@ -537,8 +538,8 @@ TEST_F(ScanToolTest, SignalsAtEveryStepOfTheMovesStopThemCleanly) {
             EXPECT_NE(log.find("===== NOT FINISHED =====\n\n" + std::to_string(moved) + " files moved, then: "),
                       std::string::npos)
                 << log;
-            EXPECT_NE(out.str().find("Moved " + std::to_string(moved) + " files before the moves stopped."),
-                      std::string::npos)
+            const std::string count = moved == 1 ? "1 file" : std::to_string(moved) + " files";
+            EXPECT_NE(out.str().find("Moved " + count + " before the moves stopped."), std::string::npos)
                 << out.str();
         } else {
             EXPECT_EQ(moved, result.duplicates.size());
@@ -552,7 +553,7 @@ TEST_F(ScanToolTest, TrashSendsTheFindingsToTheTrash) {
     ToolRun run = run_tool({"--trash", path("tree")});
     ASSERT_EQ(run.status, 0) << run.err << run.out;
     EXPECT_NE(fs::exists(path("tree/a.jpg")), fs::exists(path("tree/sub/a_copy.jpg")));
-    EXPECT_NE(run.out.find("Sent 1 files to the trash."), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Sent 1 file to the trash."), std::string::npos) << run.out;
     EXPECT_FALSE(fs::exists(path("tree/Duplicates")));
 }
 
@@ -567,6 +568,34 @@ TEST_F(ScanToolTest, AReportToStandardOutputLeavesItToTheJson) {
     EXPECT_FALSE(fs::exists(path("-")));
 }
 
+TEST(ScanSummary, ReadsAsEnglish) {
+    const struct {
+        std::string size;
+        std::int64_t duration;
+        double elapsed;
+        std::string size_line;
+        std::string duration_line;
+    } cases[] = {
+        {"0 Bytes", 0, 0.43, "Recoverable size: 0 bytes\n", "Duration: 0.4 s\n"},
+        {"512 Bytes", 2, 2.7, "Recoverable size: 512 bytes\n", "Duration: 2 s\n"},
+        {"1.5 KB", 0, 0.0, "Recoverable size: 1.5 KB\n", "Duration: 0 s\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        ScanResult result;
+        result.recoverable_size = c.size;
+        result.duration = c.duration;
+        result.elapsed_seconds = c.elapsed;
+        std::ostringstream out;
+        scan_tool::print_summary(out, result);
+        EXPECT_EQ(out.str().rfind("Files found: ", 0), 0U) << out.str();
+        EXPECT_NE(out.str().find(c.size_line), std::string::npos) << out.str();
+        EXPECT_NE(out.str().find(c.duration_line), std::string::npos) << out.str();
+    }
+    EXPECT_EQ(scan_tool::count_of(1, "file", "files"), "1 file");
+    EXPECT_EQ(scan_tool::count_of(0, "file", "files"), "0 files");
+}
+
 TEST_F(ScanToolTest, DiagnosticsGoToStandardErrorOnlyWhenVerbose) {
     make_tree();
     for (bool verbose : {false, true}) {
@@ -578,7 +607,7 @@ TEST_F(ScanToolTest, DiagnosticsGoToStandardErrorOnlyWhenVerbose) {
         ToolRun run = run_tool(args);
         ASSERT_EQ(run.status, 0) << run.err;
         // Standard output holds the summary alone, from its first line.
-        EXPECT_EQ(run.out.rfind("\nFiles found: ", 0), 0U) << run.out;
+        EXPECT_EQ(run.out.rfind("Files found: ", 0), 0U) << run.out;
         EXPECT_EQ(run.out.find("[DEBUG]"), std::string::npos) << run.out;
         EXPECT_EQ(run.out.find("Building cache"), std::string::npos) << run.out;
         for (const char* line : {"\nBuilding cache (threaded)...\n", "\nCache complete.\n",
