@@ -136,6 +136,18 @@ std::string reason_not_kept(const FileStats& copy, const FileStats& kept) {
     return copy.mod_date > kept.mod_date ? "newer" : "the same file";
 }
 
+std::optional<HashDistance> hash_distance(const ScanResult& result, const Path& a, const Path& b) {
+    const auto first = result.scanned.find(a);
+    const auto second = result.scanned.find(b);
+    if (first == result.scanned.end() || second == result.scanned.end() || first->second.media ||
+        second->second.media) {
+        return std::nullopt;
+    }
+    return HashDistance{
+        hamming_distance(PerceptualHash{first->second.print_first}, PerceptualHash{second->second.print_first}),
+        hamming_distance(PerceptualHash{first->second.print_second}, PerceptualHash{second->second.print_second})};
+}
+
 Findings findings_of(const ScanResult& result) {
     Findings findings;
     std::unordered_map<Path, std::size_t> group_of_kept;

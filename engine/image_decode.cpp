@@ -96,7 +96,7 @@ Thumbnail make_thumbnail(const Path& path, int box) {
     Thumbnail thumbnail;
     try {
         const OpenedImage opened = open_image(path);
-        thumbnail.image = colour_thumbnail_with_vips(path, opened.kind, fileno(opened.file.get()), box);
+        thumbnail = colour_thumbnail_with_vips(path, opened.kind, fileno(opened.file.get()), box);
     } catch (const DecodeError& error) {
         thumbnail.error = error.what();
     } catch (const std::bad_alloc&) {

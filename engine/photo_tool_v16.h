@@ -215,6 +215,8 @@ struct ColourImage {
 struct Thumbnail {
     ColourImage image;  // empty when the file could not be read
     std::string error;  // why, in the words of an error line
+    int width = 0;      // the picture's own size, as stored, before any reduction
+    int height = 0;
 };
 
 // The picture at `path` for display: fitting inside box x box, never enlarged, upright, in colour,
@@ -296,6 +298,11 @@ BucketMap split_large_groups(const BucketMap& groups, const StatsMap& stats_cach
 struct ScannedFile {
     FileStats stats;
     FileIdentity identity;
+    // The fingerprint the file was matched by: a picture's two perceptual hashes, or the halves of a
+    // video or audio file's digest.
+    std::uint64_t print_first = 0;
+    std::uint64_t print_second = 0;
+    bool media = false;
 };
 
 struct ScanResult {
@@ -386,6 +393,15 @@ Path really_kept(const ScanResult& result, const Path& master);
 
 // Why `copy` is not kept beside `kept`: "fewer pixels", "smaller file", "newer", or "the same file".
 std::string reason_not_kept(const FileStats& copy, const FileStats& kept);
+
+// How far apart two pictures' fingerprints are: the bits in which their perceptual hashes differ.
+struct HashDistance {
+    int p = 0;  // pHash
+    int d = 0;  // dHash
+};
+
+// The distance between two scanned pictures; nothing when either is not a picture the scan saw.
+std::optional<HashDistance> hash_distance(const ScanResult& result, const Path& a, const Path& b);
 
 enum class GroupKind { duplicates, review };
 

@@ -158,7 +158,9 @@ std::int64_t join_outcome(ScanResult& result, const IdOutcome& numbered, const F
     }
     // What the scan saw of every file named in a group, so that an action later acts only on that file.
     const auto note = [&](FileId file) {
-        result.scanned.insert({media[file], {table.stats[file], table.identities[file]}});
+        const PackedPrint& print = table.prints[file];
+        result.scanned.insert(
+            {media[file], {table.stats[file], table.identities[file], print.first, print.second, print.media}});
     };
     for (FileId file : numbered.strong_moves) {
         note(file);

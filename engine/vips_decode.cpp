@@ -8,6 +8,7 @@
 #include <semaphore>
 #include <shared_mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "decode_support.h"
@@ -69,29 +70,36 @@ GrayImage luma_of(vips::VImage image) {
 
 // Pixels of the picture at `path` (the opened descriptor's name), refused before decoding when no
 // allowed loader reads it or it claims more than a decode may cost.
-std::int64_t checked_pixels(const std::string& path, ImageKind kind) {
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+    std::int64_t pixels() const { return std::int64_t{width} * height; }
+};
+
+PictureSize checked_size(const std::string& path, ImageKind kind) {
     const char* loader = vips_foreign_find_load(path.c_str());
     if (loader == nullptr || !loader_allowed_for(kind, loader)) {
         throw DecodeError("unsupported image format");
     }
-    std::int64_t pixels = 0;
+    PictureSize size;
     {
         vips::VImage header = vips::VImage::new_from_file(
             path.c_str(),
             vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_ERROR));
-        pixels = std::int64_t{header.width()} * header.height();
+        size = {header.width(), header.height()};
     }
+    const std::int64_t pixels = size.pixels();
     check_pixel_limit(pixels);
     if (kind == ImageKind::gif && pixels > MAX_GIF_CANVAS_PIXELS) {
         throw DecodeError("GIF canvas too large: " + std::to_string(pixels) + " pixels, the limit is " +
                           std::to_string(MAX_GIF_CANVAS_PIXELS));
     }
-    return pixels;
+    return size;
 }
 
 DecodedImage decode_with_vips_once(const std::string& path, ImageKind kind) {
     DecodedImage decoded;
-    decoded.pixels = checked_pixels(path, kind);
+    decoded.pixels = checked_size(path, kind).pixels();
     // For a HEIF, `thumbnail` hashes the small preview image stored inside the file when that preview
     // covers the box and has the picture's shape, and decodes the picture otherwise. That is on
     // purpose: a 12-MP HEIC costs about 15 times less CPU from its preview than from its picture, which
@@ -159,8 +167,8 @@ auto with_vips(const std::string& path, ImageKind kind, int fd, Decode decode) -
 }
 
 // The picture as it is shown: turned upright by its orientation tag, in sRGB, flattened on white.
-ColourImage colour_thumbnail_once(const std::string& path, ImageKind kind, int box) {
-    checked_pixels(path, kind);
+Thumbnail colour_thumbnail_once(const std::string& path, ImageKind kind, int box) {
+    const PictureSize size = checked_size(path, kind);
     vips::VImage image = vips::VImage::thumbnail(path.c_str(), box,
                                                  vips::VImage::option()
                                                      ->set("height", box)
@@ -184,7 +192,7 @@ ColourImage colour_thumbnail_once(const std::string& path, ImageKind kind, int b
     std::unique_ptr<void, decltype(&g_free)> memory(image.write_to_memory(&bytes), &g_free);
     const auto* values = static_cast<const unsigned char*>(memory.get());
     colour.rgb.assign(values, values + bytes);
-    return colour;
+    return {std::move(colour), {}, size.width, size.height};
 }
 
 }  // namespace
@@ -194,7 +202,7 @@ DecodedImage decode_with_vips(const std::string& path, ImageKind kind, int fd) {
                      [kind](const std::string& opened) { return decode_with_vips_once(opened, kind); });
 }
 
-ColourImage colour_thumbnail_with_vips(const std::string& path, ImageKind kind, int fd, int box) {
+Thumbnail colour_thumbnail_with_vips(const std::string& path, ImageKind kind, int fd, int box) {
     return with_vips(path, kind, fd,
                      [kind, box](const std::string& opened) { return colour_thumbnail_once(opened, kind, box); });
 }

@@ -24,6 +24,6 @@ DecodedImage decode_with_vips(const std::string& path, ImageKind kind, int fd);
 // The picture as a person sees it, for display: fitting inside box x box, never enlarged, turned
 // upright by its orientation tag, 8-bit sRGB, transparency flattened on white. Same loaders, limits
 // and messages as decode_with_vips.
-ColourImage colour_thumbnail_with_vips(const std::string& path, ImageKind kind, int fd, int box);
+Thumbnail colour_thumbnail_with_vips(const std::string& path, ImageKind kind, int fd, int box);
 
 }  // namespace pairwick

@@ -9,6 +9,8 @@ namespace {
 
 constexpr const char* QUESTION_STYLE =
     "color: #C9D1D9; font-size: 13px; border: none; background: transparent; padding: 10px;";
+constexpr const char* DETAIL_STYLE =
+    "color: #8B949E; font-size: 12px; border: none; background: transparent; padding: 0px 10px 8px 10px;";
 constexpr const char* ANSWER_STYLE =
     "QPushButton { background-color: #21262D; border: 1px solid #30363D; border-radius: 4px; color: #C9D1D9; "
     "font-size: 10px; font-weight: bold; padding: 0px; } QPushButton:hover { background-color: #30363D; }";
@@ -22,7 +24,7 @@ QPushButton* add_answer(QMessageBox& box, const QString& text, QMessageBox::Butt
 
 }  // namespace
 
-bool confirm_action(QWidget* parent, const QString& question) {
+bool confirm_action(QWidget* parent, const QString& question, const QString& detail) {
     QMessageBox box(parent);
     box.setWindowTitle(QStringLiteral("Confirm"));
     box.setMinimumWidth(320);
@@ -39,6 +41,15 @@ bool confirm_action(QWidget* parent, const QString& question) {
         // minimum is carried by the question, which spans the box.
         const QMargins margins = grid->contentsMargins();
         label->setMinimumWidth(box.minimumWidth() - margins.left() - margins.right());
+        // How many files go where, below the question, so that a choice made in the findings window is
+        // seen before it is acted on. The row under the question is the one Qt keeps for its own
+        // informative text, which stays unused.
+        if (!detail.isEmpty()) {
+            auto* where = new QLabel(detail);
+            where->setAlignment(Qt::AlignCenter);
+            where->setStyleSheet(DETAIL_STYLE);
+            grid->addWidget(where, 1, 0, 1, grid->columnCount());
+        }
     }
 
     add_answer(box, QStringLiteral("Yes"), QMessageBox::YesRole);

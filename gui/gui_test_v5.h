@@ -30,6 +30,8 @@ Q_DECLARE_METATYPE(pairwick::ScanResult)
 
 namespace pairwick::gui {
 
+class FindingsWindow;
+
 // Runs one scan on a thread of its own. The engine sees it as its ScanWorker: the engine's progress
 // calls land on the `progress_update` signal itself, which queued connections carry to the window.
 class Worker : public QThread, public ScanWorker {
@@ -97,6 +99,7 @@ struct MainWindow {
     QPushButton* move_review_btn = nullptr;
     QPushButton* move_all_btn = nullptr;
     QPushButton* secure_delete_btn = nullptr;
+    QPushButton* review_findings_btn = nullptr;
     QPushButton* exit_btn = nullptr;
 
     bool scan_in_progress = false;
@@ -104,6 +107,12 @@ struct MainWindow {
     // turns null then; `stop_scan` only needs to know whether the thread still runs.
     QPointer<Worker> worker;
     std::optional<ScanResult> scan_result;
+    // The user's choice over the last complete scan's groups: what the actions move and what stays.
+    std::optional<Findings> findings;
+    // The log of this session's last move or Secure Delete, for Undo Last Move; empty when none.
+    Path last_action_log;
+    // Made on first use; declared after what it shows, so it goes first.
+    std::unique_ptr<FindingsWindow> findings_window;
 
     // Where Browse asks for a folder. Qt's existing-directory chooser unless a test puts another here.
     std::function<QString(QWidget* parent)> choose_folder;
@@ -171,6 +180,10 @@ void scan_finished(MainWindow& ui, const ScanResult& result);
 void scan_failed(MainWindow& ui, const QString& message);
 void clear_results(MainWindow& ui);
 
+// Enables or disables Move Duplicates, Move Review, Move All and Secure Delete, and with them Review
+// Findings, which also stays open while there is a move to undo.
+void set_action_buttons_enabled(MainWindow& ui, bool enabled);
+
 // Bar value for `scanned` of `total` (total > 0): divided first, then scaled, then truncated.
 int progress_percent(std::int64_t scanned, std::int64_t total);
 
@@ -188,9 +201,9 @@ void move_review(MainWindow& ui);
 void move_all(MainWindow& ui);
 void secure_delete_logic(MainWindow& ui);
 
-// The "Confirm" box with `question` centred above Yes and No; true unless the answer was No (Escape and
-// closing the box answer No).
-bool confirm_action(QWidget* parent, const QString& question);
+// The "Confirm" box with `question` centred above Yes and No, and `detail` (when given) below it; true
+// unless the answer was No (Escape and closing the box answer No).
+bool confirm_action(QWidget* parent, const QString& question, const QString& detail = {});
 
 // ---------------------------------------------------------------------------------------------
 // About and Support

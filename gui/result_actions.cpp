@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "findings_window.h"
 #include "gui_test_v5.h"
 
 namespace pairwick::gui {
@@ -47,24 +48,57 @@ QString left_text(const ActionReport& report) {
     return text;
 }
 
+// The user's choice from the findings window; unchanged, it is exactly the scan's own lists.
 ActionRequest request_for(const MainWindow& ui, ActionKind kind, bool duplicates, bool review) {
     ActionRequest request;
     request.kind = kind;
-    request.selection = default_selection(*ui.scan_result, duplicates, review);
+    request.selection = ui.findings.has_value() ? selection_of(*ui.findings, *ui.scan_result, duplicates, review)
+                                                : default_selection(*ui.scan_result, duplicates, review);
     request.log_folder = action_log_folder(ui);
     return request;
+}
+
+// "38 duplicate files go into /photos/Duplicates." and the same for review files.
+QString destination_detail(const ActionRequest& request, const ScanResult& result, bool duplicates, bool review) {
+    QStringList lines;
+    if (duplicates) {
+        lines << QStringLiteral("%1 duplicate files go into %2.")
+                     .arg(request.selection.duplicates.size())
+                     .arg(to_display_path(result.dup_folder));
+    }
+    if (review) {
+        lines << QStringLiteral("%1 review files go into %2.")
+                     .arg(request.selection.review.size())
+                     .arg(to_display_path(result.review_folder));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// An action that moved something can be undone from the findings window.
+void remember_action(MainWindow& ui, const ActionReport& report) {
+    if (!report.log_path.empty() && report.moved_count() > 0) {
+        ui.last_action_log = report.log_path;
+    }
+    if (ui.findings_window != nullptr) {
+        ui.findings_window->refresh_controls();
+    }
 }
 
 // The log is a journal written ahead of every move, so a move that fails part-way still leaves the
 // record of what moved. A log of the same second is never replaced: it may be the only record of an
 // earlier action's moves.
 void run_move_action(MainWindow& ui, const MovePlan& plan) {
-    if (!ui.scan_result.has_value() || !confirm_action(ui.window.get(), QString::fromUtf8(plan.question))) {
+    if (!ui.scan_result.has_value()) {
         return;
     }
     const ScanResult& result = *ui.scan_result;
-    const ActionReport report =
-        run_action(result, request_for(ui, ActionKind::move, plan.moves_duplicates, plan.moves_review));
+    const ActionRequest request = request_for(ui, ActionKind::move, plan.moves_duplicates, plan.moves_review);
+    if (!confirm_action(ui.window.get(), QString::fromUtf8(plan.question),
+                        destination_detail(request, result, plan.moves_duplicates, plan.moves_review))) {
+        return;
+    }
+    const ActionReport report = run_action(result, request);
+    remember_action(ui, report);
     const QString log = to_display_path(report.log_path);
     const QString moved_text = QStringLiteral("%1 files moved successfully").arg(report.moved_count());
     switch (report.ending) {
@@ -102,11 +136,14 @@ void run_move_action(MainWindow& ui, const MovePlan& plan) {
     ui.action_result_label->setText(destination_text(plan, result, report.log_path));
 }
 
-bool confirm_secure_delete(QWidget* parent) {
+bool confirm_secure_delete(QWidget* parent, std::size_t files) {
     const QString text = QStringLiteral(
         "This Secure Delete action will send all detected duplicate and review files to the Recycle Bin.\n\n"
         "You can restore them if needed.\n\nContinue?");
-    return QMessageBox::question(parent, QStringLiteral("Secure Delete"), text) == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Secure Delete"), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setInformativeText(QStringLiteral("%1 files go to the trash.").arg(files));
+    return box.exec() == QMessageBox::Yes;
 }
 
 }  // namespace
@@ -124,10 +161,16 @@ void move_all(MainWindow& ui) {
 }
 
 void secure_delete_logic(MainWindow& ui) {
-    if (!ui.scan_result.has_value() || !confirm_secure_delete(ui.window.get())) {
+    if (!ui.scan_result.has_value()) {
         return;
     }
-    const ActionReport report = run_action(*ui.scan_result, request_for(ui, ActionKind::trash, true, true));
+    const ActionRequest request = request_for(ui, ActionKind::trash, true, true);
+    const std::size_t chosen = request.selection.duplicates.size() + request.selection.review.size();
+    if (!confirm_secure_delete(ui.window.get(), chosen)) {
+        return;
+    }
+    const ActionReport report = run_action(*ui.scan_result, request);
+    remember_action(ui, report);
     if (report.ending == ActionEnding::no_trash || report.ending == ActionEnding::log_not_made) {
         // Nothing was touched: without its log, a trashing could not be undone.
         QMessageBox::critical(
@@ -135,7 +178,6 @@ void secure_delete_logic(MainWindow& ui) {
             QStringLiteral("Secure Delete failed: %1").arg(to_display_text(report.message.c_str())));
         return;
     }
-    const std::size_t chosen = ui.scan_result->duplicates.size() + ui.scan_result->review.size();
     if (report.trash_failures.empty() && report.ending == ActionEnding::done) {
         show_status(ui, QStringLiteral("Files sent to Recycle Bin.") + left_text(report));
     } else if (report.trash_failures.empty()) {
@@ -152,10 +194,7 @@ void secure_delete_logic(MainWindow& ui) {
                         left_text(report),
                     true);
     }
-    ui.secure_delete_btn->setEnabled(false);
-    ui.move_dup_btn->setEnabled(false);
-    ui.move_review_btn->setEnabled(false);
-    ui.move_all_btn->setEnabled(false);
+    set_action_buttons_enabled(ui, false);
 }
 
 }  // namespace pairwick::gui

@@ -3,15 +3,16 @@
 #include <cmath>
 #include <iostream>
 
+#include "findings_window.h"
 #include "gui_test_v5.h"
 
 namespace pairwick::gui {
 
 namespace {
 
-void set_action_buttons_enabled(MainWindow& ui, bool enabled) {
-    for (QPushButton* button : {ui.move_dup_btn, ui.move_review_btn, ui.move_all_btn, ui.secure_delete_btn}) {
-        button->setEnabled(enabled);
+void refresh_findings_window(MainWindow& ui) {
+    if (ui.findings_window != nullptr) {
+        ui.findings_window->refresh_controls();
     }
 }
 
@@ -34,6 +35,8 @@ void leave_scanning_state(MainWindow& ui, const QString& status, bool failure = 
     ui.stop_btn->setEnabled(false);
     ui.clear_btn->setEnabled(true);
     ui.scan_in_progress = false;
+    ui.review_findings_btn->setEnabled(ui.move_dup_btn->isEnabled() || !ui.last_action_log.empty());
+    refresh_findings_window(ui);
 }
 
 void start_worker(MainWindow& ui, const QString& folder_text, int threshold) {
@@ -105,11 +108,10 @@ void start_scan(MainWindow& ui) {
     show_status(ui, QStringLiteral("Scanning..."));
     ui.start_btn->setEnabled(false);
     ui.stop_btn->setEnabled(true);
-    for (QPushButton* button :
-         {ui.move_dup_btn, ui.move_review_btn, ui.move_all_btn, ui.clear_btn, ui.secure_delete_btn}) {
-        button->setEnabled(false);
-    }
+    ui.clear_btn->setEnabled(false);
     ui.scan_in_progress = true;
+    set_action_buttons_enabled(ui, false);
+    refresh_findings_window(ui);
     reset_live_labels(ui);
     start_worker(ui, folder_text, threshold);
 }
@@ -146,7 +148,7 @@ void stop_scan(MainWindow& ui) {
     ui.scan_in_progress = false;
     ui.stop_btn->setEnabled(false);
     ui.clear_btn->setEnabled(true);
-    for (QPushButton* button : {ui.move_dup_btn, ui.move_review_btn, ui.move_all_btn}) {
+    for (QPushButton* button : {ui.move_dup_btn, ui.move_review_btn, ui.move_all_btn, ui.review_findings_btn}) {
         button->setEnabled(false);
     }
 }
@@ -180,7 +182,15 @@ void scan_finished(MainWindow& ui, const ScanResult& result) {
         return;
     }
     ui.scan_in_progress = false;
+    // The findings window shows the findings being replaced; it lets go of them first.
+    if (ui.findings_window != nullptr) {
+        ui.findings_window->drop_findings();
+    }
     ui.scan_result = result;
+    ui.findings = findings_of(result);
+    if (ui.findings_window != nullptr) {
+        ui.findings_window->reload();
+    }
     const Inventory& found = result.inventory;
     const std::size_t analysed = found.images.size() + found.videos.size() + found.audio.size();
     ui.action_result_label->setText(breakdown_text(result));
@@ -214,10 +224,16 @@ void clear_results(MainWindow& ui) {
     ui.clear_btn->setEnabled(false);
     ui.action_result_label->clear();
     reset_live_labels(ui);
-    ui.secure_delete_btn->setEnabled(false);
-    ui.move_dup_btn->setEnabled(false);
-    ui.move_review_btn->setEnabled(false);
-    ui.move_all_btn->setEnabled(false);
+    set_action_buttons_enabled(ui, false);
+}
+
+void set_action_buttons_enabled(MainWindow& ui, bool enabled) {
+    for (QPushButton* button : {ui.move_dup_btn, ui.move_review_btn, ui.move_all_btn, ui.secure_delete_btn}) {
+        button->setEnabled(enabled);
+    }
+    // Undo Last Move lives in the findings window, so the way there stays open while there is a move to
+    // undo, even after Secure Delete has spent the actions.
+    ui.review_findings_btn->setEnabled(enabled || (!ui.last_action_log.empty() && !ui.scan_in_progress));
 }
 
 void show_status(MainWindow& ui, const QString& text, bool failure) {

@@ -1,6 +1,7 @@
 // Renders the real window after a scan, for the README:
-//   QT_QPA_PLATFORM=offscreen pairwick-screenshot OUT.png [FOLDER]
-// Without FOLDER it scans a small generated folder of photos, copies and other files.
+//   QT_QPA_PLATFORM=offscreen pairwick-screenshot [--findings] OUT.png [FOLDER]
+// Without FOLDER it scans a small generated folder of photos, copies and other files. With --findings
+// it renders the findings window instead, comparing the first copy with the file kept.
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -10,7 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <string>
 
+#include "findings_window.h"
 #include "gui_test_v5.h"
 
 namespace {
@@ -55,10 +58,37 @@ QString make_demo_folder(const QTemporaryDir& dir) {
 
 }  // namespace
 
+// Opens the findings window on the second file of the group of `name`, and waits until its pictures
+// are made.
+QWidget* show_findings(pairwick::gui::MainWindow& ui, const QString& name) {
+    using pairwick::gui::FindingsModel;
+    pairwick::gui::open_findings(ui);
+    pairwick::gui::FindingsWindow& findings = *ui.findings_window;
+    FindingsModel& model = *findings.model();
+    for (int group = 0; group < model.rowCount(); ++group) {
+        const QModelIndex row = model.index(group, 0);
+        if (model.data(row).toString().contains(name)) {
+            findings.list->setCurrentIndex(model.index(1, 0, row));
+        }
+    }
+    findings.list->setFocus();
+    for (int round = 0; round < 20; ++round) {
+        QTest::qWait(50);
+        findings.loader->wait_until_idle();
+    }
+    QTest::qWait(100);
+    return &findings;
+}
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    const bool findings = argc > 1 && std::string(argv[1]) == "--findings";
+    if (findings) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2) {
-        std::cerr << "usage: pairwick-screenshot OUT.png [FOLDER]\n";
+        std::cerr << "usage: pairwick-screenshot [--findings] OUT.png [FOLDER]\n";
         return 2;
     }
     pairwick::init_image_decoding(argv[0]);
@@ -75,7 +105,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     QTest::qWait(100);
-    if (!ui->window->grab().save(QString::fromLocal8Bit(argv[1]))) {
+    QWidget* shown = findings ? show_findings(*ui, QStringLiteral("IMG_1002")) : ui->window.get();
+    if (!shown->grab().save(QString::fromLocal8Bit(argv[1]))) {
         std::cerr << "cannot write " << argv[1] << '\n';
         return 1;
     }

@@ -2,6 +2,7 @@
 #include <QFileDialog>
 #include <QIcon>
 
+#include "findings_window.h"
 #include "gui_test_v5.h"
 
 namespace pairwick::gui {
@@ -147,7 +148,9 @@ void build_bottom_row(MainWindow& ui) {
     ui.move_all_btn = named_button(QStringLiteral("Move All"), QStringLiteral("actionBtn"));
     ui.secure_delete_btn = new QPushButton(QStringLiteral("Secure Delete"));
     ui.secure_delete_btn->setStyleSheet(secure_delete_style_sheet());
-    for (QPushButton* button : {ui.move_dup_btn, ui.move_review_btn, ui.move_all_btn, ui.secure_delete_btn}) {
+    ui.review_findings_btn = named_button(QStringLiteral("Review Findings"), QStringLiteral("actionBtn"));
+    for (QPushButton* button :
+         {ui.move_dup_btn, ui.move_review_btn, ui.move_all_btn, ui.secure_delete_btn, ui.review_findings_btn}) {
         button->setEnabled(false);
         bottom_row->addWidget(button);
     }
@@ -168,6 +171,7 @@ void connect_handlers(MainWindow& ui) {
     on_click(ui, ui.move_review_btn, move_review);
     on_click(ui, ui.move_all_btn, move_all);
     on_click(ui, ui.secure_delete_btn, secure_delete_logic);
+    on_click(ui, ui.review_findings_btn, open_findings);
     QObject::connect(ui.exit_btn, &QPushButton::clicked, ui.window.get(), &QWidget::close);
     // The loop ends as soon as the window closes; start winding a running scan down at once, so that
     // the wait at exit is short.

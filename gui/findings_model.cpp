@@ -1,0 +1,423 @@
+#include "findings_model.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QFont>
+#include <QPainter>
+#include <QSize>
+
+#include "gui_test_v5.h"
+#include "thumbnail_loader.h"
+
+namespace pairwick::gui {
+
+namespace {
+
+// Group rows have internal id 0; a file row carries its group's number plus one.
+constexpr quintptr GROUP_ROW = 0;
+
+QString file_name_of(const Path& path) {
+    const std::size_t slash = path.rfind('/');
+    return to_display_path(slash == Path::npos ? path : path.substr(slash + 1));
+}
+
+QString folder_of(const Path& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == Path::npos) {
+        return QStringLiteral(".");
+    }
+    return to_display_path(slash == 0 ? Path("/") : path.substr(0, slash));
+}
+
+QImage placeholder(bool broken) {
+    const int box = FindingsModel::THUMBNAIL_BOX;
+    QImage image(box, box, QImage::Format_RGB888);
+    image.fill(QColor(0x16, 0x1B, 0x22));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x30, 0x36, 0x3D), 1));
+    painter.drawRect(0, 0, box - 1, box - 1);
+    if (broken) {
+        // A red cross: this file could not be read, and the row's tooltip says why.
+        painter.setPen(QPen(QColor(0xFF, 0x6B, 0x6B), 3));
+        painter.drawLine(14, 14, box - 14, box - 14);
+        painter.drawLine(box - 14, 14, 14, box - 14);
+    }
+    return image;
+}
+
+QString date_text(double seconds) {
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000.0))
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+}  // namespace
+
+FindingsModel::FindingsModel(const ScanResult& result, Findings& findings, ThumbnailLoader& loader,
+                             QObject* parent)
+    : QAbstractItemModel(parent),
+      result_(result),
+      findings_(findings),
+      loader_(loader),
+      loading_(placeholder(false)),
+      unreadable_(placeholder(true)) {
+    scan_keepers_.reserve(findings_.groups.size());
+    for (std::size_t group = 0; group < findings_.groups.size(); ++group) {
+        scan_keepers_.push_back(findings_.groups[group].keeper);
+        const PathList& files = findings_.groups[group].files;
+        for (std::size_t file = 0; file < files.size(); ++file) {
+            rows_of_path_.emplace(files[file], std::make_pair(group, file));
+        }
+    }
+    connect(&loader_, &ThumbnailLoader::ready, this, &FindingsModel::thumbnail_ready);
+}
+
+QModelIndex FindingsModel::index(int row, int column, const QModelIndex& parent) const {
+    if (row < 0 || column < 0 || column >= column_count) {
+        return {};
+    }
+    if (!parent.isValid()) {
+        return static_cast<std::size_t>(row) < findings_.groups.size() ? createIndex(row, column, GROUP_ROW)
+                                                                       : QModelIndex();
+    }
+    if (parent.internalId() != GROUP_ROW) {
+        return {};
+    }
+    const auto group = static_cast<std::size_t>(parent.row());
+    if (group >= findings_.groups.size() ||
+        static_cast<std::size_t>(row) >= findings_.groups[group].files.size()) {
+        return {};
+    }
+    return createIndex(row, column, static_cast<quintptr>(group + 1));
+}
+
+QModelIndex FindingsModel::parent(const QModelIndex& child) const {
+    if (!child.isValid() || child.internalId() == GROUP_ROW) {
+        return {};
+    }
+    return createIndex(static_cast<int>(child.internalId() - 1), 0, GROUP_ROW);
+}
+
+int FindingsModel::rowCount(const QModelIndex& parent) const {
+    if (!parent.isValid()) {
+        return static_cast<int>(findings_.groups.size());
+    }
+    if (parent.internalId() != GROUP_ROW || parent.column() != 0) {
+        return 0;
+    }
+    return static_cast<int>(findings_.groups[static_cast<std::size_t>(parent.row())].files.size());
+}
+
+int FindingsModel::columnCount(const QModelIndex& /*parent*/) const {
+    return column_count;
+}
+
+std::optional<FindingsModel::Place> FindingsModel::place_of(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != this) {
+        return std::nullopt;
+    }
+    if (index.internalId() == GROUP_ROW) {
+        return Place{static_cast<std::size_t>(index.row()), std::nullopt};
+    }
+    const std::size_t group = index.internalId() - 1;
+    return Place{group, file_at(group, index.row())};
+}
+
+// The file that stays is shown first; the others follow in their order in the group.
+std::size_t FindingsModel::file_at(std::size_t group, int row) const {
+    const std::size_t keeper = findings_.groups[group].keeper;
+    if (row == 0) {
+        return keeper;
+    }
+    const auto other = static_cast<std::size_t>(row - 1);
+    return other < keeper ? other : other + 1;
+}
+
+int FindingsModel::row_of(std::size_t group, std::size_t file) const {
+    const std::size_t keeper = findings_.groups[group].keeper;
+    if (file == keeper) {
+        return 0;
+    }
+    return static_cast<int>(file < keeper ? file + 1 : file);
+}
+
+QModelIndex FindingsModel::index_of(std::size_t group, std::size_t file, int column) const {
+    return createIndex(row_of(group, file), column, static_cast<quintptr>(group + 1));
+}
+
+QVariant FindingsModel::data(const QModelIndex& index, int role) const {
+    const std::optional<Place> place = place_of(index);
+    if (!place) {
+        return {};
+    }
+    // Every row is as tall as a thumbnail needs, so the view can take one height for all rows: the list
+    // of a large scan then lays out without asking each row.
+    if (role == Qt::SizeHintRole && index.column() == name_column) {
+        return QSize(0, ROW_HEIGHT);
+    }
+    if (!place->file) {
+        return group_data(place->group, index.column(), role);
+    }
+    return file_data(place->group, *place->file, index.column(), role);
+}
+
+QVariant FindingsModel::group_data(std::size_t group, int column, int role) const {
+    const FindingGroup& found = findings_.groups[group];
+    if (column != name_column || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) {
+        if (role == Qt::FontRole && column == name_column) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return {};
+    }
+    const QString kept = file_name_of(found.files[found.keeper]);
+    const auto chosen = static_cast<std::size_t>(std::count(found.move.begin(), found.move.end(), true));
+    if (found.kind == GroupKind::duplicates) {
+        return QStringLiteral("Duplicates of %1: %2 files, %3 to move")
+            .arg(kept)
+            .arg(found.files.size())
+            .arg(chosen);
+    }
+    return QStringLiteral("Look-alikes of %1: %2 files, %3 to move").arg(kept).arg(found.files.size()).arg(chosen);
+}
+
+QVariant FindingsModel::file_data(std::size_t group, std::size_t file, int column, int role) const {
+    const FindingGroup& found = findings_.groups[group];
+    const Path& path = found.files[file];
+    const Path& kept = found.files[found.keeper];
+    const bool is_keeper = file == found.keeper;
+    const auto scanned = result_.scanned.find(path);
+    const FileStats* stats = scanned == result_.scanned.end() ? nullptr : &scanned->second.stats;
+
+    if (role == Qt::CheckStateRole && column == move_column && !is_keeper) {
+        return found.move[file] ? Qt::Checked : Qt::Unchecked;
+    }
+    if (role == Qt::DecorationRole && column == name_column) {
+        return thumbnail_data(path);
+    }
+    if (role == Qt::ToolTipRole && column == name_column) {
+        const std::shared_ptr<const Thumbnail> thumbnail = loader_.find(path, THUMBNAIL_BOX);
+        QString tip = to_display_path(path);
+        if (thumbnail != nullptr && !thumbnail->error.empty()) {
+            tip += QStringLiteral("\nCannot show it: ") + to_display_text(thumbnail->error.c_str());
+        }
+        return tip;
+    }
+    if (role == Qt::ForegroundRole && is_keeper) {
+        return QColor(0x26, 0xFF, 0xB1);
+    }
+    if (role == Qt::AccessibleTextRole && column == move_column) {
+        if (is_keeper) {
+            return QStringLiteral("%1 stays").arg(file_name_of(path));
+        }
+        return QStringLiteral("Move %1").arg(file_name_of(path));
+    }
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) {
+        return {};
+    }
+    switch (column) {
+        case name_column:
+            return file_name_of(path);
+        case move_column:
+            return is_keeper ? QStringLiteral("Kept") : QString();
+        case folder_column:
+            return folder_of(path);
+        case dimensions_column: {
+            const std::shared_ptr<const Thumbnail> thumbnail = loader_.find(path, THUMBNAIL_BOX);
+            if (thumbnail == nullptr) {
+                return QString();
+            }
+            if (!thumbnail->error.empty()) {
+                return QStringLiteral("cannot read");
+            }
+            return QStringLiteral("%1 \u00D7 %2").arg(thumbnail->width).arg(thumbnail->height);
+        }
+        case size_column:
+            return stats == nullptr ? QString() : QString::fromStdString(format_size(stats->size));
+        case date_column:
+            return stats == nullptr ? QString() : date_text(stats->mod_date);
+        case distance_column: {
+            if (is_keeper) {
+                return QString();
+            }
+            if (const std::optional<HashDistance> distance = hash_distance(result_, path, kept)) {
+                return QStringLiteral("p %1, d %2").arg(distance->p).arg(distance->d);
+            }
+            return QStringLiteral("same content");
+        }
+        case reason_column:
+            return reason_text(group, file);
+        default:
+            return {};
+    }
+}
+
+QString FindingsModel::reason_text(std::size_t at, std::size_t file) const {
+    const FindingGroup& group = findings_.groups[at];
+    if (file == group.keeper) {
+        return QStringLiteral("kept");
+    }
+    if (!group.move[file]) {
+        return QStringLiteral("stays: your choice");
+    }
+    if (group.keeper != scan_keepers_[at]) {
+        return QStringLiteral("another file kept: your choice");
+    }
+    if (group.kind == GroupKind::review) {
+        return QStringLiteral("looks alike: for review");
+    }
+    const auto copy = result_.scanned.find(group.files[file]);
+    const auto kept = result_.scanned.find(group.files[group.keeper]);
+    if (copy == result_.scanned.end() || kept == result_.scanned.end()) {
+        return QString();
+    }
+    return QString::fromStdString(reason_not_kept(copy->second.stats, kept->second.stats));
+}
+
+QVariant FindingsModel::thumbnail_data(const Path& path) const {
+    const std::shared_ptr<const Thumbnail> thumbnail = loader_.find(path, THUMBNAIL_BOX);
+    if (thumbnail == nullptr) {
+        loader_.request(path, THUMBNAIL_BOX);
+        return loading_;
+    }
+    if (!thumbnail->error.empty()) {
+        return unreadable_;
+    }
+    return ThumbnailLoader::image_of(thumbnail);
+}
+
+bool FindingsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::CheckStateRole || index.column() != move_column) {
+        return false;
+    }
+    return set_move(index, value.toInt() == Qt::Checked);
+}
+
+Qt::ItemFlags FindingsModel::flags(const QModelIndex& index) const {
+    const std::optional<Place> place = place_of(index);
+    if (!place) {
+        return Qt::NoItemFlags;
+    }
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (place->file && index.column() == move_column && *place->file != findings_.groups[place->group].keeper) {
+        flags |= Qt::ItemIsUserCheckable;
+    }
+    if (place->file) {
+        flags |= Qt::ItemNeverHasChildren;
+    }
+    return flags;
+}
+
+QVariant FindingsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return {};
+    }
+    switch (section) {
+        case name_column:
+            return QStringLiteral("Name");
+        case move_column:
+            return QStringLiteral("Move");
+        case folder_column:
+            return QStringLiteral("Folder");
+        case dimensions_column:
+            return QStringLiteral("Width \u00D7 Height");
+        case size_column:
+            return QStringLiteral("Size");
+        case date_column:
+            return QStringLiteral("Date");
+        case distance_column:
+            return QStringLiteral("Distance");
+        case reason_column:
+            return QStringLiteral("Why not kept");
+        default:
+            return {};
+    }
+}
+
+bool FindingsModel::set_move(const QModelIndex& index, bool move) {
+    const std::optional<Place> place = place_of(index);
+    if (!place || !place->file || !pairwick::set_move(findings_.groups[place->group], *place->file, move)) {
+        return false;
+    }
+    refresh_group(place->group);
+    return true;
+}
+
+bool FindingsModel::toggle_move(const QModelIndex& index) {
+    const std::optional<Place> place = place_of(index);
+    if (!place || !place->file) {
+        return false;
+    }
+    return set_move(index, !findings_.groups[place->group].move[*place->file]);
+}
+
+bool FindingsModel::keep_instead(const QModelIndex& index) {
+    const std::optional<Place> place = place_of(index);
+    if (!place || !place->file || *place->file == findings_.groups[place->group].keeper) {
+        return false;
+    }
+    pairwick::keep_instead(findings_.groups[place->group], *place->file);
+    refresh_group(place->group);
+    return true;
+}
+
+std::size_t FindingsModel::keep_by_rule(KeepRule rule, const Path& folder) {
+    // Rows keep their number and only their contents change, so the view keeps what is expanded.
+    emit layoutAboutToBeChanged();
+    const std::size_t changed = pairwick::keep_by_rule(findings_, result_, rule, folder);
+    emit layoutChanged();
+    emit choices_changed();
+    return changed;
+}
+
+std::size_t FindingsModel::chosen_count() const {
+    std::size_t chosen = 0;
+    for (const FindingGroup& group : findings_.groups) {
+        chosen += static_cast<std::size_t>(std::count(group.move.begin(), group.move.end(), true));
+    }
+    return chosen;
+}
+
+void FindingsModel::refresh_group(std::size_t group) {
+    const QModelIndex group_row = index(static_cast<int>(group), 0);
+    emit dataChanged(group_row, group_row);
+    const int rows = rowCount(group_row);
+    emit dataChanged(index(0, 0, group_row), index(rows - 1, column_count - 1, group_row));
+    emit choices_changed();
+}
+
+void FindingsModel::prefetch(const QModelIndex& first, int count) {
+    QModelIndex at = first;
+    for (int taken = 0; at.isValid() && taken < count;) {
+        if (const std::optional<Place> place = place_of(at); place && place->file) {
+            const Path& path = findings_.groups[place->group].files[*place->file];
+            if (loader_.find(path, THUMBNAIL_BOX) == nullptr) {
+                loader_.request(path, THUMBNAIL_BOX);
+            }
+            ++taken;
+        }
+        // The next row in view order: a group's first file, the next file, or the next group.
+        if (!at.parent().isValid() && rowCount(at.siblingAtColumn(0)) > 0) {
+            at = index(0, 0, at.siblingAtColumn(0));
+        } else if (at.parent().isValid() && at.row() + 1 < rowCount(at.parent())) {
+            at = index(at.row() + 1, 0, at.parent());
+        } else {
+            const int group_row = at.parent().isValid() ? at.parent().row() : at.row();
+            at = index(group_row + 1, 0);
+        }
+    }
+}
+
+void FindingsModel::thumbnail_ready(const QByteArray& path, int box) {
+    if (box != THUMBNAIL_BOX) {
+        return;
+    }
+    const auto [begin, end] = rows_of_path_.equal_range(path.toStdString());
+    for (auto at = begin; at != end; ++at) {
+        const QModelIndex first = index_of(at->second.first, at->second.second, name_column);
+        emit dataChanged(first, first.siblingAtColumn(dimensions_column));
+    }
+}
+
+}  // namespace pairwick::gui

@@ -1,0 +1,101 @@
+// The findings as a tree for the list of the findings window: a row per group, under it a row per
+// file, the file that stays first. The model reads and changes the window's Findings, the one record
+// of the user's choice that the actions act on.
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QImage>
+
+#include <cstddef>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "photo_tool_v16.h"
+
+namespace pairwick::gui {
+
+class ThumbnailLoader;
+
+class FindingsModel : public QAbstractItemModel {
+    Q_OBJECT
+
+public:
+    enum Column {
+        name_column,
+        move_column,
+        folder_column,
+        dimensions_column,
+        size_column,
+        date_column,
+        distance_column,
+        reason_column,
+        column_count
+    };
+    // The size of the pictures in the list.
+    static constexpr int THUMBNAIL_BOX = 48;
+    static constexpr int ROW_HEIGHT = THUMBNAIL_BOX + 4;
+
+    FindingsModel(const ScanResult& result, Findings& findings, ThumbnailLoader& loader,
+                  QObject* parent = nullptr);
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // Where a row stands in the findings: the group, and for a file row the file's place in it.
+    struct Place {
+        std::size_t group = 0;
+        std::optional<std::size_t> file;
+    };
+    std::optional<Place> place_of(const QModelIndex& index) const;
+    // The row of files[file] of `group`.
+    QModelIndex index_of(std::size_t group, std::size_t file, int column = name_column) const;
+
+    const ScanResult& result() const { return result_; }
+    const Findings& findings() const { return findings_; }
+
+    // The user's choices; each refreshes the rows it changes. False when refused (the file that stays
+    // cannot move, so a group never moves its last file).
+    bool set_move(const QModelIndex& index, bool move);
+    bool toggle_move(const QModelIndex& index);
+    bool keep_instead(const QModelIndex& index);
+    std::size_t keep_by_rule(KeepRule rule, const Path& folder = {});
+
+    // Files chosen to move, over all groups.
+    std::size_t chosen_count() const;
+
+    // Asks for the thumbnails of the file rows from `first` on, `count` of them in view order, so that
+    // the rows just beyond the screen are ready when they scroll in.
+    void prefetch(const QModelIndex& first, int count);
+
+signals:
+    void choices_changed();
+
+private:
+    std::size_t file_at(std::size_t group, int row) const;
+    int row_of(std::size_t group, std::size_t file) const;
+    QVariant file_data(std::size_t group, std::size_t file, int column, int role) const;
+    QVariant group_data(std::size_t group, int column, int role) const;
+    QVariant thumbnail_data(const Path& path) const;
+    QString reason_text(std::size_t group, std::size_t file) const;
+    void refresh_group(std::size_t group);
+    void thumbnail_ready(const QByteArray& path, int box);
+
+    const ScanResult& result_;
+    Findings& findings_;
+    ThumbnailLoader& loader_;
+    // The keeper each group had from the scan, to tell a choice of the user's from the scan's.
+    std::vector<std::size_t> scan_keepers_;
+    // Every row a path shows in, for refreshing it when its thumbnail arrives.
+    std::unordered_multimap<Path, std::pair<std::size_t, std::size_t>> rows_of_path_;
+    QImage loading_;
+    QImage unreadable_;
+};
+
+}  // namespace pairwick::gui
