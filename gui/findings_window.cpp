@@ -80,6 +80,7 @@ FindingsWindow::FindingsWindow(MainWindow& ui) : QWidget(ui.window.get(), Qt::Wi
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setIconSize(QSize(FindingsModel::THUMBNAIL_BOX, FindingsModel::THUMBNAIL_BOX));
     list->setExpandsOnDoubleClick(false);
+    list->header()->setAccessibleName(QStringLiteral("Columns of the list"));
     list->installEventFilter(this);
     splitter->addWidget(list);
     auto* panel = new QWidget;
@@ -172,6 +173,12 @@ void FindingsWindow::build_compare_panel(QWidget* panel) {
     properties->setVerticalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Folder"),
                                          QStringLiteral("Width \u00D7 Height"), QStringLiteral("Size"),
                                          QStringLiteral("Date"), QStringLiteral("Distance")});
+    properties->horizontalHeader()->setAccessibleName(QStringLiteral("Compared files"));
+    properties->verticalHeader()->setAccessibleName(QStringLiteral("Properties"));
+    // The table's corner button selects every cell; it has no text for a screen reader to say.
+    if (auto* corner = properties->findChild<QAbstractButton*>()) {
+        corner->setAccessibleName(QStringLiteral("Select all properties"));
+    }
     properties->setEditTriggers(QAbstractItemView::NoEditTriggers);
     properties->setFocusPolicy(Qt::NoFocus);
     properties->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);

@@ -53,6 +53,9 @@ void ThumbnailLoader::work() {
             next = std::move(waiting_.front());
             waiting_.pop_front();
         }
+        if (on_making) {
+            on_making(next.first);
+        }
         auto made = std::make_shared<const Thumbnail>(make_thumbnail(next.first, next.second));
         cache_.put(next.first, next.second, made);
         {

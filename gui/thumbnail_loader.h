@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -38,6 +39,9 @@ public:
     void request(const Path& path, int box);
     // Waits until nothing is waiting or being made (for tests and benchmarks).
     void wait_until_idle();
+
+    // Called on the thread that makes each picture, just before it is made; tests watch it.
+    std::function<void(const Path& path)> on_making;
 
     // A QImage over the thumbnail's pixels, sharing them (no copy); a null image for an error.
     static QImage image_of(const std::shared_ptr<const Thumbnail>& thumbnail);

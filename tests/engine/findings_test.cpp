@@ -118,5 +118,19 @@ TEST(Findings, TheSelectionMovesExactlyTheChosenFiles) {
     EXPECT_TRUE(selection_of(findings, result, false, true).duplicates.empty());
 }
 
+TEST(Findings, HashDistanceIsTheBitsInWhichTwoPicturesDiffer) {
+    ScanResult result;
+    result.scanned.insert({"p1", {{}, {}, 0b1011, 0xF0, false}});
+    result.scanned.insert({"p2", {{}, {}, 0b0001, 0xF3, false}});
+    result.scanned.insert({"clip", {{}, {}, 7, 7, true}});
+    const std::optional<HashDistance> apart = hash_distance(result, "p1", "p2");
+    ASSERT_TRUE(apart.has_value());
+    EXPECT_EQ(apart->p, 2);
+    EXPECT_EQ(apart->d, 2);
+    // A video's digest has no distance, and neither has a file the scan did not see.
+    EXPECT_FALSE(hash_distance(result, "p1", "clip").has_value());
+    EXPECT_FALSE(hash_distance(result, "p1", "elsewhere").has_value());
+}
+
 }  // namespace
 }  // namespace pairwick::test

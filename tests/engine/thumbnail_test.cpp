@@ -29,6 +29,8 @@ TEST_F(Thumbnails, EveryKindTheScanReadsComesOutInColourWithinTheBox) {
         ASSERT_TRUE(thumbnail.error.empty()) << thumbnail.error;
         EXPECT_EQ(thumbnail.image.width, c.width);
         EXPECT_EQ(thumbnail.image.height, c.height);
+        EXPECT_EQ(thumbnail.width, c.picture.width) << "the picture's own size, not the thumbnail's";
+        EXPECT_EQ(thumbnail.height, c.picture.height);
         ASSERT_EQ(thumbnail.image.rgb.size(), static_cast<std::size_t>(c.width * c.height * 3));
         bool coloured = false;
         for (std::size_t i = 0; i + 2 < thumbnail.image.rgb.size() && !coloured; i += 3) {
