@@ -105,25 +105,40 @@ void select_kind(const Findings& findings, GroupKind kind, const std::vector<Pat
     }
 }
 
+// Who displaced whom: each file a duplicate group moved, and that group's master. Made once for a
+// whole result, so following every group's chain costs one lookup a step.
+class KeeperChains {
+public:
+    explicit KeeperChains(const ScanResult& result) {
+        for (const auto& entry : result.dup_groups) {
+            for (const Path& moved : entry.second.moved) {
+                displaced_by_.emplace(moved, &entry.second.master);
+            }
+        }
+    }
+
+    Path kept(const Path& master) const {
+        // A chain never loops in a matcher's result; the set guards against a result made otherwise.
+        std::set<std::string_view> seen{master};
+        const Path* kept = &master;
+        for (auto next = displaced_by_.find(*kept); next != displaced_by_.end();
+             next = displaced_by_.find(*kept)) {
+            if (!seen.insert(*next->second).second) {
+                break;
+            }
+            kept = next->second;
+        }
+        return *kept;
+    }
+
+private:
+    std::unordered_map<std::string_view, const Path*> displaced_by_;
+};
+
 }  // namespace
 
 Path really_kept(const ScanResult& result, const Path& master) {
-    std::unordered_map<std::string_view, const Path*> displaced_by;
-    for (const auto& entry : result.dup_groups) {
-        for (const Path& moved : entry.second.moved) {
-            displaced_by.emplace(moved, &entry.second.master);
-        }
-    }
-    // A chain never loops in a matcher's result; the set guards against a result made otherwise.
-    std::set<Path> seen{master};
-    Path kept = master;
-    for (auto next = displaced_by.find(kept); next != displaced_by.end(); next = displaced_by.find(kept)) {
-        if (!seen.insert(*next->second).second) {
-            break;
-        }
-        kept = *next->second;
-    }
-    return kept;
+    return KeeperChains(result).kept(master);
 }
 
 std::string reason_not_kept(const FileStats& copy, const FileStats& kept) {
@@ -158,8 +173,9 @@ Findings findings_of(const ScanResult& result) {
             findings.groups[group].move.push_back(true);
         }
     };
+    const KeeperChains chains(result);
     for (const auto& [key, group] : result.dup_groups) {
-        const Path kept = really_kept(result, group.master);
+        const Path kept = chains.kept(group.master);
         auto [at, fresh] = group_of_kept.emplace(kept, findings.groups.size());
         if (fresh) {
             findings.groups.push_back({GroupKind::duplicates, {kept}, {false}, 0});

@@ -88,7 +88,7 @@ QModelIndex FindingsModel::index(int row, int column, const QModelIndex& parent)
         static_cast<std::size_t>(row) >= findings_.groups[group].files.size()) {
         return {};
     }
-    return createIndex(row, column, static_cast<quintptr>(group + 1));
+    return createIndex(row, column, static_cast<quintptr>(group) + 1);
 }
 
 QModelIndex FindingsModel::parent(const QModelIndex& child) const {
@@ -142,7 +142,7 @@ int FindingsModel::row_of(std::size_t group, std::size_t file) const {
 }
 
 QModelIndex FindingsModel::index_of(std::size_t group, std::size_t file, int column) const {
-    return createIndex(row_of(group, file), column, static_cast<quintptr>(group + 1));
+    return createIndex(row_of(group, file), column, static_cast<quintptr>(group) + 1);
 }
 
 QVariant FindingsModel::data(const QModelIndex& index, int role) const {

@@ -361,7 +361,7 @@ void FindingsWindow::show_current() {
     const std::size_t keeper = group.keeper;
     // A group row or its kept file compares the kept file with its first copy.
     std::size_t other = place->file.value_or(keeper);
-    if (other == keeper) {
+    if (other == keeper && group.files.size() > 1) {
         other = keeper == 0 ? 1 : 0;
     }
     const Path& kept = group.files[keeper];

@@ -81,6 +81,10 @@ void remember_action(MainWindow& ui, const ActionReport& report) {
     }
     if (ui.findings_window != nullptr) {
         ui.findings_window->refresh_controls();
+        if (report.moved_count() > 0) {
+            ui.findings_window->show_status(
+                QStringLiteral("%1 files were moved; Undo Last Move puts them back.").arg(report.moved_count()));
+        }
     }
 }
 

@@ -37,6 +37,8 @@ public:
     std::shared_ptr<const Thumbnail> find(const Path& path, int box);
     // Asks for it; `ready` follows on the GUI thread once it is made. The newest request goes first.
     void request(const Path& path, int box);
+    // Pixels held in the cache.
+    std::size_t cached_bytes() const { return cache_.bytes(); }
     // Waits until nothing is waiting or being made (for tests and benchmarks).
     void wait_until_idle();
 

@@ -198,9 +198,6 @@ std::unique_ptr<MainWindow> build_main_window() {
     ui->window = std::make_unique<QWidget>();
     ui->window->setWindowIcon(QIcon(resource_path(QStringLiteral("PWK-Icon.ico"))));
     ui->window->setWindowTitle(QStringLiteral("Pairwick"));
-    ui->window->resize(850, 600);
-    // Below this the bottom row's labels are cut.
-    ui->window->setMinimumSize(850, 600);
     ui->window->setStyleSheet(window_style_sheet());
 
     ui->main_layout = new QVBoxLayout(ui->window.get());
@@ -213,6 +210,12 @@ std::unique_ptr<MainWindow> build_main_window() {
     build_result_rows(*ui);
     build_bottom_row(*ui);
     connect_handlers(*ui);
+    // 850 x 600, or wider when the bottom row needs it to show every button's text whole (with Review
+    // Findings it does); never smaller, since below it the labels are cut.
+    ui->window->ensurePolished();
+    const QSize size = ui->window->minimumSizeHint().expandedTo(QSize(850, 600));
+    ui->window->setMinimumSize(size);
+    ui->window->resize(size);
     return ui;
 }
 

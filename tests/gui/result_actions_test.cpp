@@ -265,7 +265,7 @@ void ResultActionsTest::failure_part_way_leaves_the_log_of_what_moved() {
     QCOMPARE(f.ui->action_result_label->text(), label_before);
     // The long text wraps; the window keeps its width.
     QTest::qWait(50);
-    QCOMPARE(f.ui->window->width(), 850);
+    QCOMPARE(f.ui->window->width(), f.ui->window->minimumWidth());
 
     const QByteArray log = read_bytes(log_path);
     const QByteArray record =

@@ -134,7 +134,10 @@ void WindowTest::first_state() {
 void WindowTest::window_title_size_and_level() {
     auto ui = make_window();
     QCOMPARE(ui->window->windowTitle(), QStringLiteral("Pairwick"));
-    QCOMPARE(ui->window->size(), QSize(850, 600));
+    // 850 x 600, widened just enough for the bottom row's six buttons.
+    QCOMPARE(ui->window->size(), ui->window->minimumSize());
+    QCOMPARE(ui->window->height(), 600);
+    QVERIFY(ui->window->width() >= 850 && ui->window->width() < 960);
     QVERIFY(ui->balanced_radio->isChecked());
     QCOMPARE(ui->button_group->checkedId(), 1);
     QCOMPARE(ui->progress_bar->minimum(), 0);
@@ -231,9 +234,15 @@ void WindowTest::sheets_are_in_effect_and_the_window_never_shrinks() {
     QCOMPARE(ui->progress_bar->minimumHeight(), 4);
     QCOMPARE(ui->progress_bar->maximumHeight(), 4);
     QVERIFY(!ui->progress_bar->isTextVisible());
-    QCOMPARE(ui->window->minimumSize(), QSize(850, 600));
+    const QSize opened = ui->window->size();
+    QCOMPARE(ui->window->minimumSize(), opened);
     ui->window->resize(640, 480);
-    QCOMPARE(ui->window->size(), QSize(850, 600));
+    QCOMPARE(ui->window->size(), opened);
+    // Every button of the bottom row shows its whole text.
+    for (QPushButton* button : {ui->move_dup_btn, ui->move_review_btn, ui->move_all_btn, ui->secure_delete_btn,
+                                ui->review_findings_btn, ui->exit_btn}) {
+        QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+    }
     // Message boxes share the window's background; their edge sets them apart from it.
     QVERIFY(window_style_sheet().contains(
         QStringLiteral("QMessageBox { background-color: #0D1117; icon-size: 40px; border: 1px solid #30363D; }")));
