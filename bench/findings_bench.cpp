@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <string>
 
@@ -92,9 +93,7 @@ double thumbnails_per_second(const std::vector<Path>& photos) {
     return static_cast<double>(photos.size()) / (static_cast<double>(wall.nsecsElapsed()) / 1e9);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     pairwick::init_image_decoding(argv[0]);
@@ -177,4 +176,15 @@ int main(int argc, char** argv) {
         steps, scroll_s, static_cast<double>(longest_gap_ns) / 1e6, resident_mib(),
         static_cast<double>(window.loader->cached_bytes()) / (1 << 20));
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "findings_bench: %s\n", error.what());
+        return 1;
+    }
 }

@@ -141,6 +141,16 @@ Path really_kept(const ScanResult& result, const Path& master) {
     return KeeperChains(result).kept(master);
 }
 
+PathList really_kept_all(const ScanResult& result) {
+    const KeeperChains chains(result);
+    PathList kept;
+    kept.reserve(result.dup_groups.size());
+    for (const auto& entry : result.dup_groups) {
+        kept.push_back(chains.kept(entry.second.master));
+    }
+    return kept;
+}
+
 std::string reason_not_kept(const FileStats& copy, const FileStats& kept) {
     if (copy.pixels != kept.pixels) {
         return copy.pixels < kept.pixels ? "fewer pixels" : "more pixels, but displaced";

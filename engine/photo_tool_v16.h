@@ -391,6 +391,9 @@ ActionSelection default_selection(const ScanResult& result, bool duplicates, boo
 // another group, that group's master, and so on to the end of the chain.
 Path really_kept(const ScanResult& result, const Path& master);
 
+// really_kept of every duplicate group's master, in the order of result.dup_groups; one pass for all.
+PathList really_kept_all(const ScanResult& result);
+
 // Why `copy` is not kept beside `kept`: "fewer pixels", "smaller file", "newer", or "the same file".
 std::string reason_not_kept(const FileStats& copy, const FileStats& kept);
 

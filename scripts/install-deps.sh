@@ -12,6 +12,7 @@ PACKAGES=(
     libjpeg-turbo-progs
     qt6-base-dev fonts-dejavu-core
     desktop-file-utils appstream
+    python3-jsonschema
 )
 
 # Extra packages for a caller that asks for them (for example the benchmark corpus).

@@ -56,12 +56,75 @@ ordered_json review_to_json(const std::vector<ReviewPair>& review) {
     return pairs;
 }
 
-ordered_json dup_groups_to_json(const OrderedMap<DuplicateGroup>& groups) {
+// {"p": .., "d": ..} between two pictures; null when either is a video or audio file.
+ordered_json distance_to_json(const ScanResult& result, const Path& a, const Path& b) {
+    const std::optional<HashDistance> distance = hash_distance(result, a, b);
+    return distance ? ordered_json{{"p", distance->p}, {"d", distance->d}} : ordered_json(nullptr);
+}
+
+ordered_json dup_groups_to_json(const ScanResult& result) {
+    const PathList kept = really_kept_all(result);
     ordered_json list = ordered_json::array();
-    for (const auto& [key, group] : groups) {
-        list.push_back({{"master", text_to_json(group.master)}, {"moved", texts_to_json(group.moved)}});
+    std::size_t at = 0;
+    for (const auto& [key, group] : result.dup_groups) {
+        ordered_json distances = ordered_json::array();
+        for (const Path& moved : group.moved) {
+            distances.push_back(distance_to_json(result, moved, group.master));
+        }
+        list.push_back({{"master", text_to_json(group.master)},
+                        {"moved", texts_to_json(group.moved)},
+                        {"kept", text_to_json(kept[at++])},
+                        {"distances", std::move(distances)}});
     }
     return list;
+}
+
+ordered_json review_pairs_to_json(const ScanResult& result) {
+    ordered_json pairs = ordered_json::array();
+    for (const auto& [candidate, reference] : result.review) {
+        const std::optional<HashDistance> distance = hash_distance(result, candidate, reference);
+        pairs.push_back({{"candidate", text_to_json(candidate)},
+                         {"reference", text_to_json(reference)},
+                         {"p", distance ? ordered_json(distance->p) : ordered_json(nullptr)},
+                         {"d", distance ? ordered_json(distance->d) : ordered_json(nullptr)}});
+    }
+    return pairs;
+}
+
+// Every file named in a group, by path, with what the scan read of it.
+ordered_json files_to_json(const ScanResult& result) {
+    std::vector<const OrderedMap<ScannedFile>::value_type*> files;
+    files.reserve(result.scanned.size());
+    for (const auto& entry : result.scanned) {
+        files.push_back(&entry);
+    }
+    std::sort(files.begin(), files.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    ordered_json list = ordered_json::array();
+    for (const auto* file : files) {
+        list.push_back({{"path", text_to_json(file->first)},
+                        {"size", file->second.stats.size},
+                        {"pixels", file->second.stats.pixels}});
+    }
+    return list;
+}
+
+// What moving every duplicate and review candidate would free, as recoverable_size counts it.
+ordered_json recoverable_bytes_to_json(const ScanResult& result) {
+    if (!result.recoverable_size) {
+        return nullptr;
+    }
+    std::int64_t bytes = 0;
+    const auto size_of = [&result](const Path& path) {
+        const auto found = result.scanned.find(path);
+        return found == result.scanned.end() ? std::int64_t{0} : found->second.stats.size;
+    };
+    for (const Path& duplicate : result.duplicates) {
+        bytes += size_of(duplicate);
+    }
+    for (const auto& pair : result.review) {
+        bytes += size_of(pair.first);
+    }
+    return bytes;
 }
 
 ordered_json review_groups_to_json(const OrderedMap<ReviewGroup>& groups) {
@@ -102,11 +165,12 @@ std::string text_from_json(const nlohmann::json& value) {
 
 ordered_json scan_result_to_json(const ScanResult& result) {
     ordered_json report = ordered_json::object();
+    report["schema"] = REPORT_SCHEMA;
     report["duplicates"] = texts_to_json(result.duplicates);
     report["review"] = review_to_json(result.review);
     report["inventory"] = inventory_to_json(result.inventory);
     report["true_total"] = result.true_total;
-    report["dup_groups"] = dup_groups_to_json(result.dup_groups);
+    report["dup_groups"] = dup_groups_to_json(result);
     report["review_groups"] = review_groups_to_json(result.review_groups);
     report["errors"] = texts_to_json(result.errors);
     report["dup_folder"] = text_to_json(result.dup_folder);
@@ -116,6 +180,9 @@ ordered_json scan_result_to_json(const ScanResult& result) {
     report["aborted"] = result.aborted;
     report["empty"] = result.empty;
     report["recoverable_size"] = optional_text_to_json(result.recoverable_size);
+    report["recoverable_bytes"] = recoverable_bytes_to_json(result);
+    report["review_pairs"] = review_pairs_to_json(result);
+    report["files"] = files_to_json(result);
     return report;
 }
 

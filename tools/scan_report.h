@@ -18,8 +18,13 @@ nlohmann::ordered_json text_to_json(const std::string& text);
 // nlohmann::json::exception for a value of another form.
 std::string text_from_json(const nlohmann::json& value);
 
-// Keys follow the record's field order. Maps keep their insertion order as lists of objects; an absent flag is
-// false and an absent text null.
+// The version of the report's layout, its first key. Keys are only ever added within a version.
+inline constexpr int REPORT_SCHEMA = 1;
+
+// Keys follow the record's field order, then what was added for scripts: recoverable_bytes, review_pairs
+// (as objects, with their distances) and files (each grouped file's size and pixels); each duplicate
+// group also names the file really kept and each copy's distance to its master. Maps keep their insertion order as
+// lists of objects; an absent flag is false and an absent text null.
 nlohmann::ordered_json scan_result_to_json(const ScanResult& result);
 
 // The report text.

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <set>
@@ -163,9 +165,11 @@ TEST_F(ScanToolTest, ReportsEveryFieldOfACompleteScanAndMovesNothing) {
     for (const auto& item : report.items()) {
         keys.insert(item.key());
     }
-    EXPECT_EQ(keys, (std::set<std::string>{"duplicates", "review", "inventory", "true_total", "dup_groups",
-                                           "review_groups", "errors", "dup_folder", "review_folder", "duration",
-                                           "skipped_log", "aborted", "empty", "recoverable_size"}));
+    EXPECT_EQ(keys, (std::set<std::string>{"schema", "duplicates", "review", "inventory", "true_total",
+                                           "dup_groups", "review_groups", "errors", "dup_folder", "review_folder",
+                                           "duration", "skipped_log", "aborted", "empty", "recoverable_size",
+                                           "recoverable_bytes", "review_pairs", "files"}));
+    EXPECT_EQ(report["schema"], 1);
     const std::set<std::string> copies{path("tree/a.jpg"), path("tree/sub/a_copy.jpg")};
     ASSERT_EQ(report["duplicates"].size(), 1u);
     EXPECT_TRUE(copies.contains(report["duplicates"][0].get<std::string>()));
@@ -173,7 +177,16 @@ TEST_F(ScanToolTest, ReportsEveryFieldOfACompleteScanAndMovesNothing) {
     const json& group = report["dup_groups"][0];
     EXPECT_EQ((std::set<std::string>{group["master"].get<std::string>(), group["moved"].at(0).get<std::string>()}),
               copies);
+    EXPECT_EQ(group["kept"], group["master"]);
+    EXPECT_EQ(group["distances"], json::parse(R"([{"p": 0, "d": 0}])"));
+    const auto copy_size = static_cast<std::int64_t>(fs::file_size(path("tree/a.jpg")));
+    EXPECT_EQ(report["recoverable_bytes"], copy_size);
+    ASSERT_EQ(report["files"].size(), 2u);
+    EXPECT_EQ(report["files"][0]["path"], path("tree/a.jpg"));
+    EXPECT_EQ(report["files"][0]["size"], copy_size);
+    EXPECT_EQ(report["files"][0]["pixels"], 320 * 240);
     EXPECT_EQ(report["review"], json::array());
+    EXPECT_EQ(report["review_pairs"], json::array());
     EXPECT_EQ(report["true_total"], 4);
     EXPECT_EQ(report["empty"], false);
     EXPECT_EQ(report["aborted"], false);
@@ -698,25 +711,53 @@ TEST(ScanToolOptions, LevelsGiveTheEngineThresholds) {
     }
 }
 
-TEST(ScanToolReport, KeepsGroupOrderAndMarksAbsentFields) {
+// z.jpg kept z_copy.jpg until a.jpg displaced it; c.jpg looks like r.jpg.
+ScanResult hand_made_result() {
     ScanResult result;
     result.review = {{"c.jpg", "r.jpg"}};
     result.dup_groups["z.jpg"] = {"z.jpg", {"z_copy.jpg"}};
-    result.dup_groups["a.jpg"] = {"a.jpg", {"a_copy.jpg", "caf\xe9.jpg"}};
+    result.dup_groups["a.jpg"] = {"a.jpg", {"z.jpg", "caf\xe9.jpg"}};
     result.review_groups["r.jpg"] = {"r.jpg", {"c.jpg"}};
+    result.scanned["z.jpg"] = {{100, 10, 0.0}, {}, 0b0111, 0b1, false};
+    result.scanned["z_copy.jpg"] = {{100, 9, 0.0}, {}, 0b0100, 0b1, false};
+    result.scanned["c.jpg"] = {{50, 5, 0.0}, {}, 0xFF, 0, false};
+    result.scanned["r.jpg"] = {{50, 6, 0.0}, {}, 0x0F, 0, false};
     result.aborted = true;
+    return result;
+}
 
-    json report = json::parse(scan_tool::scan_report_text(result));
+TEST(ScanToolReport, KeepsGroupOrderAndMarksAbsentFields) {
+    json report = json::parse(scan_tool::scan_report_text(hand_made_result()));
 
     EXPECT_EQ(report["review"], json::parse(R"([["c.jpg", "r.jpg"]])"));
-    EXPECT_EQ(report["dup_groups"], json::parse(R"([{"master": "z.jpg", "moved": ["z_copy.jpg"]},
-                              {"master": "a.jpg", "moved": ["a_copy.jpg",
-                                                            {"text": "caf\ufffd.jpg", "hex": "636166e92e6a7067"}]}])"));
+    EXPECT_EQ(report["dup_groups"], json::parse(R"([{"master": "z.jpg", "moved": ["z_copy.jpg"], "kept": "a.jpg",
+                               "distances": [{"p": 2, "d": 0}]},
+                              {"master": "a.jpg", "moved": ["z.jpg", {"text": "caf\ufffd.jpg", "hex": "636166e92e6a7067"}],
+                               "kept": "a.jpg", "distances": [null, null]}])"));
     EXPECT_EQ(report["review_groups"], json::parse(R"([{"reference": "r.jpg", "candidates": ["c.jpg"]}])"));
+    EXPECT_EQ(report["review_pairs"],
+              json::parse(R"([{"candidate": "c.jpg", "reference": "r.jpg", "p": 4, "d": 0}])"));
+    EXPECT_EQ(report["files"][0], json::parse(R"({"path": "c.jpg", "size": 5, "pixels": 50})"));
+    EXPECT_TRUE(report["recoverable_bytes"].is_null());
     EXPECT_EQ(report["aborted"], true);
     EXPECT_EQ(report["empty"], false);
     EXPECT_TRUE(report["skipped_log"].is_null());
     EXPECT_TRUE(report["recoverable_size"].is_null());
+}
+
+TEST_F(ScanToolTest, ReportsFollowTheirPublishedSchema) {
+    make_tree();
+    fs::copy_file(path("tree/a.jpg"), path("tree/bad\xff.jpg"));
+    fs::create_directories(root / "nothing");
+    ASSERT_EQ(run_tool({"--json", path("out/complete.json"), path("tree")}).status, 0);
+    ASSERT_EQ(run_tool({"--json", path("out/empty.json"), path("nothing")}).status, 0);
+    std::ofstream(path("out/hand_made.json")) << scan_tool::scan_report_text(hand_made_result());
+
+    const std::string command = "python3 " PAIRWICK_SOURCE_DIR "/tests/validate_json.py " PAIRWICK_SOURCE_DIR
+                                "/docs/json-report.schema.json " +
+                                path("out/complete.json") + " " + path("out/empty.json") + " " +
+                                path("out/hand_made.json") + " > " + path("out/validation.txt") + " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << read_file(path("out/validation.txt"));
 }
 
 }  // namespace
