@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Pairwick needs to build, test and benchmark.
+# Installs the Debian packages Pairwick needs to build, test and benchmark:
+#   scripts/install-deps.sh [--app] [PACKAGE...]
+# --app: only what building and running the two programs needs (scripts/run.sh, scripts/scan.sh).
+# Further arguments are extra packages a caller needs (for example the benchmark corpus's tools).
 # Idempotent: when everything is present it only checks and prints nothing.
 set -euo pipefail
 
@@ -8,20 +11,28 @@ PACKAGES=(
     libvips-dev libjpeg62-turbo-dev libglib2.0-dev libheif-dev
     libtsl-ordered-map-dev nlohmann-json3-dev
     libsqlite3-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
-    libjpeg-turbo-progs
     qt6-base-dev fonts-dejavu-core
-    desktop-file-utils appstream
-    python3-jsonschema
 )
-
-# Extra packages for a caller that asks for them (for example the benchmark corpus).
+if [[ "${1:-}" == "--app" ]]; then
+    shift
+else
+    PACKAGES+=(
+        libgtest-dev libgmock-dev libbenchmark-dev
+        libjpeg-turbo-progs
+        desktop-file-utils appstream
+        python3-jsonschema
+    )
+fi
 PACKAGES+=("$@")
 
+# One query for all, so that a launch with everything present costs a few milliseconds.
+declare -A installed=()
+while read -r pkg state; do
+    [[ "$state" == "install ok installed" ]] && installed["${pkg%%:*}"]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for pkg in "${PACKAGES[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-    if [[ "$status" != "install ok installed" ]]; then
+    if [[ -z "${installed[$pkg]:-}" ]]; then
         missing+=("$pkg")
     fi
 done

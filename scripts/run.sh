@@ -1,13 +1,7 @@
 #!/usr/bin/env bash
-# Builds Pairwick (release) and opens its window. Installs missing Debian packages first.
-#   scripts/run.sh
+# Opens Pairwick's window: scripts/run.sh [FOLDER]
+# Installs missing Debian packages and builds both programs first when needed; starts at once otherwise.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-
-(
-    cd "$top"
-    bash scripts/install-deps.sh
-    cmake --preset release >/dev/null
-    cmake --build --preset release -j "$(nproc)" --target pairwick >/dev/null
-)
-exec "$top/build/release/bin/pairwick" "$@"
+bash "$top/scripts/app-build.sh"
+exec "$top/build/app/bin/pairwick" "$@"

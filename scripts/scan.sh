@@ -1,15 +1,7 @@
 #!/usr/bin/env bash
-# Builds Pairwick (release) and runs the headless scanner on a folder:
-#   scripts/scan.sh [--level strict|balanced|similar|broad] [--json FILE] [--move-duplicates]
-#                   [--move-review] [--trash] FOLDER
-# Installs missing Debian packages first.
+# Runs the headless scanner, pairwick-scan, with the options it is given (scripts/scan.sh --help).
+# Installs missing Debian packages and builds both programs first when needed; starts at once otherwise.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-
-(
-    cd "$top"
-    bash scripts/install-deps.sh
-    cmake --preset release >/dev/null
-    cmake --build --preset release -j "$(nproc)" --target pairwick-scan >/dev/null
-)
-exec "$top/build/release/tools/pairwick-scan" "$@"
+bash "$top/scripts/app-build.sh"
+exec "$top/build/app/tools/pairwick-scan" "$@"
