@@ -9,7 +9,7 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake pkg-config
     libvips-dev libjpeg62-turbo-dev libglib2.0-dev libheif-dev
-    libtsl-ordered-map-dev nlohmann-json3-dev
+    libtsl-ordered-map-dev nlohmann-json3-dev libcli11-dev help2man
     libsqlite3-dev
     qt6-base-dev fonts-dejavu-core
 )
@@ -20,7 +20,7 @@ else
         libgtest-dev libgmock-dev libbenchmark-dev
         libjpeg-turbo-progs
         desktop-file-utils appstream
-        python3-jsonschema
+        python3-jsonschema man-db
     )
 fi
 PACKAGES+=("$@")

@@ -11,7 +11,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 id=example.pairwick.Pairwick
 for file in bin/pairwick bin/pairwick-scan share/pairwick/PWK-Icon.ico \
     share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
-    share/icons/hicolor/256x256/apps/$id.png share/icons/hicolor/scalable/apps/$id.svg; do
+    share/icons/hicolor/256x256/apps/$id.png share/icons/hicolor/scalable/apps/$id.svg \
+    share/man/man1/pairwick.1 share/man/man1/pairwick-scan.1; do
     if [[ ! -e "$prefix/$file" ]]; then
         echo "not installed: $file" >&2
         exit 1
@@ -32,3 +33,11 @@ if [[ $("$prefix/bin/pairwick-scan" --version) != "pairwick-scan $version" ]] ||
 fi
 "${no_display[@]}" "$prefix/bin/pairwick" --help | grep -q '^Usage: pairwick'
 appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml"
+# The man pages read as man shows them: each names its program and lists its options.
+for program in pairwick pairwick-scan; do
+    page=$(MANWIDTH=100 man --local-file "$prefix/share/man/man1/$program.1" 2>/dev/null || true)
+    if ! grep -q "^NAME" <<<"$page" || ! grep -q -- "--version" <<<"$page"; then
+        echo "the man page of $program does not read as one" >&2
+        exit 1
+    fi
+done

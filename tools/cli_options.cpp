@@ -1,7 +1,9 @@
 #include "cli_options.h"
 
+#include <CLI/CLI.hpp>
+
 #include <array>
-#include <functional>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -17,65 +19,130 @@ struct LevelName {
 // The same four steps the window's radio buttons offer.
 constexpr std::array<LevelName, 4> LEVELS{{{"strict", 0}, {"balanced", 2}, {"similar", 5}, {"broad", 10}}};
 
-// One row per option, so that a new option is a new row and a field in CliOptions. A row without a
-// value handler is a flag: it either sets a field (`set_flag`) or ends parsing with its action.
-struct OptionSpec {
-    std::string_view name;
-    std::function<std::string(CliOptions&, const std::string&)> take_value;  // returns an error or ""
-    CliRequest::Action flag_action = CliRequest::Action::scan;
-    std::function<void(CliOptions&)> set_flag = nullptr;
+// The two forms of the command, above the option list CLI11 writes from the options themselves.
+constexpr const char* USAGE =
+    "Usage: pairwick-scan [OPTION]... FOLDER\n"
+    "  or:  pairwick-scan --undo LOG\n";
+
+constexpr const char* DESCRIPTION =
+    "Finds duplicate and look-alike pictures, videos and audio under FOLDER and prints a summary.\n"
+    "Without an action option nothing is moved or deleted.\n";
+
+constexpr const char* EXIT_STATUS =
+    "Exit status: 0 done, 1 the scan, a move, the log or the report failed, 2 usage error (also a\n"
+    "FOLDER that does not exist or is no folder), 130 stopped by Ctrl-C.";
+
+class HelpFormatter : public CLI::Formatter {
+public:
+    HelpFormatter() {
+        column_width(21);
+        label("OPTIONS", "Options");
+    }
+    std::string make_help(const CLI::App* app, std::string /*name*/, CLI::AppFormatMode mode) const override {
+        return std::string(USAGE) + "\n" + DESCRIPTION + make_groups(app, mode) + "\n" + make_footer(app);
+    }
+    // Options alone, without CLI11's type and default badges: the descriptions say what a value is.
+    std::string make_option_opts(const CLI::Option* option) const override {
+        return option->get_type_size() == 0 ? std::string() : " " + option->get_option_text();
+    }
+    // Descriptions wrapped to fit 92 columns beside the option names, as a terminal shows them.
+    std::string make_option_desc(const CLI::Option* option) const override {
+        return wrapped(option->get_description(), 92 - get_column_width());
+    }
+
+private:
+    static std::string wrapped(const std::string& text, std::size_t width) {
+        std::string out;
+        std::size_t line = 0;
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find(' ', start);
+            if (end == std::string::npos) {
+                end = text.size();
+            }
+            const std::size_t word = end - start;
+            if (line > 0 && line + 1 + word > width) {
+                out += '\n';
+                line = 0;
+            } else if (line > 0) {
+                out += ' ';
+                ++line;
+            }
+            out.append(text, start, word);
+            line += word;
+            start = end + 1;
+        }
+        return out;
+    }
 };
 
-const std::vector<OptionSpec>& option_table() {
-    static const std::vector<OptionSpec> table{
-        {"--level",
-         [](CliOptions& options, const std::string& value) -> std::string {
-             std::optional<int> threshold = level_threshold(value);
-             if (!threshold) {
-                 return "unknown level '" + value + "' (use strict, balanced, similar or broad)";
-             }
-             options.threshold = *threshold;
-             return {};
-         }},
-        {"--json",
-         [](CliOptions& options, const std::string& value) -> std::string {
-             if (value.empty()) {
-                 return "--json needs a file name";
-             }
-             options.json_file = value;
-             return {};
-         }},
-        {"--move-duplicates", nullptr, CliRequest::Action::scan,
-         [](CliOptions& options) { options.move_duplicates = true; }},
-        {"--move-review", nullptr, CliRequest::Action::scan,
-         [](CliOptions& options) { options.move_review = true; }},
-        {"--trash", nullptr, CliRequest::Action::scan, [](CliOptions& options) { options.trash = true; }},
-        {"--dry-run", nullptr, CliRequest::Action::scan, [](CliOptions& options) { options.dry_run = true; }},
-        {"--list", nullptr, CliRequest::Action::scan, [](CliOptions& options) { options.list = true; }},
-        {"--undo",
-         [](CliOptions& options, const std::string& value) -> std::string {
-             if (value.empty()) {
-                 return "--undo needs the log of the action to undo";
-             }
-             options.undo_log = value;
-             return {};
-         }},
-        {"--verbose", nullptr, CliRequest::Action::scan, [](CliOptions& options) { options.verbose = true; }},
-        {"--no-cache", nullptr, CliRequest::Action::scan, [](CliOptions& options) { options.no_cache = true; }},
-        {"--help", nullptr, CliRequest::Action::help},
-        {"-h", nullptr, CliRequest::Action::help},
-        {"--version", nullptr, CliRequest::Action::version},
-    };
-    return table;
-}
+// Everything the command line can say, bound to where each value goes. `help` and `version` end
+// parsing as soon as they are seen, whatever follows.
+struct Parser {
+    CLI::App app{DESCRIPTION, "pairwick-scan"};
+    std::string level;
+    std::vector<std::string> folders;
+    bool help = false;
+    bool version = false;
 
-const OptionSpec* find_option(std::string_view name) {
-    for (const OptionSpec& option : option_table()) {
-        if (option.name == name) {
-            return &option;
+    explicit Parser(CliOptions& options) {
+        app.formatter(std::make_shared<HelpFormatter>());
+        app.footer(EXIT_STATUS);
+        app.set_help_flag();
+        app.allow_extras(false);
+        app.add_option("--level", level,
+                       "how alike two files must be: strict (identical pictures only), balanced (default), "
+                       "similar or broad (loosest)")
+            ->option_text("LEVEL");
+        app.add_option("--json", options.json_file,
+                       "also write the whole result to FILE as JSON; with FILE '-', to standard output, and the "
+                       "summary to standard error")
+            ->option_text("FILE");
+        app.add_flag("--move-duplicates", options.move_duplicates, "move the duplicates into FOLDER/Duplicates");
+        app.add_flag("--move-review", options.move_review, "move the review candidates into FOLDER/For Review");
+        app.add_flag("--trash", options.trash,
+                     "send duplicates and review candidates to the trash. Each action also writes the action log "
+                     "FOLDER/log_YYYYMMDD_HHMMSS.txt, which says where each file went. A file moves only while "
+                     "it is the file that was scanned, and never through a symbolic link.");
+        app.add_flag("--dry-run", options.dry_run,
+                     "with an action: print what it would move and where, touch nothing");
+        app.add_flag("--list", options.list,
+                     "print each group's kept file, then its copies, with size, pixels and why each is not kept; "
+                     "then the review pairs");
+        app.add_option("--undo", options.undo_log,
+                       "put back every file the action that wrote LOG moved or sent to the trash, newest first; "
+                       "writes undo_YYYYMMDD_HHMMSS.txt beside LOG")
+            ->option_text("LOG");
+        app.add_flag("--verbose", options.verbose, "also show the scan's diagnostic lines, on standard error");
+        app.add_flag("--no-cache", options.no_cache,
+                     "read every file afresh: neither use nor update the fingerprints kept from earlier scans (in "
+                     "$XDG_CACHE_HOME/pairwick, by default ~/.cache/pairwick)");
+        app.add_flag("-h,--help", help, "show this text");
+        app.add_flag("--version", version, "show the version");
+        app.add_option("FOLDER", folders, "the folder to scan");
+        for (CLI::Option* option : app.get_options()) {
+            // "--verbose=no" and the like are refused rather than read as a truth value.
+            option->disable_flag_override();
         }
     }
-    return nullptr;
+};
+
+// CLI11's message in the words this tool has always used for the common mistakes.
+std::string plain_message(const CLI::ParseError& error) {
+    std::string message = error.what();
+    const std::size_t colon = message.find(':');
+    if (message.find(" was given a disallowed flag override") != std::string::npos) {
+        return "option '--" + message.substr(0, message.find(' ')) + "' takes no value";
+    }
+    if (message.rfind("--", 0) == 0 && colon != std::string::npos &&
+        message.find(" missing") != std::string::npos) {
+        return "option '" + message.substr(0, colon) + "' needs a value";
+    }
+    if (const auto* extras = dynamic_cast<const CLI::ExtrasError*>(&error); extras != nullptr) {
+        const std::size_t name = message.find(": ");
+        return "unknown option '" + (name == std::string::npos ? message : message.substr(name + 2)) + "'";
+    }
+    return message;
 }
 
 CliRequest usage_error(std::string message) {
@@ -98,47 +165,42 @@ std::optional<int> level_threshold(const std::string& level) {
 
 CliRequest parse_cli(const std::vector<std::string>& args) {
     CliRequest request;
-    std::vector<std::string> folders;
-    bool options_ended = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (options_ended || arg.size() < 2 || arg[0] != '-') {
-            folders.push_back(arg);
-            continue;
-        }
+    // Help and version answer at once, however the rest of the line reads, as they always have.
+    for (const std::string& arg : args) {
         if (arg == "--") {
-            options_ended = true;
-            continue;
+            break;
         }
-        std::size_t equals = arg.find('=');
-        std::string name = arg.substr(0, equals);
-        const OptionSpec* option = find_option(name);
-        if (option == nullptr) {
-            return usage_error("unknown option '" + name + "'");
-        }
-        if (!option->take_value) {
-            if (equals != std::string::npos) {
-                return usage_error("option '" + name + "' takes no value");
-            }
-            if (option->set_flag) {
-                option->set_flag(request.options);
-                continue;
-            }
-            request.action = option->flag_action;
+        if (arg == "--help" || arg == "-h") {
+            request.action = CliRequest::Action::help;
             return request;
         }
-        std::string value;
-        if (equals != std::string::npos) {
-            value = arg.substr(equals + 1);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
-            return usage_error("option '" + name + "' needs a value");
-        }
-        if (std::string error = option->take_value(request.options, value); !error.empty()) {
-            return usage_error(error);
+        if (arg == "--version") {
+            request.action = CliRequest::Action::version;
+            return request;
         }
     }
+    Parser parser(request.options);
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        parser.app.parse(reversed);
+    } catch (const CLI::ParseError& error) {
+        return usage_error(plain_message(error));
+    }
+    if (!parser.level.empty() || parser.app.count("--level") > 0) {
+        const std::optional<int> threshold = level_threshold(parser.level);
+        if (!threshold) {
+            return usage_error("unknown level '" + parser.level + "' (use strict, balanced, similar or broad)");
+        }
+        request.options.threshold = *threshold;
+    }
+    if (request.options.json_file && request.options.json_file->empty()) {
+        return usage_error("--json needs a file name");
+    }
+    if (request.options.undo_log && request.options.undo_log->empty()) {
+        return usage_error("--undo needs the log of the action to undo");
+    }
+    const std::vector<std::string>& folders = parser.folders;
     if (request.options.undo_log) {
         if (!folders.empty()) {
             return usage_error("--undo takes the log alone, no folder");
@@ -161,38 +223,8 @@ CliRequest parse_cli(const std::vector<std::string>& args) {
 }
 
 std::string usage_text() {
-    return "Usage: pairwick-scan [--level strict|balanced|similar|broad] [--json FILE] [--list]\n"
-           "                     [--move-duplicates] [--move-review] [--trash] [--dry-run]\n"
-           "                     [--verbose] [--no-cache] FOLDER\n"
-           "       pairwick-scan --undo LOG\n"
-           "\n"
-           "Finds duplicate and look-alike pictures, videos and audio under FOLDER and prints a summary.\n"
-           "Without an action option nothing is moved or deleted.\n"
-           "\n"
-           "  --level LEVEL      how alike two files must be: strict (identical pictures only),\n"
-           "                     balanced (default), similar or broad (loosest)\n"
-           "  --json FILE        also write the whole result to FILE as JSON; with FILE '-', to\n"
-           "                     standard output, and the summary to standard error\n"
-           "  --move-duplicates  move the duplicates into FOLDER/Duplicates\n"
-           "  --move-review      move the review candidates into FOLDER/For Review\n"
-           "  --trash            send duplicates and review candidates to the trash\n"
-           "                     Each also writes the action log FOLDER/log_YYYYMMDD_HHMMSS.txt,\n"
-           "                     which says where each file went. A file moves only while it is the\n"
-           "                     file that was scanned, and never through a symbolic link.\n"
-           "  --dry-run          with an action: print what it would move and where, touch nothing\n"
-           "  --list             print each group's kept file, then its copies, with size, pixels and\n"
-           "                     why each is not kept; then the review pairs\n"
-           "  --undo LOG         put back every file the action that wrote LOG moved or sent to the\n"
-           "                     trash, newest first; writes undo_YYYYMMDD_HHMMSS.txt beside LOG\n"
-           "  --verbose          also show the scan's diagnostic lines, on standard error\n"
-           "  --no-cache         read every file afresh: neither use nor update the fingerprints kept\n"
-           "                     from earlier scans (in $XDG_CACHE_HOME/pairwick, by default\n"
-           "                     ~/.cache/pairwick)\n"
-           "  --help             show this text\n"
-           "  --version          show the version\n"
-           "\n"
-           "Exit status: 0 done, 1 the scan, a move, the log or the report failed, 2 usage error (also a\n"
-           "FOLDER that does not exist or is no folder), 130 stopped by Ctrl-C.\n";
+    CliOptions unused;
+    return Parser(unused).app.help();
 }
 
 }  // namespace pairwick::scan_tool

@@ -40,7 +40,7 @@ struct Fixture {
             const QString name = QString::fromUtf8(file.name);
             QDir().mkpath(QFileInfo(at(name)).path());
             if (name == "broken.jpg") {
-                write_bytes(at(name), QByteArray("\xFF\xD8\xFF\xE0 cut off in the download", 30));
+                write_bytes(at(name), QByteArray("\xFF\xD8\xFF\xE0 cut off in the download"));
             } else {
                 write_photo(at(name), seed++, 400, 300);
             }
