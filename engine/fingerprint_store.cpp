@@ -21,7 +21,8 @@ namespace pairwick {
 
 namespace {
 
-constexpr int SCHEMA_VERSION = 1;
+// The layout of the store's tables, as PRAGMA user_version records it. 2 added each record's method.
+constexpr int SCHEMA_VERSION = 2;
 // Another scan holds the write lock for one batch, a few milliseconds; a lock held longer belongs to
 // something that is not a scan, and the scan goes on without the store rather than wait for it.
 constexpr int BUSY_TIMEOUT_MS = 2000;
@@ -41,16 +42,25 @@ CREATE TABLE IF NOT EXISTS fingerprints (
     first INTEGER NOT NULL,
     second INTEGER NOT NULL,
     seen_day INTEGER NOT NULL,
-    checksum INTEGER NOT NULL
+    checksum INTEGER NOT NULL,
+    method INTEGER NOT NULL DEFAULT 0
 ) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS fingerprints_by_seen_day ON fingerprints (seen_day);
 CREATE TABLE IF NOT EXISTS store_state (name TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;
-PRAGMA user_version = 1;
 )sql";
 
-constexpr const char* UPSERT_SQL =
-    "INSERT OR REPLACE INTO fingerprints (path, device, inode, size, mtime_ns, ctime_ns, media, pixels, first, "
-    "second, seen_day, checksum) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)";
+// A store of the first layout gains the method column; its records, of method 0, are never reused and
+// are replaced as their files are read again.
+constexpr const char* SCHEMA_1_TO_2 = "ALTER TABLE fingerprints ADD COLUMN method INTEGER NOT NULL DEFAULT 0;";
+
+const std::string& upsert_sql() {
+    static const std::string sql =
+        "INSERT OR REPLACE INTO fingerprints (path, device, inode, size, mtime_ns, ctime_ns, media, pixels, "
+        "first, "
+        "second, seen_day, checksum, method) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, " +
+        std::to_string(FINGERPRINT_METHOD) + ")";
+    return sql;
+}
 constexpr const char* TOUCH_SQL = "UPDATE fingerprints SET seen_day = ?1 WHERE path = ?2 AND seen_day < ?1";
 
 struct ConnectionCloser {
@@ -70,7 +80,8 @@ bool is_damage(int code) {
 std::string lookup_sql() {
     std::string sql =
         "SELECT path, device, inode, size, mtime_ns, ctime_ns, media, pixels, first, second, seen_day, checksum "
-        "FROM fingerprints WHERE path IN (";
+        "FROM fingerprints WHERE method = " +
+        std::to_string(FINGERPRINT_METHOD) + " AND path IN (";
     for (std::size_t i = 0; i < STORE_LOOKUP_BATCH; ++i) {
         sql += i == 0 ? "?" : ", ?";
     }
@@ -130,9 +141,12 @@ std::int64_t query_integer(sqlite3* connection, const char* sql, int& code) {
 
 Connection open_connection(const Path& file, int& code) {
     sqlite3* connection = nullptr;
-    code = sqlite3_open_v2(
-        file.c_str(), &connection,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
+    code = sqlite3_open_v2(file.c_str(), &connection,
+                           // A link in the store's place would make it write into whatever the link names, another
+                           // program's database or a new file wherever a dangling link points.
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
+                               SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOFOLLOW,
+                           nullptr);
     Connection owned(connection);
     if (code == SQLITE_OK) {
         sqlite3_busy_timeout(connection, BUSY_TIMEOUT_MS);
@@ -209,7 +223,8 @@ void give_up(FingerprintStore& store, const std::string& what, int code, bool re
     }
 }
 
-// Creates the tables when the store is new; another scan may be doing the same at this moment.
+// Creates the tables when the store is new, or brings an older layout up to date; another scan may be
+// doing the same at this moment.
 int ensure_schema(sqlite3* connection) {
     int code = execute(connection, "BEGIN IMMEDIATE");
     if (code != SQLITE_OK) {
@@ -218,6 +233,11 @@ int ensure_schema(sqlite3* connection) {
     const std::int64_t version = query_integer(connection, "PRAGMA user_version", code);
     if (code == SQLITE_OK && version == 0) {
         code = execute(connection, SCHEMA);
+    } else if (code == SQLITE_OK && version == 1) {
+        code = execute(connection, SCHEMA_1_TO_2);
+    }
+    if (code == SQLITE_OK && version < SCHEMA_VERSION) {
+        code = execute(connection, ("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION)).c_str());
     }
     if (code == SQLITE_OK) {
         return execute(connection, "COMMIT");
@@ -256,7 +276,7 @@ OpenAttempt attempt_open(const Path& file) {
         (version < SCHEMA_VERSION && (code = ensure_schema(store.writer.get())) != SQLITE_OK)) {
         return fail("cannot prepare it", code);
     }
-    store.upsert = prepare(store.writer.get(), UPSERT_SQL, code);
+    store.upsert = prepare(store.writer.get(), upsert_sql(), code);
     if (code == SQLITE_OK) {
         store.touch = prepare(store.writer.get(), TOUCH_SQL, code);
     }

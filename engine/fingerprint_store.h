@@ -30,6 +30,11 @@ inline constexpr std::int64_t RACY_SECONDS = 3;
 inline constexpr std::int64_t STORE_KEEP_DAYS = 90;
 
 // What the store keeps for one path.
+// How fingerprints are made. Raise it with every change to decoding or hashing that changes what a
+// file's fingerprint is (the fingerprint method test pins today's values and fails on such a change):
+// the store then hands back only fingerprints made the current way, and reads every file once more.
+inline constexpr std::int64_t FINGERPRINT_METHOD = 1;
+
 struct StoredPrint {
     FileIdentity identity;
     PackedPrint print;  // a media digest as its 16 bytes, big-endian, in `first` then `second`

@@ -107,6 +107,49 @@ TEST_F(FingerprintStoreTest, KeepsRecordsAndRefusesOnesWhoseBytesChanged) {
     EXPECT_FALSE(take_store_notice(*store).has_value());
 }
 
+TEST_F(FingerprintStoreTest, ReusesOnlyFingerprintsMadeTheCurrentWay) {
+    const std::vector<StoreRecord> records{record_for("/photos/a.jpg", 1), record_for("/photos/b.jpg", 2)};
+    {
+        FingerprintStoreHandle store = open_fingerprint_store(store_file()).store;
+        ASSERT_TRUE(store);
+        store_save(*store, records, {});
+    }
+    EXPECT_EQ(RawStore(store_file()).integer("SELECT min(method) FROM fingerprints"), FINGERPRINT_METHOD);
+    // A record made another way (an older decoder or hash) is read again from its file.
+    RawStore(store_file())
+        .run("UPDATE fingerprints SET method = " + std::to_string(FINGERPRINT_METHOD - 1) +
+             " WHERE path = CAST('/photos/a.jpg' AS BLOB)");
+    FingerprintStoreHandle store = open_fingerprint_store(store_file()).store;
+    ASSERT_TRUE(store);
+    const auto found = look_up(*store, {"/photos/a.jpg", "/photos/b.jpg"});
+    EXPECT_FALSE(found[0].has_value());
+    expect_same(found[1], records[1]);
+}
+
+TEST_F(FingerprintStoreTest, AStoreOfTheFirstLayoutIsUpgradedAndItsRecordsReadAgain) {
+    fs::create_directories(path("cache/pairwick"));
+    {
+        RawStore old(store_file());
+        old.run(
+            "CREATE TABLE fingerprints (path BLOB PRIMARY KEY NOT NULL, device INTEGER NOT NULL, inode INTEGER "
+            "NOT NULL, size INTEGER NOT NULL, mtime_ns INTEGER NOT NULL, ctime_ns INTEGER NOT NULL, media "
+            "INTEGER NOT NULL, pixels INTEGER NOT NULL, first INTEGER NOT NULL, second INTEGER NOT NULL, "
+            "seen_day INTEGER NOT NULL, checksum INTEGER NOT NULL) WITHOUT ROWID; CREATE TABLE store_state "
+            "(name TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID; INSERT INTO fingerprints "
+            "VALUES (CAST('/photos/a.jpg' AS BLOB), 1, 3, 100, 0, 0, 0, 1000, 5, 6, 0, 0); "
+            "PRAGMA user_version = 1;");
+    }
+    const StoreRecord fresh = record_for("/photos/a.jpg", 4);
+    {
+        OpenedStore opened = open_fingerprint_store(store_file());
+        ASSERT_TRUE(opened.store) << opened.notice;
+        EXPECT_FALSE(look_up(*opened.store, {"/photos/a.jpg"})[0].has_value());
+        store_save(*opened.store, std::span(&fresh, 1), {});
+        expect_same(look_up(*opened.store, {"/photos/a.jpg"})[0], fresh);
+    }
+    EXPECT_EQ(RawStore(store_file()).integer("PRAGMA user_version"), 2);
+}
+
 TEST_F(FingerprintStoreTest, PrunesRecordsNotSeenForNinetyDaysOnceADay) {
     std::int64_t today = 0;
     {
@@ -218,6 +261,18 @@ TEST_F(TroubledStoreTest, GivesTheResultOfAScanWithoutAStore) {
          false},
         {"newer version", [](const std::string& file) { RawStore(file).run("PRAGMA user_version = 7"); }, true,
          false},
+        {"a link to another database",
+         [](const std::string& file) {
+             fs::rename(file, file + ".target");
+             fs::create_symlink(file + ".target", file);
+         },
+         true, false},
+        {"a dangling link",
+         [](const std::string& file) {
+             fs::remove(file);
+             fs::create_symlink(file + ".target", file);
+         },
+         true, false},
         {"held by another program",
          [&holder](const std::string& file) {
              holder = std::make_unique<RawStore>(file);
@@ -247,6 +302,11 @@ TEST_F(TroubledStoreTest, GivesTheResultOfAScanWithoutAStore) {
     }
     EXPECT_EQ(RawStore(path("cases/newer version/fingerprints.sqlite")).integer("PRAGMA user_version"), 7)
         << "a newer program's store is left as it is";
+    // A link is never followed: the database it names is untouched, and none is made where it points.
+    EXPECT_EQ(RawStore(path("cases/a link to another database/fingerprints.sqlite.target"))
+                  .integer("SELECT count(*) FROM fingerprints"),
+              4006);
+    EXPECT_FALSE(fs::exists(path("cases/a dangling link/fingerprints.sqlite.target")));
 }
 
 TEST_F(TroubledStoreTest, NowhereToKeepTheStoreGivesTheSameResult) {
