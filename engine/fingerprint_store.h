@@ -33,7 +33,8 @@ inline constexpr std::int64_t STORE_KEEP_DAYS = 90;
 // How fingerprints are made. Raise it with every change to decoding or hashing that changes what a
 // file's fingerprint is (the fingerprint method test pins today's values and fails on such a change):
 // the store then hands back only fingerprints made the current way, and reads every file once more.
-inline constexpr std::int64_t FINGERPRINT_METHOD = 1;
+// 2: CMYK JPEGs without a profile are read the plain way.
+inline constexpr std::int64_t FINGERPRINT_METHOD = 2;
 
 struct StoredPrint {
     FileIdentity identity;

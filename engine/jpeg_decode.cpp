@@ -236,6 +236,32 @@ int choose_eighths(int width, int height, int target_width, int target_height) {
     return 8;
 }
 
+// True when the file carries an ICC profile (an APP2 marker starting "ICC_PROFILE").
+bool has_icc_profile(const jpeg_decompress_struct& info) {
+    static constexpr char TAG[] = "ICC_PROFILE";
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker != nullptr; marker = marker->next) {
+        if (marker->marker == JPEG_APP0 + 2 && marker->data_length >= sizeof TAG &&
+            std::memcmp(marker->data, TAG, sizeof TAG) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Gray values of CMYK pixels taken the plain way, as browsers show an untagged CMYK JPEG: ink removes
+// light, K from all three. Adobe's writers (and most tools after them) store every value inverted.
+void cmyk_to_gray(const unsigned char* cmyk, std::size_t count, bool inverted, unsigned char* gray) {
+    for (std::size_t i = 0; i < count; ++i, cmyk += 4) {
+        const auto light = [&](int ink) {
+            const int value = inverted ? ink : 255 - ink;
+            const int black = inverted ? cmyk[3] : 255 - cmyk[3];
+            return value * black;  // 0 .. 255 * 255
+        };
+        const int luma = 299 * light(cmyk[0]) + 587 * light(cmyk[1]) + 114 * light(cmyk[2]);
+        gray[i] = static_cast<unsigned char>((luma + 255 * 500) / (255 * 1000));
+    }
+}
+
 // Reads every output row into `pixels`, a few at a time as libjpeg prefers.
 void read_rows(jpeg_decompress_struct& info, unsigned char* pixels) {
     constexpr int MAX_ROWS = 16;
@@ -244,8 +270,8 @@ void read_rows(jpeg_decompress_struct& info, unsigned char* pixels) {
         const int count = std::min<int>(MAX_ROWS, static_cast<int>(info.output_height - info.output_scanline));
         for (int r = 0; r < count; ++r) {
             rows[static_cast<std::size_t>(r)] =
-                pixels +
-                static_cast<std::size_t>(info.output_scanline + static_cast<unsigned>(r)) * info.output_width;
+                pixels + static_cast<std::size_t>(info.output_scanline + static_cast<unsigned>(r)) *
+                             info.output_width * static_cast<unsigned>(info.output_components);
         }
         jpeg_read_scanlines(&info, rows.data(), static_cast<JDIMENSION>(count));
     }
@@ -262,6 +288,8 @@ std::optional<DecodedImage> decode_jpeg(std::FILE* file) {
 
     if (!guarded(state, [&] {
             jpeg_stdio_src(&info, file);
+            // Enough of each APP2 marker to tell an ICC profile, which decides how CMYK is read.
+            jpeg_save_markers(&info, JPEG_APP0 + 2, 16);
             jpeg_read_header(&info, TRUE);
         })) {
         fail();
@@ -270,8 +298,9 @@ std::optional<DecodedImage> decode_jpeg(std::FILE* file) {
     if (coefficients > MAX_JPEG_DECODE_BYTES) {
         throw DecodeError(too_much_memory(coefficients));
     }
-    if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
-        return std::nullopt;  // no grayscale output for these; libvips converts them properly
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    if (cmyk && has_icc_profile(info)) {
+        return std::nullopt;  // libvips converts it through its own profile
     }
     DecodedImage decoded;
     decoded.pixels = std::int64_t{info.image_width} * info.image_height;
@@ -284,7 +313,8 @@ std::optional<DecodedImage> decode_jpeg(std::FILE* file) {
     fit_inside(width, height, HASH_BOX, target_width, target_height);
     info.scale_num = static_cast<unsigned>(choose_eighths(width, height, target_width, target_height));
     info.scale_denom = 8;
-    info.out_color_space = JCS_GRAYSCALE;
+    // libjpeg turns YCCK into CMYK; CMYK has no grayscale output, so its gray is worked out below.
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_GRAYSCALE;
     info.dct_method = JDCT_ISLOW;
     info.mem->max_memory_to_use = static_cast<long>(MAX_JPEG_DECODE_BYTES);
     info.progress = &state.progress;
@@ -298,8 +328,17 @@ std::optional<DecodedImage> decode_jpeg(std::FILE* file) {
     thread_local ScratchBuffer gray_buffer;
     const int scaled_width = static_cast<int>(info.output_width);
     const int scaled_height = static_cast<int>(info.output_height);
-    unsigned char* gray = gray_buffer.get(static_cast<std::size_t>(scaled_width) * scaled_height);
-    if (!guarded(state, [&] { read_rows(info, gray); })) {
+    const std::size_t scaled_pixels = static_cast<std::size_t>(scaled_width) * scaled_height;
+    unsigned char* gray = gray_buffer.get(scaled_pixels);
+    if (cmyk) {
+        thread_local ScratchBuffer cmyk_buffer;
+        unsigned char* inks = cmyk_buffer.get(scaled_pixels * 4);
+        if (!guarded(state, [&] { read_rows(info, inks); })) {
+            fail();
+        }
+        cmyk_to_gray(inks, scaled_pixels, info.saw_Adobe_marker != 0, gray);
+        cmyk_buffer.trim();
+    } else if (!guarded(state, [&] { read_rows(info, gray); })) {
         fail();
     }
     decoded.gray = area_resize(gray, scaled_width, scaled_height, target_width, target_height);

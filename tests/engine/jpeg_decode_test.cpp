@@ -4,10 +4,12 @@
 
 #include <vips/vips8>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "photo_tool_v16.h"
@@ -196,6 +198,44 @@ TEST_F(JpegBounds, ResizedAndConvertedCopiesHashCloseToTheirJpeg) {
             EXPECT_GE(hamming_distance(originals[i], originals[j]), FAR) << i << " and " << j;
         }
     }
+}
+
+// The bits in which two files' pHashes and dHashes differ, the larger of the two.
+int distance(const std::string& a, const std::string& b) {
+    const std::optional<FingerprintRecord> first = process_single_file_threaded(a);
+    const std::optional<FingerprintRecord> second = process_single_file_threaded(b);
+    EXPECT_TRUE(first && first->res_type == RecordType::image) << a;
+    EXPECT_TRUE(second && second->res_type == RecordType::image) << b;
+    if (!first || !second || first->res_type != RecordType::image || second->res_type != RecordType::image) {
+        return 64;
+    }
+    return std::max(hamming_distance(std::get<PerceptualHash>(first->h1), std::get<PerceptualHash>(second->h1)),
+                    hamming_distance(std::get<PerceptualHash>(first->h2), std::get<PerceptualHash>(second->h2)));
+}
+
+// A CMYK JPEG without a profile (plain inverted values, as most tools write them) and one tagged with a
+// CMYK profile both look like the RGB picture they were made from.
+TEST_F(JpegBounds, CmykPicturesHashLikeTheirRgbOriginal) {
+    test::write_image(path("original.png"), {640, 480, 4});
+    const vips::VImage rgb = vips::VImage::new_from_file(path("original.png").c_str());
+    const auto save = [this](const vips::VImage& image, const std::string& name) {
+        image.jpegsave(path(name).c_str(), vips::VImage::option()->set("Q", 90));
+    };
+    save(rgb, "rgb.jpg");
+    // Ink is what light the paper lacks; no black.
+    const vips::VImage inks = (255 - rgb)
+                                  .bandjoin_const({0})
+                                  .cast(VIPS_FORMAT_UCHAR)
+                                  .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_CMYK));
+    save(inks, "untagged_cmyk.jpg");
+    save(rgb.icc_transform("cmyk"), "tagged_cmyk.jpg");
+    ASSERT_EQ(vips::VImage::new_from_file(path("untagged_cmyk.jpg").c_str()).bands(), 4);
+    ASSERT_FALSE(vips::VImage::new_from_file(path("untagged_cmyk.jpg").c_str()).get_typeof("icc-profile-data"));
+    ASSERT_TRUE(vips::VImage::new_from_file(path("tagged_cmyk.jpg").c_str()).get_typeof("icc-profile-data"));
+
+    // Balanced allows 2 bits.
+    EXPECT_LE(distance(path("rgb.jpg"), path("untagged_cmyk.jpg")), 2);
+    EXPECT_LE(distance(path("rgb.jpg"), path("tagged_cmyk.jpg")), 2);
 }
 
 }  // namespace
