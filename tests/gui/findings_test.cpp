@@ -369,6 +369,8 @@ void FindingsTest::thumbnails_are_made_off_the_gui_thread_and_a_broken_file_show
     QCOMPARE(model.data(kept.siblingAtColumn(FindingsModel::dimensions_column)).toString(),
              QStringLiteral("400 \u00D7 300"));
     go.release(100);
+    // Nothing may still be making a picture when the semaphore and the loader go.
+    held.wait_until_idle();
 }
 
 void FindingsTest::keyboard_and_the_compare_kept_in_step() {
