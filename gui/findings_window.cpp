@@ -100,7 +100,11 @@ FindingsWindow::FindingsWindow(MainWindow& ui) : QWidget(ui.window.get(), Qt::Wi
 }
 
 FindingsWindow::~FindingsWindow() {
-    // The loader's last deliveries go to the model; stop them before either goes.
+    // The widgets outlive this body (QWidget deletes them later) and would still signal into it as they
+    // go: the list and scroll bar are let go of here, while the window is still whole.
+    disconnect(list->verticalScrollBar(), nullptr, this, nullptr);
+    drop_findings();
+    // The loader's last deliveries went to the model; stop them before the loader goes.
     delete loader;
     loader = nullptr;
 }
