@@ -16,19 +16,6 @@ namespace {
 // Group rows have internal id 0; a file row carries its group's number plus one.
 constexpr quintptr GROUP_ROW = 0;
 
-QString file_name_of(const Path& path) {
-    const std::size_t slash = path.rfind('/');
-    return to_display_path(slash == Path::npos ? path : path.substr(slash + 1));
-}
-
-QString folder_of(const Path& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == Path::npos) {
-        return QStringLiteral(".");
-    }
-    return to_display_path(slash == 0 ? Path("/") : path.substr(0, slash));
-}
-
 QImage placeholder(bool broken) {
     const int box = FindingsModel::THUMBNAIL_BOX;
     QImage image(box, box, QImage::Format_RGB888);
@@ -46,12 +33,32 @@ QImage placeholder(bool broken) {
     return image;
 }
 
-QString date_text(double seconds) {
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000.0))
-        .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}  // namespace
+
+QString file_name_of(const Path& path) {
+    const std::size_t slash = path.rfind('/');
+    return to_display_path(slash == Path::npos ? path : path.substr(slash + 1));
 }
 
-}  // namespace
+QString folder_of(const Path& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == Path::npos) {
+        return QStringLiteral(".");
+    }
+    return to_display_path(slash == 0 ? Path("/") : path.substr(0, slash));
+}
+
+QString date_text(double seconds, bool with_seconds) {
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000.0))
+        .toString(with_seconds ? QStringLiteral("yyyy-MM-dd HH:mm:ss") : QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+QString distance_text(const ScanResult& result, const Path& file, const Path& kept) {
+    if (const std::optional<HashDistance> distance = hash_distance(result, file, kept)) {
+        return QStringLiteral("p %1, d %2").arg(distance->p).arg(distance->d);
+    }
+    return QStringLiteral("same content");
+}
 
 FindingsModel::FindingsModel(const ScanResult& result, Findings& findings, ThumbnailLoader& loader,
                              QObject* parent)
@@ -238,13 +245,7 @@ QVariant FindingsModel::file_data(std::size_t group, std::size_t file, int colum
         case date_column:
             return stats == nullptr ? QString() : date_text(stats->mod_date);
         case distance_column: {
-            if (is_keeper) {
-                return QString();
-            }
-            if (const std::optional<HashDistance> distance = hash_distance(result_, path, kept)) {
-                return QStringLiteral("p %1, d %2").arg(distance->p).arg(distance->d);
-            }
-            return QStringLiteral("same content");
+            return is_keeper ? QString() : distance_text(result_, path, kept);
         }
         case reason_column:
             return reason_text(group, file);

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModel>
 #include <QImage>
+#include <QString>
 
 #include <cstddef>
 #include <optional>
@@ -16,6 +17,13 @@
 namespace pairwick::gui {
 
 class ThumbnailLoader;
+
+// How the findings show a file: its name alone, its folder ("." for a bare name), its date, and its
+// distance to the file kept ("p 2, d 0"; "same content" for video and audio).
+QString file_name_of(const Path& path);
+QString folder_of(const Path& path);
+QString date_text(double seconds, bool with_seconds = false);
+QString distance_text(const ScanResult& result, const Path& file, const Path& kept);
 
 class FindingsModel : public QAbstractItemModel {
     Q_OBJECT

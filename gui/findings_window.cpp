@@ -1,6 +1,5 @@
 #include "findings_window.h"
 
-#include <QDateTime>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -34,16 +33,6 @@ QPushButton* small_button(const QString& text, const QString& accessible_name) {
     button->setFixedHeight(28);
     button->setAccessibleName(accessible_name);
     return button;
-}
-
-QString name_of(const Path& path) {
-    const std::size_t slash = path.rfind('/');
-    return to_display_path(slash == Path::npos ? path : path.substr(slash + 1));
-}
-
-QString folder_text_of(const Path& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == Path::npos ? QString() : to_display_path(path.substr(0, std::max<std::size_t>(slash, 1)));
 }
 
 QString qt_folder_chooser(QWidget* parent) {
@@ -308,7 +297,7 @@ void FindingsWindow::keep_this_instead() {
     // The chosen file now stands first in its group; follow it there.
     list->setCurrentIndex(model_->index_of(place->group, *place->file));
     show_status(QStringLiteral("%1 is now kept.")
-                    .arg(name_of(model_->findings().groups[place->group].files[*place->file])));
+                    .arg(file_name_of(model_->findings().groups[place->group].files[*place->file])));
 }
 
 bool FindingsWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -337,7 +326,7 @@ ComparedPicture FindingsWindow::picture_of(const Path& path, const QString& role
     }
     picture.path = QByteArray::fromStdString(path);
     picture.role = role;
-    picture.caption = role + QStringLiteral(": ") + name_of(path);
+    picture.caption = role + QStringLiteral(": ") + file_name_of(path);
     std::shared_ptr<const Thumbnail> made = loader->find(path, COMPARE_BOX);
     if (made == nullptr) {
         loader->request(path, COMPARE_BOX);
@@ -410,20 +399,12 @@ void FindingsWindow::fill_properties() {
         const auto scanned = model_->result().scanned.find(path);
         const FileStats* stats = scanned == model_->result().scanned.end() ? nullptr : &scanned->second.stats;
         const QSize size = sides[side]->original;
-        QString distance;
-        if (path != kept_) {
-            const std::optional<HashDistance> apart = hash_distance(model_->result(), path, kept_);
-            distance =
-                apart ? QStringLiteral("p %1, d %2").arg(apart->p).arg(apart->d) : QStringLiteral("same content");
-        }
-        values << name_of(path) << folder_text_of(path)
+        const QString distance = path == kept_ ? QString() : distance_text(model_->result(), path, kept_);
+        values << file_name_of(path) << folder_of(path)
                << (size.isEmpty() ? QString()
                                   : QStringLiteral("%1 \u00D7 %2").arg(size.width()).arg(size.height()))
                << (stats ? QString::fromStdString(format_size(stats->size)) : QString())
-               << (stats ? QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(stats->mod_date * 1000.0))
-                               .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                         : QString())
-               << distance;
+               << (stats ? date_text(stats->mod_date, true) : QString()) << distance;
     }
     for (int row = 0; row < 6; ++row) {
         // Distance is measured from the kept file, so only the other side has one.
