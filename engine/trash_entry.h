@@ -1,4 +1,5 @@
-// The system trash, as the freedesktop.org Trash specification lays it out: internal to the actions.
+// The system trash as desktops keep it (files/ and info/ with one .trashinfo per entry), so that a
+// trashed file can be found by inode and put back: internal to the actions.
 #pragma once
 
 #include <optional>
