@@ -24,6 +24,7 @@
 
 #include "bench_images.h"
 #include "findings_window.h"
+#include "gui_stall_watch.h"
 #include "gui_test_v5.h"
 
 namespace {
@@ -140,14 +141,7 @@ int run(int argc, char** argv) {
     std::printf("findings window opened and painted: %.3f s, memory added: %.1f MiB\n", open_s, added_mib);
 
     // Scrolled end to end in 2,000 steps, one every 10 ms, while the rows' thumbnails load.
-    QElapsedTimer since_tick;
-    qint64 longest_gap_ns = 0;
-    QTimer ticker;
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest_gap_ns = std::max(longest_gap_ns, since_tick.nsecsElapsed());
-        since_tick.restart();
-    });
+    StallWatch stalls;
     QScrollBar* bar = window.list->verticalScrollBar();
     const int steps = 2000;
     int step = 0;
@@ -158,8 +152,7 @@ int run(int argc, char** argv) {
         bar->setValue(static_cast<int>(static_cast<double>(bar->maximum()) * step / steps));
     });
     wall.restart();
-    since_tick.start();
-    ticker.start();
+    stalls.start();
     scroller.start();
     const bool scrolled = QTest::qWaitFor([&] { return step >= steps; }, 3600 * 1000);
     const double scroll_s = static_cast<double>(wall.nsecsElapsed()) / 1e9;
@@ -169,11 +162,11 @@ int run(int argc, char** argv) {
         return 1;
     }
     QTest::qWait(200);
-    ticker.stop();
+    stalls.stop();
     std::printf(
         "scrolled end to end in %d steps: %.1f s, longest gap between 10 ms ticks: %.1f ms, "
         "memory now %.0f MiB (thumbnail cache %.1f MiB)\n",
-        steps, scroll_s, static_cast<double>(longest_gap_ns) / 1e6, resident_mib(),
+        steps, scroll_s, stalls.longest_gap_ms(), resident_mib(),
         static_cast<double>(window.loader->cached_bytes()) / (1 << 20));
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "gui_stall_watch.h"
 #include "gui_test_v5.h"
 
 int main(int argc, char** argv) {
@@ -23,28 +24,20 @@ int main(int argc, char** argv) {
     ui->window->show();
     ui->folder_input->setText(QString::fromLocal8Bit(argv[1]));
 
-    QElapsedTimer since_tick;
-    qint64 longest_gap_ns = 0;
-    QTimer ticker;
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest_gap_ns = std::max(longest_gap_ns, since_tick.nsecsElapsed());
-        since_tick.restart();
-    });
+    StallWatch stalls;
 
     QElapsedTimer wall;
     wall.start();
-    since_tick.start();
-    ticker.start();
+    stalls.start();
     ui->start_btn->click();
     const bool done = QTest::qWaitFor([&ui] { return ui->start_btn->isEnabled(); }, 3600 * 1000);
     const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
-    ticker.stop();
+    stalls.stop();
     if (!done) {
         std::fprintf(stderr, "gui_scan: the scan did not finish\n");
         return 1;
     }
     std::printf("status: %s\nwall: %.3f s\nlongest gap between 10 ms ticks: %.1f ms\n",
-                qPrintable(ui->status_label->text()), seconds, static_cast<double>(longest_gap_ns) / 1e6);
+                qPrintable(ui->status_label->text()), seconds, stalls.longest_gap_ms());
     return 0;
 }

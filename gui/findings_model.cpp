@@ -170,7 +170,10 @@ QVariant FindingsModel::data(const QModelIndex& index, int role) const {
 
 QVariant FindingsModel::group_data(std::size_t group, int column, int role) const {
     const FindingGroup& found = findings_.groups[group];
-    if (column != name_column || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) {
+    // The name cell spans the row on screen, but a screen reader still visits the row's other cells:
+    // each of them reads what the row is.
+    const bool spoken = role == Qt::AccessibleTextRole;
+    if ((column != name_column && !spoken) || (role != Qt::DisplayRole && !spoken)) {
         if (role == Qt::FontRole && column == name_column) {
             QFont bold;
             bold.setBold(true);
@@ -213,6 +216,9 @@ QVariant FindingsModel::file_data(std::size_t group, std::size_t file, int colum
     }
     if (role == Qt::ForegroundRole && is_keeper) {
         return QColor(0x26, 0xFF, 0xB1);
+    }
+    if (role == Qt::AccessibleTextRole && column == distance_column && is_keeper) {
+        return QStringLiteral("no distance: the file kept");
     }
     if (role == Qt::AccessibleTextRole && column == move_column) {
         if (is_keeper) {

@@ -415,6 +415,8 @@ void FindingsWindow::fill_properties() {
                 item->setForeground(QColor(0xFF, 0xB8, 0x6C));
                 item->setBackground(QColor(0x3A, 0x2A, 0x14));
                 item->setData(Qt::AccessibleTextRole, item->text() + QStringLiteral(" (differs)"));
+            } else if (item->text().isEmpty()) {
+                item->setData(Qt::AccessibleTextRole, QStringLiteral("none"));
             }
             properties->setItem(row, side, item);
         }

@@ -172,6 +172,12 @@ void FindingsTest::rows_follow_displaced_keepers_to_the_file_kept() {
     // A screen reader hears the file a check box belongs to.
     QCOMPARE(model.data(f.row("b.jpg", FindingsModel::move_column), Qt::AccessibleTextRole).toString(),
              QStringLiteral("Move b.jpg"));
+    // No cell is silent: a group row's other cells say what the row is, the kept file's distance says why
+    // it has none.
+    QCOMPARE(model.data(model.index(0, FindingsModel::size_column), Qt::AccessibleTextRole).toString(),
+             QStringLiteral("Duplicates of a.jpg: 3 files, 2 to move"));
+    QCOMPARE(model.data(f.row("a.jpg", FindingsModel::distance_column), Qt::AccessibleTextRole).toString(),
+             QStringLiteral("no distance: the file kept"));
     QCOMPARE(f.window().summary_label->text(), QStringLiteral("3 groups, 4 files chosen to move"));
 
     // Every control can be named by a screen reader.
