@@ -5,7 +5,6 @@
 #include <vips/vips8>
 
 #include <cerrno>
-#include <chrono>
 #include <limits>
 #include <mutex>
 
@@ -92,11 +91,6 @@ struct TaskOutcome {
     bool refresh_seen = false;  // a reused record last seen on an earlier day
 };
 
-std::int64_t wall_clock_ns() {
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
-}
-
 double mod_date_of(std::int64_t mtime_ns) {
     // As the fresh reading computes it from stat's seconds and nanoseconds, to the last bit.
     std::int64_t seconds = mtime_ns / NANOSECONDS;
@@ -127,7 +121,8 @@ std::optional<FileReading> reuse(const std::optional<StoredPrint>& stored, const
 // The task: the stored record when it still stands, else a fresh reading. A fresh record may be kept
 // only when the file did not change while it was read, and changed last long enough ago that a change
 // during the read would have moved its status-change time.
-TaskOutcome run_task(std::size_t file, const PathTable& paths, StoreWindow* window, std::int64_t today) {
+TaskOutcome run_task(std::size_t file, const PathTable& paths, StoreWindow* window, const FingerprintStore* store,
+                     std::int64_t today) {
     const Path& path = paths[file];
     TaskOutcome outcome;
     outcome.file = static_cast<FileId>(file);
@@ -138,7 +133,7 @@ TaskOutcome run_task(std::size_t file, const PathTable& paths, StoreWindow* wind
         outcome.reading = read_fingerprint(path);
         return outcome;
     }
-    const std::int64_t started_ns = wall_clock_ns();
+    const std::int64_t started_ns = store_now_ns(*store);
     const FileIdentity before = identity_of(info);
     const std::optional<StoredPrint> stored = window->find(file);
     if (std::optional<FileReading> reused = reuse(stored, before, path)) {
@@ -234,7 +229,9 @@ FingerprintTable fingerprint_files(const PathTable& paths, ScanWorker* worker,
         // libvips keeps per-thread buffers that are released only when the thread says it is done.
         TaskPool<TaskOutcome> pool(
             settings.threads != 0 ? settings.threads : fingerprint_pool_size(), count,
-            [&](std::size_t file) { return run_task(file, paths, window ? &*window : nullptr, today); },
+            [&](std::size_t file) {
+                return run_task(file, paths, window ? &*window : nullptr, settings.store, today);
+            },
             [] { vips_thread_shutdown(); });
         std::int64_t completed = 0;
         const auto total = static_cast<std::int64_t>(count);

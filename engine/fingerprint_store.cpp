@@ -7,10 +7,10 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <string_view>
@@ -188,6 +188,7 @@ struct OpenAttempt {
 
 struct FingerprintStore {
     Path file;
+    StoreClock clock = system_clock_ns;
     std::int64_t today = 0;
     Connection writer;
     Connection reader;
@@ -246,12 +247,13 @@ int ensure_schema(sqlite3* connection) {
     return code;
 }
 
-OpenAttempt attempt_open(const Path& file) {
+OpenAttempt attempt_open(const Path& file, StoreClock clock) {
     OpenAttempt attempt;
     attempt.store.reset(new FingerprintStore);
     FingerprintStore& store = *attempt.store;
     store.file = file;
-    store.today = static_cast<std::int64_t>(std::time(nullptr)) / SECONDS_PER_DAY;
+    store.clock = clock;
+    store.today = clock() / (SECONDS_PER_DAY * 1'000'000'000);
     auto fail = [&](const std::string& what, int code) {
         attempt.store.reset();
         attempt.code = code;
@@ -387,14 +389,19 @@ std::optional<Path> default_fingerprint_store_file() {
     return std::nullopt;
 }
 
-OpenedStore open_fingerprint_store(const Path& file) {
+std::int64_t system_clock_ns() {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+OpenedStore open_fingerprint_store(const Path& file, StoreClock clock) {
     create_private_folder(file);
-    OpenAttempt attempt = attempt_open(file);
+    OpenAttempt attempt = attempt_open(file, clock);
     OpenedStore opened;
     if (!attempt.store && is_damage(attempt.code) && set_aside(file)) {
         opened.notice = "Fingerprint store " + file + " was damaged (" + attempt.failure + "); set aside as " +
                         file + ".damaged and started anew.";
-        attempt = attempt_open(file);
+        attempt = attempt_open(file, clock);
     }
     if (!attempt.store) {
         // Replaces a notice of damage: what counts is that this scan goes without the store.
@@ -406,6 +413,10 @@ OpenedStore open_fingerprint_store(const Path& file) {
 
 std::int64_t store_today(const FingerprintStore& store) {
     return store.today;
+}
+
+std::int64_t store_now_ns(const FingerprintStore& store) {
+    return store.clock();
 }
 
 void store_lookup(FingerprintStore& store, std::span<const std::string> keys,

@@ -26,6 +26,12 @@ namespace pairwick {
 // it (file systems keep times at a granularity of up to two seconds), so its record is not stored.
 inline constexpr std::int64_t RACY_SECONDS = 3;
 
+// The clock the store goes by: nanoseconds since the epoch. It decides whether a file changed long
+// enough ago for its record to be kept, and which day records were last seen; tests hand in a later one
+// instead of waiting for the files they just wrote to age.
+using StoreClock = std::int64_t (*)();
+std::int64_t system_clock_ns();
+
 // Records not seen by any scan for this long are dropped.
 inline constexpr std::int64_t STORE_KEEP_DAYS = 90;
 
@@ -68,7 +74,10 @@ struct OpenedStore {
 // Opens the store at `file`, creating it and its folder when missing. A damaged file is set aside and
 // replaced by a new store, and the notice says so; a store that cannot be used gives none, and the
 // notice says why.
-OpenedStore open_fingerprint_store(const Path& file);
+OpenedStore open_fingerprint_store(const Path& file, StoreClock clock = system_clock_ns);
+
+// The store's clock, read now.
+std::int64_t store_now_ns(const FingerprintStore& store);
 
 // Days since the epoch, the unit of `seen_day`, as the store counts today.
 std::int64_t store_today(const FingerprintStore& store);

@@ -18,6 +18,16 @@ bool MemoryBudget::reserve(std::uint64_t bytes) {
     return true;
 }
 
+std::uint64_t MemoryBudget::waiting() const {
+    std::lock_guard lock(mutex_);
+    return next_ticket_ - serving_;
+}
+
+std::uint64_t MemoryBudget::in_use() const {
+    std::lock_guard lock(mutex_);
+    return in_use_;
+}
+
 void MemoryBudget::release(std::uint64_t bytes) {
     if (bytes == 0) {
         return;

@@ -22,6 +22,10 @@ public:
     bool reserve(std::uint64_t bytes);
     void release(std::uint64_t bytes);
 
+    // Requests waiting for their turn or for room, and the bytes held, right now.
+    std::uint64_t waiting() const;
+    std::uint64_t in_use() const;
+
     // Holds a reservation for its lifetime; check held() after making it.
     class Reservation {
     public:
@@ -44,7 +48,7 @@ public:
 
 private:
     const std::uint64_t capacity_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::uint64_t in_use_ = 0;
     std::uint64_t next_ticket_ = 0;  // handed to the next request

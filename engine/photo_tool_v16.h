@@ -335,6 +335,9 @@ struct ScanOptions {
     std::optional<Path> fingerprint_store_file;
     // Fingerprint threads; 0 for min(8, logical processors).
     unsigned fingerprint_threads = 0;
+    // The store's clock, in nanoseconds since the epoch; none for the system's. A file changed less than
+    // a few seconds before its scan by this clock is read afresh by the next scan too.
+    std::int64_t (*store_clock)() = nullptr;
 };
 
 // One whole scan of `src`. Throws only for trouble with the whole run (the skipped-files log cannot be

@@ -108,7 +108,8 @@ FingerprintStoreHandle open_store(const ScanOptions& options, ScanWorker* worker
                      "without it.");
         return nullptr;
     }
-    OpenedStore opened = open_fingerprint_store(*file);
+    OpenedStore opened =
+        open_fingerprint_store(*file, options.store_clock != nullptr ? options.store_clock : system_clock_ns);
     if (!opened.notice.empty()) {
         write_notice(worker, opened.notice);
     }

@@ -116,6 +116,8 @@ struct MainWindow {
 
     // Where Browse asks for a folder. Qt's existing-directory chooser unless a test puts another here.
     std::function<QString(QWidget* parent)> choose_folder;
+    // Handed each scan's worker before its thread starts, when a test puts something here.
+    std::function<void(Worker* worker)> worker_made;
 };
 
 // ---------------------------------------------------------------------------------------------

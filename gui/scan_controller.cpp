@@ -59,6 +59,9 @@ void start_worker(MainWindow& ui, const QString& folder_text, int threshold) {
     QObject::connect(
         worker, &Worker::failed, ui.window.get(), [&ui](const QString& message) { scan_failed(ui, message); },
         Qt::QueuedConnection);
+    if (ui.worker_made) {
+        ui.worker_made(worker);
+    }
     worker->start();
 }
 

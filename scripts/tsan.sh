@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
-# ThreadSanitizer run of the tests that put threads to work: whole scans with their fingerprint pool,
-# stopping at every phase, progress reports, the matcher's stop, the tool's signal handling, scans of a
-# tree that changes underneath, rescans through the fingerprint store and two scans sharing it, and the
-# window's scan controller. Suppressions name only third-party libraries (tests/tsan.supp says why for
-# each).
+# ThreadSanitizer run of the tests that put threads to work: those labelled "threads" in
+# tests/CMakeLists.txt, which says which they are. Suppressions name only third-party libraries
+# (tests/tsan.supp says why for each).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,7 +13,4 @@ cmake --build --preset tsan -j "$(nproc)" --target engine_tests gui_tests pairwi
 # be reported, matched against the suppressions and recorded, which made single tests take minutes.
 export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1 history_size=4"
 TSAN_OPTIONS+=" ignore_noninstrumented_modules=1"
-tests='^(Scan\.|Table/ScanStops\.|Fingerprints\.|Matcher\.StopDropsThePass|ScanToolTest\.SignalsAtEveryStep'
-tests+='|HostileTreeTest\.(SpecialFiles|TreeThatChanges)|StoredFingerprints\.|ScanToolTest\.TwoScansAtOnce'
-tests+='|gui\.ScanControllerTest)'
-ctest --preset tsan -j "$(nproc)" -R "$tests"
+ctest --preset tsan -j "$(nproc)" -L threads

@@ -39,20 +39,19 @@ protected:
         for (const char* copy : {"tree/sub/a copy.jpg", "tree/sub/clip.mp4"}) {
             fs::last_write_time(path(copy), fs::last_write_time(path(copy)) - std::chrono::hours(1));
         }
-        changed = std::chrono::steady_clock::now();
+        changed_ns = test::store_clock();
     }
 
     // Whether every scan since the last change began within the times' granularity of it, so that
     // none may have kept a changed file's record. Slow builds (ThreadSanitizer) can take longer.
-    bool changes_still_fresh() const {
-        return std::chrono::steady_clock::now() - changed < std::chrono::seconds(RACY_SECONDS);
-    }
+    bool changes_still_fresh() const { return test::store_clock() - changed_ns < RACY_SECONDS * 1'000'000'000; }
 
     ScanOptions options(bool with_store) const {
         ScanOptions scan_options;
         scan_options.use_fingerprint_store = with_store;
         scan_options.fingerprint_store_file = store_file();
         scan_options.fingerprint_threads = 1;  // tasks finish in file order: reports can be compared whole
+        scan_options.store_clock = test::store_clock;
         return scan_options;
     }
     // `duration` is the one field that measures time, and slow builds take whole seconds.
@@ -65,14 +64,14 @@ protected:
     // The pass alone over the tree's media, to see what came from the store.
     FingerprintTable pass(ScanWorker* worker = nullptr) const {
         const Inventory inventory = scan_files(path("tree"));
-        FingerprintStoreHandle store = open_fingerprint_store(store_file()).store;
+        FingerprintStoreHandle store = open_fingerprint_store(store_file(), test::store_clock).store;
         const PathTable media{{inventory.images, inventory.videos, inventory.audio}};
         return fingerprint_files(media, worker, {1, store.get()});
     }
 
     std::string store_file() const { return path("cache/fingerprints.sqlite"); }
     static constexpr std::size_t VALID_FILES = 8;  // every media file but the broken one and the link
-    std::chrono::steady_clock::time_point changed;
+    std::int64_t changed_ns = 0;
 };
 
 TEST_F(StoredFingerprints, RescansReuseUnchangedFilesAndReportTheSame) {
@@ -83,7 +82,7 @@ TEST_F(StoredFingerprints, RescansReuseUnchangedFilesAndReportTheSame) {
     }
     EXPECT_EQ(first, report(false));
 
-    test::wait_until_files_settle();
+    test::let_files_settle();
     EXPECT_EQ(report(true), report(false));
     const FingerprintTable rescan = pass();
     EXPECT_EQ(rescan.reused, VALID_FILES);
@@ -102,7 +101,8 @@ TEST_F(StoredFingerprints, RescansReuseUnchangedFilesAndReportTheSame) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path("tree/c.tiff").c_str(), times, 0), 0);
     ASSERT_EQ(fs::file_size(path("tree/c.tiff")), static_cast<std::uintmax_t>(before.st_size));
     fs::rename(path("tree/b.png"), path("tree/sub/b.png"));
-    changed = std::chrono::steady_clock::now();
+    test::reset_store_clock();  // the changes are new again
+    changed_ns = test::store_clock();
 
     const std::string after_changes = report(true);
     if (changes_still_fresh()) {
@@ -117,10 +117,12 @@ TEST_F(StoredFingerprints, RescansReuseUnchangedFilesAndReportTheSame) {
 }
 
 TEST_F(StoredFingerprints, FileReplacedDuringAScanIsReadAgainByTheNext) {
-    test::wait_until_files_settle();
+    test::let_files_settle();
     report(true);
     // Replaced while the scan reads: whether or not it was read before the change, the next scan must
-    // not take the old picture's fingerprint for the new one.
+    // not take the old picture's fingerprint for the new one. The clock is the system's again, so that
+    // the guard against changes within the times' granularity is at work, as it is for users.
+    test::reset_store_clock();
     struct ReplaceOnce : RecordingWorker {
         std::function<void()> replace;
         void progress_update(std::int64_t scanned, std::int64_t total, std::int64_t duplicates,
@@ -140,7 +142,7 @@ TEST_F(StoredFingerprints, FileReplacedDuringAScanIsReadAgainByTheNext) {
 }
 
 TEST_F(StoredFingerprints, ReusedRecordsReportProgressAndStopLikeFreshOnes) {
-    test::wait_until_files_settle();
+    test::let_files_settle();
     report(true);
     RecordingWorker whole;
     EXPECT_EQ(pass(&whole).reused, VALID_FILES);

@@ -206,6 +206,7 @@ protected:
     std::string report(const ScanOptions& options) const {
         ScanOptions one_thread = options;
         one_thread.fingerprint_threads = 1;
+        one_thread.store_clock = test::store_clock;
         ScanResult result = run_cleaner(path("tree"), 2, nullptr, one_thread);
         result.duration = 0;
         return scan_tool::scan_report_text(result);
@@ -247,7 +248,7 @@ struct Trouble {
 };
 
 TEST_F(TroubledStoreTest, GivesTheResultOfAScanWithoutAStore) {
-    test::wait_until_files_settle();
+    test::let_files_settle();
     const std::string expected = report_without_store();
     const std::string filled = filled_store();
     std::unique_ptr<RawStore> holder;
@@ -332,7 +333,7 @@ struct FillTheDisk : ScanWorker {
 };
 
 TEST_F(TroubledStoreTest, FullDiskGivesTheSameResult) {
-    test::wait_until_files_settle();
+    test::let_files_settle();
     const std::string expected = report_without_store();
     const std::string file = path("full/fingerprints.sqlite");
     open_fingerprint_store(file).store.reset();
@@ -346,6 +347,7 @@ TEST_F(TroubledStoreTest, FullDiskGivesTheSameResult) {
     ScanOptions options;
     options.fingerprint_store_file = file;
     options.fingerprint_threads = 1;
+    options.store_clock = test::store_clock;
     ScanResult result = run_cleaner(path("tree"), 2, &worker, options);
     setrlimit(RLIMIT_FSIZE, &worker.saved);
     sigaction(SIGXFSZ, &previous, nullptr);

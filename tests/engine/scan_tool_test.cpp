@@ -16,11 +16,13 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "cli_options.h"
+#include "fingerprint_store.h"
 #include "scan_actions.h"
 #include "scan_report.h"
 #include "scan_summary.h"
@@ -262,12 +264,15 @@ TEST_F(ScanToolTest, TwoScansAtOnceShareTheStore) {
             fs::last_write_time(path(copy), fs::last_write_time(path(name)) - std::chrono::hours(1));
         }
     }
-    test::wait_until_files_settle();  // so that both scans have records to write
+    const auto written = std::chrono::steady_clock::now();
     const ScopedEnvironment cache("XDG_CACHE_HOME", path("cache"));
     ToolRun alone = run_tool({"--no-cache", "--json", path("out/alone.json"), path("tree")});
     ASSERT_EQ(alone.status, 0) << alone.err;
     const json expected = canonical(json::parse(read_file(path("out/alone.json"))));
     ASSERT_EQ(expected["duplicates"].size(), 10U);
+    // The program goes by the system's clock: files younger than RACY_SECONDS are not stored, and both
+    // scans must have records to write.
+    std::this_thread::sleep_until(written + std::chrono::seconds(RACY_SECONDS) + std::chrono::milliseconds(200));
 
     const pid_t first = start_tool({"--json", path("out/first.json"), path("tree")}, "first");
     const pid_t second = start_tool({"--json", path("out/second.json"), path("tree")}, "second");

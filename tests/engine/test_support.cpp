@@ -5,6 +5,7 @@
 #include <vips/vips8>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 namespace pairwick::test {
 
 void TempDirTest::SetUp() {
+    reset_store_clock();
     const char* base = std::getenv("PAIRWICK_TEST_TMP");
     fs::path parent = base != nullptr ? fs::path(base) : fs::temp_directory_path();
     fs::create_directories(parent);
@@ -196,8 +198,20 @@ ActionReport move_findings(const ScanResult& result, bool duplicates, bool revie
     return run_action(result, request);
 }
 
-void wait_until_files_settle() {
-    std::this_thread::sleep_for(std::chrono::seconds(RACY_SECONDS) + std::chrono::milliseconds(200));
+namespace {
+std::atomic<std::int64_t> store_clock_ahead_ns{0};
+}
+
+std::int64_t store_clock() {
+    return system_clock_ns() + store_clock_ahead_ns.load();
+}
+
+void let_files_settle() {
+    store_clock_ahead_ns += (RACY_SECONDS + 1) * 1'000'000'000;
+}
+
+void reset_store_clock() {
+    store_clock_ahead_ns = 0;
 }
 
 }  // namespace pairwick::test

@@ -83,7 +83,10 @@ ActionReport move_findings(const ScanResult& result, bool duplicates = true, boo
                            const std::atomic<bool>* keep_going = nullptr);
 
 // A file changed less than RACY_SECONDS before a scan reads it is read afresh by the next scan too, and
-// never stored; tests of the fingerprint store wait this long after writing their files.
-void wait_until_files_settle();
+// never stored. Tests of the fingerprint store hand the store this clock and move it on past that
+// instead of waiting for the files they wrote to age.
+std::int64_t store_clock();
+void let_files_settle();   // moves store_clock() on by more than RACY_SECONDS
+void reset_store_clock();  // back to the system's time, as every TempDirTest starts
 
 }  // namespace pairwick::test

@@ -15,22 +15,38 @@ namespace pairwick::gui::test {
 
 namespace {
 
-// Holds the worker thread at its first progress call of one phase until the test lets it go, so that a
-// test can press Stop at a known point of the scan.
+// Holds the worker thread at one point of the scan until the test lets it go, so that a test can press
+// Stop there: before the scan begins, or at the first progress call of the reading or comparing phase.
+// Attached to each worker before its thread starts.
 struct PhaseGate {
+    enum class Point { before_scan, reading, comparing };
     std::atomic<bool> reached{false};
     std::binary_semaphore release{0};
-    bool comparing = true;
+    Point point = Point::comparing;
 
-    void attach(Worker* worker) {
-        QObject::connect(
-            worker, &Worker::progress_update, worker,
-            [this](std::int64_t, std::int64_t, std::int64_t duplicates, std::int64_t) {
-                if ((duplicates != -1) == comparing && !reached.exchange(true)) {
-                    release.acquire();
-                }
-            },
-            Qt::DirectConnection);
+    void attach_to_scans_of(MainWindow& ui) {
+        ui.worker_made = [this](Worker* worker) {
+            if (point == Point::before_scan) {
+                QObject::connect(
+                    worker, &QThread::started, worker, [this] { hold(); }, Qt::DirectConnection);
+                return;
+            }
+            QObject::connect(
+                worker, &Worker::progress_update, worker,
+                [this](std::int64_t, std::int64_t, std::int64_t duplicates, std::int64_t) {
+                    if ((duplicates != -1) == (point == Point::comparing)) {
+                        hold();
+                    }
+                },
+                Qt::DirectConnection);
+        };
+    }
+
+private:
+    void hold() {
+        if (!reached.exchange(true)) {
+            release.acquire();
+        }
     }
 };
 
@@ -181,11 +197,16 @@ void ScanControllerTest::stop_before_any_fingerprint_ends_empty() {
     auto dir = make_temp_dir();
     const QString folder = make_distinct_images(*dir, 8);
     auto ui = make_window();
+    PhaseGate gate;
+    gate.point = PhaseGate::Point::before_scan;
+    gate.attach_to_scans_of(*ui);
     ui->folder_input->setText(folder);
     QTest::mouseClick(ui->start_btn, Qt::LeftButton);
-    QTest::mouseClick(ui->stop_btn, Qt::LeftButton);  // within microseconds: the walk has barely begun
+    QVERIFY(QTest::qWaitFor([&] { return gate.reached.load(); }, 60000));
+    QTest::mouseClick(ui->stop_btn, Qt::LeftButton);
     QCOMPARE(ui->status_label->text(), QStringLiteral("Stopping scan... Please wait."));
     expect_state(*ui, STOPPING);
+    gate.release.release();
     QVERIFY(QTest::qWaitFor([&] { return ui->start_btn->isEnabled(); }, 60000));
     QCOMPARE(ui->status_label->text(), QStringLiteral("No files found to scan"));
     expect_state(*ui, ENDED_WITHOUT_RESULT);
@@ -197,9 +218,9 @@ void ScanControllerTest::stop_while_comparing_ends_aborted() {
     auto ui = make_window();
     ui->action_result_label->setText("earlier text");
     PhaseGate gate;
+    gate.attach_to_scans_of(*ui);
     ui->folder_input->setText(folder);
     QTest::mouseClick(ui->start_btn, Qt::LeftButton);
-    gate.attach(ui->worker);
     QVERIFY(QTest::qWaitFor([&] { return gate.reached.load(); }, 60000));
 
     QTest::mouseClick(ui->stop_btn, Qt::LeftButton);
@@ -218,10 +239,10 @@ void ScanControllerTest::clear_while_stopping_then_outcome() {
     const QString folder = make_distinct_images(*dir, 6);
     auto ui = make_window();
     PhaseGate gate;
-    gate.comparing = false;  // stop in the reading phase, after a fingerprint was recorded
+    gate.point = PhaseGate::Point::reading;  // stop after a fingerprint was recorded
+    gate.attach_to_scans_of(*ui);
     ui->folder_input->setText(folder);
     QTest::mouseClick(ui->start_btn, Qt::LeftButton);
-    gate.attach(ui->worker);
     QVERIFY(QTest::qWaitFor([&] { return gate.reached.load(); }, 60000));
     QTest::mouseClick(ui->stop_btn, Qt::LeftButton);
     QTest::mouseClick(ui->clear_btn, Qt::LeftButton);
