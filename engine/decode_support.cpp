@@ -18,6 +18,17 @@ void check_pixel_limit(std::int64_t pixels) {
     }
 }
 
+MemoryBudget& decode_memory_budget() {
+    static MemoryBudget budget(MAX_DECODE_BYTES);
+    return budget;
+}
+
+std::string too_much_memory(const std::string& what, std::uint64_t bytes) {
+    constexpr std::uint64_t MIB = std::uint64_t{1} << 20;
+    return what + " needs " + std::to_string(bytes / MIB) + " MiB to decode, more than the " +
+           std::to_string(MAX_DECODE_BYTES / MIB) + " MiB allowed";
+}
+
 std::string errno_message(const std::string& what) {
     return what + ": " + std::strerror(errno);
 }

@@ -6,7 +6,18 @@
 #include <memory>
 #include <string>
 
+#include "memory_budget.h"
+
 namespace pairwick {
+
+// Memory for decoding pictures, of every format alike. The decodes running at once hold at most this
+// much between them (a large one waits for its turn), and a picture whose decode alone would need more,
+// or that holds more than this many bytes of samples to decode, is refused before decoding.
+inline constexpr std::uint64_t MAX_DECODE_BYTES = std::uint64_t{1} << 30;
+MemoryBudget& decode_memory_budget();
+
+// "{what} needs N MiB to decode, more than the 1024 MiB allowed".
+std::string too_much_memory(const std::string& what, std::uint64_t bytes);
 
 // Throws DecodeError unless 0 < pixels <= MAX_IMAGE_PIXELS.
 void check_pixel_limit(std::int64_t pixels);

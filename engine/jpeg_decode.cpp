@@ -53,17 +53,12 @@ void set_message(j_common_ptr info, const std::string& message) {
     std::snprintf(text.data(), text.size(), "%s", message.c_str());
 }
 
-std::string too_much_memory(std::uint64_t bytes) {
-    return "JPEG needs " + std::to_string(bytes / MIB) + " MiB to decode, more than the " +
-           std::to_string(MAX_JPEG_DECODE_BYTES / MIB) + " MiB allowed";
-}
-
 // libjpeg's error_exit: keep the message and leave the decode.
 [[noreturn]] void on_error(j_common_ptr info) {
     if (info->err->msg_code == JERR_NO_BACKING_STORE) {
         // libjpeg found max_memory_to_use too small for its coefficient arrays.
-        set_message(info, "JPEG needs more than the " + std::to_string(MAX_JPEG_DECODE_BYTES / MIB) +
-                              " MiB allowed to decode");
+        set_message(
+            info, "JPEG needs more than the " + std::to_string(MAX_DECODE_BYTES / MIB) + " MiB allowed to decode");
         leave(info);
     }
     (*info->err->format_message)(info, state_of(info).message.data());
@@ -192,11 +187,6 @@ struct ResetAfter {
     ~ResetAfter() { decompressor.reset(); }
 };
 
-MemoryBudget& coefficient_budget() {
-    static MemoryBudget budget(MAX_JPEG_DECODE_BYTES);
-    return budget;
-}
-
 // Memory for the whole-picture coefficient arrays that a multi-scan file needs; nothing for a
 // single-scan file, which is decoded a row of blocks at a time.
 std::uint64_t coefficient_bytes(const jpeg_decompress_struct& info) {
@@ -295,8 +285,8 @@ std::optional<DecodedImage> decode_jpeg(std::FILE* file) {
         fail();
     }
     const std::uint64_t coefficients = coefficient_bytes(info);
-    if (coefficients > MAX_JPEG_DECODE_BYTES) {
-        throw DecodeError(too_much_memory(coefficients));
+    if (coefficients > MAX_DECODE_BYTES) {
+        throw DecodeError(too_much_memory("JPEG", coefficients));
     }
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     if (cmyk && has_icc_profile(info)) {
@@ -316,12 +306,12 @@ std::optional<DecodedImage> decode_jpeg(std::FILE* file) {
     // libjpeg turns YCCK into CMYK; CMYK has no grayscale output, so its gray is worked out below.
     info.out_color_space = cmyk ? JCS_CMYK : JCS_GRAYSCALE;
     info.dct_method = JDCT_ISLOW;
-    info.mem->max_memory_to_use = static_cast<long>(MAX_JPEG_DECODE_BYTES);
+    info.mem->max_memory_to_use = static_cast<long>(MAX_DECODE_BYTES);
     info.progress = &state.progress;
     state.block_allowance = blocks_in_picture(info) * MAX_JPEG_SCAN_PASSES;
 
     // Taken before libjpeg allocates the coefficient arrays, held until the decode is done.
-    MemoryBudget::Reservation reservation(coefficient_budget(), coefficients);
+    MemoryBudget::Reservation reservation(decode_memory_budget(), coefficients);
     if (!guarded(state, [&] { jpeg_start_decompress(&info); })) {
         fail();
     }

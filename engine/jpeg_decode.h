@@ -12,9 +12,7 @@ namespace pairwick {
 
 // A progressive (or otherwise multi-scan) JPEG holds every DCT coefficient of the picture in memory
 // until its last scan: 128 bytes per 8x8 block, so a small file whose header claims 17,000 x 17,000
-// pixels needs 1.7 GB. A decode that needs more than this is refused, and all the decodes running at
-// once hold at most this much between them (a large one waits for its turn).
-inline constexpr std::uint64_t MAX_JPEG_DECODE_BYTES = std::uint64_t{1} << 30;
+// pixels needs 1.7 GB. That memory comes from the decoders' shared budget, MAX_DECODE_BYTES.
 
 // Progressive files from cameras and encoders carry about 10 scans, rarely over 30. Every scan is a
 // pass over the coefficients it covers, so a file of thousands of empty scans costs minutes of CPU.

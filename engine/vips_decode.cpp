@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "decode_limits.h"
 #include "decode_support.h"
 
 namespace pairwick {
@@ -68,38 +69,37 @@ GrayImage luma_of(vips::VImage image) {
     return gray;
 }
 
-// Pixels of the picture at `path` (the opened descriptor's name), refused before decoding when no
-// allowed loader reads it or it claims more than a decode may cost.
+// The picture at `path` (the opened descriptor's name) as its header gives it, and the memory its decode
+// will hold; refused before decoding when no allowed loader reads it or it costs more than a decode may.
 struct PictureSize {
     int width = 0;
     int height = 0;
+    std::uint64_t memory = 0;
     std::int64_t pixels() const { return std::int64_t{width} * height; }
 };
 
 PictureSize checked_size(const std::string& path, ImageKind kind) {
+    // First, as finding the loader asks every loader whether the file is its own, and some (OpenSlide's)
+    // walk every page of a TIFF to answer.
+    const FileLayout layout = check_before_header(path, kind);
     const char* loader = vips_foreign_find_load(path.c_str());
     if (loader == nullptr || !loader_allowed_for(kind, loader)) {
         throw DecodeError("unsupported image format");
     }
-    PictureSize size;
-    {
-        vips::VImage header = vips::VImage::new_from_file(
-            path.c_str(),
-            vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_ERROR));
-        size = {header.width(), header.height()};
-    }
-    const std::int64_t pixels = size.pixels();
-    check_pixel_limit(pixels);
-    if (kind == ImageKind::gif && pixels > MAX_GIF_CANVAS_PIXELS) {
-        throw DecodeError("GIF canvas too large: " + std::to_string(pixels) + " pixels, the limit is " +
-                          std::to_string(MAX_GIF_CANVAS_PIXELS));
-    }
+    const vips::VImage header = vips::VImage::new_from_file(
+        path.c_str(),
+        vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_ERROR));
+    PictureSize size{header.width(), header.height(), 0};
+    check_pixel_limit(size.pixels());
+    size.memory = decode_memory_of(header, kind, layout);
     return size;
 }
 
 DecodedImage decode_with_vips_once(const std::string& path, ImageKind kind) {
     DecodedImage decoded;
-    decoded.pixels = checked_size(path, kind).pixels();
+    const PictureSize size = checked_size(path, kind);
+    decoded.pixels = size.pixels();
+    const MemoryBudget::Reservation reservation(decode_memory_budget(), size.memory);
     // For a HEIF, `thumbnail` hashes the small preview image stored inside the file when that preview
     // covers the box and has the picture's shape, and decodes the picture otherwise. That is on
     // purpose: a 12-MP HEIC costs about 15 times less CPU from its preview than from its picture, which
@@ -169,6 +169,7 @@ auto with_vips(const std::string& path, ImageKind kind, int fd, Decode decode) -
 // The picture as it is shown: turned upright by its orientation tag, in sRGB, flattened on white.
 Thumbnail colour_thumbnail_once(const std::string& path, ImageKind kind, int box) {
     const PictureSize size = checked_size(path, kind);
+    const MemoryBudget::Reservation reservation(decode_memory_budget(), size.memory);
     vips::VImage image = vips::VImage::thumbnail(path.c_str(), box,
                                                  vips::VImage::option()
                                                      ->set("height", box)
