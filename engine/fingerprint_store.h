@@ -40,7 +40,8 @@ inline constexpr std::int64_t STORE_KEEP_DAYS = 90;
 // file's fingerprint is (the fingerprint method test pins today's values and fails on such a change):
 // the store then hands back only fingerprints made the current way, and reads every file once more.
 // 2: CMYK JPEGs without a profile are read the plain way.
-inline constexpr std::int64_t FINGERPRINT_METHOD = 2;
+// 3: pictures of any format that cost more than the decode bounds to decode are refused.
+inline constexpr std::int64_t FINGERPRINT_METHOD = 3;
 
 struct StoredPrint {
     FileIdentity identity;
