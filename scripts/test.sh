@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds Pairwick and runs every test. Installs missing Debian packages first.
-#   scripts/test.sh          debug build (preset "dev")
-#   scripts/test.sh asan     AddressSanitizer + UndefinedBehaviorSanitizer build (preset "asan")
+#   scripts/test.sh          every test under AddressSanitizer + UndefinedBehaviorSanitizer, in a debug
+#                            build (preset "asan"): what CI runs first
+#   scripts/test.sh dev      the same tests in a plain debug build, quicker to build and run while working
 #   scripts/test.sh release  optimised build with the benchmarks (preset "release"), for the warnings
 #                            and faults that only the optimiser brings out
 # dev and asan treat warnings as errors; release reports them and goes on, like any plain build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-preset="${1:-dev}"
+preset="${1:-asan}"
 case "$preset" in
     dev | asan | release) ;;
     *)

@@ -41,10 +41,6 @@ auto within_a_minute(Work work) {
     return done.get();
 }
 
-bool contains(const PathList& list, const Path& path) {
-    return std::find(list.begin(), list.end(), path) != list.end();
-}
-
 bool has_error_for(const std::vector<std::string>& errors, const Path& path, const std::string& text) {
     return std::any_of(errors.begin(), errors.end(), [&](const std::string& line) {
         return line.rfind("[ERROR] " + path + ": ", 0) == 0 && line.find(text) != std::string::npos;

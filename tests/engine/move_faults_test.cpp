@@ -70,7 +70,7 @@ struct SourceFile {
 };
 
 // Every file under `folder`, as paths.
-std::vector<std::string> files_under(const fs::path& folder) {
+std::vector<std::string> paths_under(const fs::path& folder) {
     std::vector<std::string> files;
     if (!fs::exists(folder)) {
         return files;
@@ -144,7 +144,7 @@ protected:
         }
         EXPECT_EQ(destinations, moved);
         // Nothing else in the destination: no partial copy, no stray temporary file.
-        EXPECT_EQ(files_under(root / "Duplicates").size(),
+        EXPECT_EQ(paths_under(root / "Duplicates").size(),
                   static_cast<std::size_t>(destinations) + intruders.size());
         for (const std::string& intruder : intruders) {
             EXPECT_EQ(read_file(intruder), "intruder") << "an entry made by another program was replaced";

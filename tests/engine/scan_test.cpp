@@ -17,6 +17,7 @@ namespace pairwick {
 namespace {
 
 namespace fs = std::filesystem;
+using test::contains;
 using test::ImageSpec;
 using test::RecordingWorker;
 using test::write_image;
@@ -44,10 +45,6 @@ protected:
         return count;
     }
 };
-
-bool contains(const PathList& list, const Path& path) {
-    return std::find(list.begin(), list.end(), path) != list.end();
-}
 
 // Keeps the engine's diagnostic lines instead of printing them.
 struct CollectingWorker : ScanWorker {

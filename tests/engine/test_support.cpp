@@ -198,6 +198,10 @@ ActionReport move_findings(const ScanResult& result, bool duplicates, bool revie
     return run_action(result, request);
 }
 
+bool contains(const PathList& list, const Path& path) {
+    return std::find(list.begin(), list.end(), path) != list.end();
+}
+
 namespace {
 std::atomic<std::int64_t> store_clock_ahead_ns{0};
 }

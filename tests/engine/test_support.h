@@ -82,6 +82,9 @@ ScanResult result_over(const fs::path& root, const PathList& duplicates,
 ActionReport move_findings(const ScanResult& result, bool duplicates = true, bool review = false,
                            const std::atomic<bool>* keep_going = nullptr);
 
+// Whether `path` is in `list`.
+bool contains(const PathList& list, const Path& path);
+
 // A file changed less than RACY_SECONDS before a scan reads it is read afresh by the next scan too, and
 // never stored. Tests of the fingerprint store hand the store this clock and move it on past that
 // instead of waiting for the files they wrote to age.

@@ -29,12 +29,12 @@ const Made FILES[] = {
     {"cand.jpg", {80, 70, 90.0}},
 };
 
-struct Fixture {
+struct FindingsFixture {
     std::unique_ptr<QTemporaryDir> dir = make_temp_dir();
     QString folder = dir->filePath("scanned");
     std::unique_ptr<MainWindow> ui = make_window();
 
-    Fixture() {
+    FindingsFixture() {
         int seed = 1;
         for (const Made& file : FILES) {
             const QString name = QString::fromUtf8(file.name);
@@ -115,10 +115,6 @@ struct Fixture {
     }
 };
 
-void yes(QMessageBox* box) {
-    click_button(box, "Yes");
-}
-
 // Every group keeps a file that is not chosen to move, and it is the group's keeper.
 bool every_group_keeps_a_file(const Findings& findings) {
     for (const FindingGroup& group : findings.groups) {
@@ -146,7 +142,7 @@ private slots:
 };
 
 void FindingsTest::rows_follow_displaced_keepers_to_the_file_kept() {
-    Fixture f;
+    FindingsFixture f;
     FindingsModel& model = f.model();
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("Duplicates of a.jpg: 3 files, 2 to move"));
@@ -190,7 +186,7 @@ void FindingsTest::rows_follow_displaced_keepers_to_the_file_kept() {
 }
 
 void FindingsTest::review_findings_is_enabled_with_the_actions() {
-    Fixture f;
+    FindingsFixture f;
     QVERIFY(f.ui->review_findings_btn->isEnabled());
     QCOMPARE(f.ui->review_findings_btn->text(), QStringLiteral("Review Findings"));
     clear_results(*f.ui);
@@ -215,7 +211,7 @@ void FindingsTest::choices_become_what_the_actions_move_data() {
 void FindingsTest::choices_become_what_the_actions_move() {
     QFETCH(QString, choice);
     QFETCH(QStringList, moved);
-    Fixture f;
+    FindingsFixture f;
     FindingsWindow& window = f.window();
     if (choice == "uncheck c") {
         QVERIFY(
@@ -260,7 +256,7 @@ void FindingsTest::last_file_of_a_group_always_stays_data() {
 
 void FindingsTest::last_file_of_a_group_always_stays() {
     QFETCH(QStringList, attempts);
-    Fixture f;
+    FindingsFixture f;
     FindingsWindow& window = f.window();
     for (const QString& attempt : attempts) {
         const QString verb = attempt.section(' ', 0, 0);
@@ -286,7 +282,7 @@ void FindingsTest::last_file_of_a_group_always_stays() {
 }
 
 void FindingsTest::move_after_changes_moves_exactly_the_chosen_files_and_undo_puts_them_back() {
-    Fixture f;
+    FindingsFixture f;
     FindingsWindow& window = f.window();
     QVERIFY(!window.undo_btn->isEnabled());
     // Keep b.jpg instead of a.jpg, and leave c.jpg where it is.
@@ -314,7 +310,7 @@ void FindingsTest::move_after_changes_moves_exactly_the_chosen_files_and_undo_pu
 }
 
 void FindingsTest::secure_delete_can_be_undone_from_the_window() {
-    Fixture f;
+    FindingsFixture f;
     f.press(f.ui->secure_delete_btn, [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
     QCOMPARE(f.ui->status_label->text(), QStringLiteral("Files sent to Recycle Bin."));
     QVERIFY(!QFile::exists(f.at("b.jpg")));
@@ -333,7 +329,7 @@ void FindingsTest::secure_delete_can_be_undone_from_the_window() {
 }
 
 void FindingsTest::thumbnails_are_made_off_the_gui_thread_and_a_broken_file_shows_its_error() {
-    Fixture f;
+    FindingsFixture f;
     ThumbnailLoader& loader = *f.window().loader;
     loader.wait_until_idle();
     QTest::qWait(10);
@@ -380,7 +376,7 @@ void FindingsTest::thumbnails_are_made_off_the_gui_thread_and_a_broken_file_show
 }
 
 void FindingsTest::keyboard_and_the_compare_kept_in_step() {
-    Fixture f;
+    FindingsFixture f;
     FindingsWindow& window = f.window();
     window.list->setFocus();
     window.list->setCurrentIndex(f.row("e.jpg"));

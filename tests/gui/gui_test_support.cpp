@@ -104,6 +104,10 @@ void click_button(QMessageBox* box, const QString& text) {
     QFAIL(qPrintable(QStringLiteral("no button '%1' in the box").arg(text)));
 }
 
+void yes(QMessageBox* box) {
+    click_button(box, "Yes");
+}
+
 std::unique_ptr<MainWindow> make_window() {
     std::unique_ptr<MainWindow> ui = build_main_window();
     ui->window->show();

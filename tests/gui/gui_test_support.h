@@ -33,6 +33,8 @@ struct SeenBox {
 };
 void answer_next_box(std::function<void(QMessageBox*)> answer, SeenBox* seen = nullptr);
 void click_button(QMessageBox* box, const QString& text);
+// Answers a question box with its Yes button.
+void yes(QMessageBox* box);
 
 // A window built as the program builds it, shown offscreen.
 std::unique_ptr<MainWindow> make_window();

@@ -19,14 +19,14 @@ namespace {
 
 // A scanned folder whose result is made by hand, so that every list is known: two duplicates (an image
 // and a video) of kept files, and one review candidate with its reference.
-struct Fixture {
+struct ActionsFixture {
     std::unique_ptr<QTemporaryDir> dir = make_temp_dir();
     QString folder = dir->filePath("scanned");
     std::unique_ptr<MainWindow> ui = make_window();
 
     QString at(const QString& relative) const { return folder + "/" + relative; }
 
-    Fixture() {
+    ActionsFixture() {
         for (const char* name : {"keep.jpg", "copy.jpg", "keep.mp4", "copy.mp4", "ref.jpg", "candidate.jpg"}) {
             write_bytes(at(name), name);
         }
@@ -63,10 +63,6 @@ struct Fixture {
 
     QStringList logs() const { return QDir(folder).entryList({"log_*.txt"}, QDir::Files); }
 };
-
-void yes(QMessageBox* box) {
-    click_button(box, "Yes");
-}
 
 class ResultActionsTest : public QObject {
     Q_OBJECT
@@ -118,7 +114,7 @@ void ResultActionsTest::moves() {
     QFETCH(QString, question);
     QFETCH(QStringList, moved);
     QFETCH(QStringList, label);
-    Fixture f;
+    ActionsFixture f;
     SeenBox seen;
     f.press(action_button(*f.ui, action), yes, &seen);
     QVERIFY(seen.labels.contains(question));
@@ -156,7 +152,7 @@ void ResultActionsTest::declined_confirmation_changes_nothing_data() {
 
 void ResultActionsTest::declined_confirmation_changes_nothing() {
     QFETCH(int, how);
-    Fixture f;
+    ActionsFixture f;
     const QString label_before = f.ui->action_result_label->text();
     for (QPushButton* button : {f.ui->move_dup_btn, f.ui->move_review_btn, f.ui->move_all_btn}) {
         f.press(button, [how](QMessageBox* box) {
@@ -177,7 +173,7 @@ void ResultActionsTest::declined_confirmation_changes_nothing() {
 }
 
 void ResultActionsTest::confirmation_box_layout() {
-    Fixture f;
+    ActionsFixture f;
     QString title;
     QSize yes_size;
     QString yes_role_text;
@@ -217,7 +213,7 @@ void ResultActionsTest::confirmation_box_layout() {
 }
 
 void ResultActionsTest::repeated_and_partly_failing_moves() {
-    Fixture f;
+    ActionsFixture f;
     f.press(f.ui->move_dup_btn, yes);
     const QString first_label = f.ui->action_result_label->text();
     const QString first_log = f.at(f.logs().first());
@@ -247,7 +243,7 @@ void ResultActionsTest::repeated_and_partly_failing_moves() {
 }
 
 void ResultActionsTest::failure_part_way_leaves_the_log_of_what_moved() {
-    Fixture f;
+    ActionsFixture f;
     const QString label_before = f.ui->action_result_label->text();
     // A file where the videos' folder should go: the image moves, the video cannot.
     QVERIFY(QDir().mkpath(f.at("Duplicates")));
@@ -276,7 +272,7 @@ void ResultActionsTest::failure_part_way_leaves_the_log_of_what_moved() {
 }
 
 void ResultActionsTest::unwritable_log_moves_nothing() {
-    Fixture f;
+    ActionsFixture f;
     const QString label_before = f.ui->action_result_label->text();
     f.ui->folder_input->setText(f.at("no such folder"));
     f.press(f.ui->move_dup_btn, yes);
@@ -290,7 +286,7 @@ void ResultActionsTest::unwritable_log_moves_nothing() {
 // Hours can pass between the scan and the move: a duplicate replaced by a folder or another picture stays
 // where it is and the status says so; a "Duplicates" folder made a link to elsewhere stops the move.
 void ResultActionsTest::files_changed_since_the_scan_and_planted_links_are_not_followed() {
-    Fixture f;
+    ActionsFixture f;
     QVERIFY(QFile::remove(f.at("copy.jpg")));
     QVERIFY(QDir().mkpath(f.at("copy.jpg/inside")));
     QVERIFY(QFile::remove(f.at("copy.mp4")));
@@ -317,7 +313,7 @@ QString trash_folder() {
 }
 
 void ResultActionsTest::secure_delete() {
-    Fixture f;
+    ActionsFixture f;
     SeenBox seen;
     f.press(
         f.ui->secure_delete_btn, [](QMessageBox* box) { box->button(QMessageBox::No)->click(); }, &seen);
@@ -355,7 +351,7 @@ void ResultActionsTest::secure_delete() {
 }
 
 void ResultActionsTest::secure_delete_partial_failure() {
-    Fixture f;
+    ActionsFixture f;
     f.press(f.ui->move_review_btn, yes);  // the candidate is no longer where the scan saw it
     f.press(f.ui->secure_delete_btn, [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
     QCOMPARE(f.ui->status_label->text(),
@@ -371,7 +367,7 @@ void ResultActionsTest::secure_delete_without_a_trash_shows_the_error_box() {
     const QString aside = data_home + ".aside";
     QDir().rename(data_home, aside);
     write_bytes(data_home, "not a folder");
-    Fixture f;
+    ActionsFixture f;
     SeenBox seen;
     // The error box opens while the handler still runs, so its answer is armed with the first one.
     f.press(f.ui->secure_delete_btn, [&seen](QMessageBox* box) {
