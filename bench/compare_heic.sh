@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets the CPU time of the fingerprint task on a 12-MP HEIC with a stored preview beside the same photo
 # without one, which libvips must decode in full. The preview is what makes HEIC affordable; the
-# README's "How it decides" and engine/vips_decode.cpp say why it is used.
+# README's "How it decides" and engine/decoding/vips_decode.cpp say why it is used.
 #
 #   bench/compare_heic.sh [BUILD_DIR] [RUNS] [ROUNDS]
 #

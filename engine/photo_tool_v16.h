@@ -110,10 +110,6 @@ using Fingerprint = std::variant<PerceptualHash, MediaDigest>;
 // Number of differing bits, 0 to 64.
 int hamming_distance(PerceptualHash a, PerceptualHash b);
 
-struct FingerprintHasher {
-    std::size_t operator()(const Fingerprint& fingerprint) const;
-};
-
 enum class RecordType { image, media, error };
 
 // What one fingerprint task gives. For an error, `message` holds the failing facility's text and the
@@ -176,6 +172,27 @@ void write_diagnostic(ScanWorker* worker, std::string_view line);
 
 // Writes one notice to `worker`, or to standard output when there is no worker.
 void write_notice(ScanWorker* worker, std::string_view line);
+
+// The four cleaning levels, for the window's buttons and the tool's --level alike: each one's name,
+// and its threshold, the largest Hamming distance between two pictures' hashes that still links them.
+struct CleaningLevel {
+    std::string_view name;   // as the tool takes it
+    std::string_view label;  // as the window shows it
+    int threshold;
+};
+inline constexpr std::array<CleaningLevel, 4> CLEANING_LEVELS{{
+    {"strict", "Strict", 0},
+    {"balanced", "Balanced", 2},
+    {"similar", "Similar", 5},
+    {"broad", "Broad", 10},
+}};
+inline constexpr std::size_t DEFAULT_CLEANING_LEVEL = 1;  // Balanced
+
+// Puts `text` in `file` in one step: written to a new file beside it (with the mode any new file of the
+// user's gets), synced, and renamed over it, so that a reader never finds half of it. On any failure
+// the new file is removed, `file` keeps whatever it held before, and std::system_error naming `file`
+// is thrown.
+void replace_file_atomically(const Path& file, std::string_view text);
 
 // Bytes read from the start of a video or audio file for its digest.
 inline constexpr std::int64_t MEDIA_DIGEST_BYTES = 10485760;

@@ -41,7 +41,7 @@ public:
     Worker(Path scan_folder, int threshold);
 
     const Path folder;
-    const int level;
+    const int threshold;
 
 signals:
     // Declared with the engine's exact signature, so it overrides the engine's progress hook: every

@@ -79,18 +79,11 @@ QString comparing_status(std::int64_t scanned, std::int64_t total) {
 }  // namespace
 
 int get_selected_level(const MainWindow& ui) {
-    switch (ui.button_group->checkedId()) {
-        case 0:
-            return 0;
-        case 1:
-            return 2;
-        case 2:
-            return 5;
-        case 3:
-            return 10;
-        default:
-            return 2;
-    }
+    const int checked = ui.button_group->checkedId();
+    const auto level = checked >= 0 && static_cast<std::size_t>(checked) < CLEANING_LEVELS.size()
+                           ? static_cast<std::size_t>(checked)
+                           : DEFAULT_CLEANING_LEVEL;
+    return CLEANING_LEVELS[level].threshold;
 }
 
 void browse_folder(MainWindow& ui) {

@@ -71,16 +71,16 @@ void build_level_rows(MainWindow& ui) {
     auto* radio_row = new QHBoxLayout;
     ui.button_group = new QButtonGroup(ui.window.get());
     ui.button_group->setExclusive(true);
-    ui.strict_radio = new QRadioButton(QStringLiteral("Strict"));
-    ui.balanced_radio = new QRadioButton(QStringLiteral("Balanced"));
-    ui.similar_radio = new QRadioButton(QStringLiteral("Similar"));
-    ui.broad_radio = new QRadioButton(QStringLiteral("Broad"));
-    int id = 0;
-    for (QRadioButton* radio : {ui.strict_radio, ui.balanced_radio, ui.similar_radio, ui.broad_radio}) {
-        ui.button_group->addButton(radio, id++);
-        radio_row->addWidget(radio);
+    // Button ids are indexes into the engine's level table, which gives each its threshold.
+    QRadioButton** radios[] = {&ui.strict_radio, &ui.balanced_radio, &ui.similar_radio, &ui.broad_radio};
+    static_assert(std::size(radios) == CLEANING_LEVELS.size());
+    for (std::size_t id = 0; id < CLEANING_LEVELS.size(); ++id) {
+        const std::string_view label = CLEANING_LEVELS[id].label;
+        *radios[id] = new QRadioButton(QString::fromLatin1(label.data(), static_cast<qsizetype>(label.size())));
+        ui.button_group->addButton(*radios[id], static_cast<int>(id));
+        radio_row->addWidget(*radios[id]);
     }
-    ui.balanced_radio->setChecked(true);
+    (*radios[DEFAULT_CLEANING_LEVEL])->setChecked(true);
     ui.main_layout->addLayout(radio_row);
 }
 

@@ -32,14 +32,14 @@ void lower_scan_priority() {
 
 }  // namespace
 
-Worker::Worker(Path scan_folder, int threshold) : folder(std::move(scan_folder)), level(threshold) {}
+Worker::Worker(Path scan_folder, int scan_threshold) : folder(std::move(scan_folder)), threshold(scan_threshold) {}
 
 void Worker::run() {
     // An exception must not leave the thread: it would end the whole program. The window learns of it
     // through `failed` instead and returns to a state from which a new scan can start.
     lower_scan_priority();
     try {
-        emit finished(run_cleaner(folder, level, this));
+        emit finished(run_cleaner(folder, threshold, this));
     } catch (const std::exception& error) {
         emit failed(to_display_text(error.what()));
     } catch (...) {

@@ -11,14 +11,6 @@ namespace pairwick::scan_tool {
 
 namespace {
 
-struct LevelName {
-    std::string_view name;
-    int threshold;
-};
-
-// The same four steps the window's radio buttons offer.
-constexpr std::array<LevelName, 4> LEVELS{{{"strict", 0}, {"balanced", 2}, {"similar", 5}, {"broad", 10}}};
-
 // The two forms of the command, above the option list CLI11 writes from the options themselves.
 constexpr const char* USAGE =
     "Usage: pairwick-scan [OPTION]... FOLDER\n"
@@ -155,7 +147,7 @@ CliRequest usage_error(std::string message) {
 }  // namespace
 
 std::optional<int> level_threshold(const std::string& level) {
-    for (const LevelName& entry : LEVELS) {
+    for (const CleaningLevel& entry : CLEANING_LEVELS) {
         if (entry.name == level) {
             return entry.threshold;
         }

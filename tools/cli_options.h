@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "photo_tool_v16.h"
+
 namespace pairwick::scan_tool {
 
 // Threshold handed to the engine when no level is named.
-inline constexpr int DEFAULT_THRESHOLD = 2;
+inline constexpr int DEFAULT_THRESHOLD = CLEANING_LEVELS[DEFAULT_CLEANING_LEVEL].threshold;
 
 struct CliOptions {
     std::string folder;

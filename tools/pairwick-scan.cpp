@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "atomic_file.h"
 #include "cli_options.h"
 #include "photo_tool_v16.h"
 #include "progress_bar.h"
+#include "report_file.h"
 #include "scan_actions.h"
 #include "scan_listing.h"
 #include "scan_report.h"
@@ -71,7 +71,7 @@ int run_scan(const CliOptions& options, const char* argv0) {
     if (report_to_stdout) {
         std::cout << scan_report_text(result) << std::flush;
     } else if (options.json_file) {
-        write_file_atomically(*options.json_file, scan_report_text(result));
+        pairwick::replace_file_atomically(*options.json_file, scan_report_text(result));
     }
     if (stopped) {
         out << "Scan stopped.\n";

@@ -9,7 +9,8 @@
 
 #include "sys_calls.h"
 
-namespace pairwick::detail {
+namespace pairwick {
+namespace detail {
 
 namespace {
 
@@ -121,13 +122,15 @@ int sync_folder(const Path& folder) {
     return error;
 }
 
+}  // namespace detail
+
 void replace_file_atomically(const Path& file, std::string_view text) {
     Path temp_name;
-    const int fd = create_beside(file, temp_name);
+    const int fd = detail::create_beside(file, temp_name);
     if (fd < 0) {
         throw std::system_error(errno, std::generic_category(), "Cannot write " + file);
     }
-    int error = write_fully(fd, text);
+    int error = detail::write_fully(fd, text);
     if (error == 0 && sys::fsync(fd) != 0) {
         error = errno;
     }
@@ -143,7 +146,7 @@ void replace_file_atomically(const Path& file, std::string_view text) {
         throw std::system_error(error, std::generic_category(), "Cannot write " + file);
     }
     // The content is safe; a folder that cannot be synced costs at most the new name after a power cut.
-    sync_folder(folder_of(file));
+    detail::sync_folder(detail::folder_of(file));
 }
 
-}  // namespace pairwick::detail
+}  // namespace pairwick

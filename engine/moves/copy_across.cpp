@@ -53,16 +53,8 @@ void check_stop(const std::atomic<bool>* keep_going, const Path& source) {
 }
 
 void write_all(int fd, const char* data, std::size_t size, const Path& source, const Path& destination) {
-    while (size > 0) {
-        const ssize_t written = sys::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw_move_error(errno, source, destination);
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
+    if (const int error = write_fully(fd, std::string_view(data, size)); error != 0) {
+        throw_move_error(error, source, destination);
     }
 }
 

@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "decode_support.h"
-#include "image_decode.h"
 #include "vips_decode.h"
 
 namespace pairwick {

@@ -81,7 +81,7 @@ Path write_skipped_log(const Path& folder, const PathList& others) {
     }
     Path log_path = join_path(folder, "skipped_files_log_" + stamp + ".txt");
     try {
-        detail::replace_file_atomically(log_path, text);
+        replace_file_atomically(log_path, text);
         return log_path;
     } catch (const std::system_error& error) {
         const std::optional<Path> elsewhere = state_folder();
@@ -91,7 +91,7 @@ Path write_skipped_log(const Path& folder, const PathList& others) {
         std::error_code ignored;
         std::filesystem::create_directories(*elsewhere, ignored);
         log_path = join_path(*elsewhere, "skipped_files_log_" + folder_name(folder) + "_" + stamp + ".txt");
-        detail::replace_file_atomically(log_path, text);
+        replace_file_atomically(log_path, text);
         return log_path;
     }
 }

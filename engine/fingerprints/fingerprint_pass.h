@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fingerprint.h"
 #include "fingerprint_store.h"
 #include "match_pass.h"
 #include "photo_tool_v16.h"
@@ -31,25 +32,6 @@ struct PathTable {
         return parts[2][number];  // out of range, as a span would be
     }
 };
-
-enum class RecordKind : std::uint8_t { none, image, media, error };
-
-// What the fingerprint task found for one file.
-struct FileReading {
-    RecordKind kind = RecordKind::none;
-    PackedPrint print;
-    FileStats stats;
-    std::string message;                // an error's text
-    std::optional<FileIdentity> after;  // the file as stat saw it once read, for a record
-};
-
-// The fingerprint task without the store: the kind from the path, symbolic links left alone, then the
-// decode or the digest (both refuse anything but a regular file) and the size and time read afterwards.
-// Never throws.
-FileReading read_fingerprint(const Path& path);
-
-// A media digest as its 32 hexadecimal digits, from its packed form.
-std::string digest_text(const PackedPrint& print);
 
 struct FingerprintTable {
     std::vector<RecordKind> kinds;         // by file number

@@ -1,3 +1,5 @@
+#include "fingerprint.h"
+
 #include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +11,6 @@
 #include <memory>
 #include <thread>
 
-#include "fingerprint_pass.h"
 #include "image_decode.h"
 #include "regular_file.h"
 

@@ -1,14 +1,30 @@
-// Pieces the JPEG and the libvips decoders share.
+// Pieces the JPEG and the libvips decoders share: what a decode gives, how it fails, and its bounds.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "memory_budget.h"
+#include "perceptual_hash.h"
 
 namespace pairwick {
+
+// The side of the box that the grayscale copy a picture is hashed from must fit in.
+inline constexpr int HASH_BOX = 256;
+
+// A failure to read one image; what() is the message for its error line.
+class DecodeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct DecodedImage {
+    std::int64_t pixels = 0;  // width x height of the stored image, before any shrinking
+    GrayImage gray;           // fits inside HASH_BOX x HASH_BOX, never enlarged
+};
 
 // Memory for decoding pictures, of every format alike. The decodes running at once hold at most this
 // much between them (a large one waits for its turn), and a picture whose decode alone would need more,

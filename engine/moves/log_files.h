@@ -23,9 +23,4 @@ int sync_folder(const Path& folder);
 // The folder part of `file`: "." when it has no slash.
 Path folder_of(const Path& file);
 
-// Puts `text` in `file` in one step: written to a new file beside it, synced, and renamed over it. On
-// any failure the new file is removed, `file` keeps whatever it held before, and std::system_error
-// naming `file` is thrown.
-void replace_file_atomically(const Path& file, std::string_view text);
-
 }  // namespace pairwick::detail

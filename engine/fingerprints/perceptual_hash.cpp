@@ -177,11 +177,4 @@ int hamming_distance(PerceptualHash a, PerceptualHash b) {
     return std::popcount(a.bits ^ b.bits);
 }
 
-std::size_t FingerprintHasher::operator()(const Fingerprint& fingerprint) const {
-    if (const auto* hash = std::get_if<PerceptualHash>(&fingerprint)) {
-        return std::hash<std::uint64_t>{}(hash->bits);
-    }
-    return std::hash<std::string>{}(std::get<MediaDigest>(fingerprint).hex) ^ 0x9e3779b97f4a7c15ULL;
-}
-
 }  // namespace pairwick

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "image_decode.h"
+#include "decode_support.h"
 
 namespace pairwick {
 

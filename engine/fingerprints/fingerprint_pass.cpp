@@ -42,9 +42,9 @@ std::string current_folder() {
 // The stored records of the files being read, fetched a batch of consecutive files at a time as the
 // tasks reach them. Tasks start in file order and at most a few run at once, so the two latest batches
 // nearly always hold what a task asks for; one that does not is fetched again.
-class StoreWindow {
+class StoredBatches {
 public:
-    StoreWindow(FingerprintStore& store, const PathTable& paths, const StoreKeys& keys)
+    StoredBatches(FingerprintStore& store, const PathTable& paths, const StoreKeys& keys)
         : store_(store), paths_(paths), keys_(keys) {}
 
     std::optional<StoredPrint> find(std::size_t file) {
@@ -121,13 +121,13 @@ std::optional<FileReading> reuse(const std::optional<StoredPrint>& stored, const
 // The task: the stored record when it still stands, else a fresh reading. A fresh record may be kept
 // only when the file did not change while it was read, and changed last long enough ago that a change
 // during the read would have moved its status-change time.
-TaskOutcome run_task(std::size_t file, const PathTable& paths, StoreWindow* window, const FingerprintStore* store,
-                     std::int64_t today) {
+TaskOutcome run_task(std::size_t file, const PathTable& paths, StoredBatches* stored_batches,
+                     const FingerprintStore* store, std::int64_t today) {
     const Path& path = paths[file];
     TaskOutcome outcome;
     outcome.file = static_cast<FileId>(file);
     struct stat info {};
-    const bool regular = window != nullptr && media_category(path) != MediaCategory::others &&
+    const bool regular = stored_batches != nullptr && media_category(path) != MediaCategory::others &&
                          ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
     if (!regular) {
         outcome.reading = read_fingerprint(path);
@@ -135,7 +135,7 @@ TaskOutcome run_task(std::size_t file, const PathTable& paths, StoreWindow* wind
     }
     const std::int64_t started_ns = store_now_ns(*store);
     const FileIdentity before = identity_of(info);
-    const std::optional<StoredPrint> stored = window->find(file);
+    const std::optional<StoredPrint> stored = stored_batches->find(file);
     if (std::optional<FileReading> reused = reuse(stored, before, path)) {
         outcome.reading = std::move(*reused);
         outcome.reused = true;
@@ -219,9 +219,9 @@ FingerprintTable fingerprint_files(const PathTable& paths, ScanWorker* worker,
     write_diagnostic(worker, "Building cache (threaded)...");
 
     const StoreKeys keys{settings.store != nullptr ? current_folder() : std::string()};
-    std::optional<StoreWindow> window;
+    std::optional<StoredBatches> stored_batches;
     if (settings.store != nullptr) {
-        window.emplace(*settings.store, paths, keys);
+        stored_batches.emplace(*settings.store, paths, keys);
     }
     const std::int64_t today = settings.store != nullptr ? store_today(*settings.store) : 0;
     StoreWrites writes{settings.store, &keys, {}, {}};
@@ -230,7 +230,7 @@ FingerprintTable fingerprint_files(const PathTable& paths, ScanWorker* worker,
         TaskPool<TaskOutcome> pool(
             settings.threads != 0 ? settings.threads : fingerprint_pool_size(), count,
             [&](std::size_t file) {
-                return run_task(file, paths, window ? &*window : nullptr, settings.store, today);
+                return run_task(file, paths, stored_batches ? &*stored_batches : nullptr, settings.store, today);
             },
             [] { vips_thread_shutdown(); });
         std::int64_t completed = 0;

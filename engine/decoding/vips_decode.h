@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "image_decode.h"
+#include "decode_support.h"
 #include "image_kind.h"
 #include "photo_tool_v16.h"
 

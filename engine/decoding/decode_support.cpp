@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "image_decode.h"
 #include "photo_tool_v16.h"
 
 namespace pairwick {

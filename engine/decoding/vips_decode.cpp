@@ -69,50 +69,109 @@ GrayImage luma_of(vips::VImage image) {
     return gray;
 }
 
+// libvips's operation for content of `kind`: the one loader allowed for it.
+const char* load_operation(ImageKind kind) {
+    switch (kind) {
+        case ImageKind::jpeg:
+            return "jpegload";
+        case ImageKind::png:
+            return "pngload";
+        case ImageKind::webp:
+            return "webpload";
+        case ImageKind::tiff:
+            return "tiffload";
+        case ImageKind::heif:
+            return "heifload";
+        case ImageKind::gif:
+            return "gifload";
+        case ImageKind::bmp:
+            return "magickload";
+        case ImageKind::unknown:
+            break;
+    }
+    throw DecodeError("unsupported image format");
+}
+
+// Kinds that libvips can shrink while reading (a reduced JPEG or WebP decode, a HEIF's preview, a
+// TIFF's smaller pages): `thumbnail` opens those by name, so that it can choose how to read them.
+// The others are read once, by their own loader, and shrunk from what it gives: this spares a small
+// file most of its cost, the search through every loader for the file's own (two dozen opens of the
+// file) that reading by name starts with.
+bool shrinks_on_load(ImageKind kind) {
+    return kind == ImageKind::jpeg || kind == ImageKind::webp || kind == ImageKind::tiff ||
+           kind == ImageKind::heif;
+}
+
 // The picture at `path` (the opened descriptor's name) as its header gives it, and the memory its decode
 // will hold; refused before decoding when no allowed loader reads it or it costs more than a decode may.
-struct PictureSize {
+// For a kind read once, `image` is that reading, not yet decoded.
+struct CheckedPicture {
+    vips::VImage image;
     int width = 0;
     int height = 0;
     std::uint64_t memory = 0;
     std::int64_t pixels() const { return std::int64_t{width} * height; }
 };
 
-PictureSize checked_size(const std::string& path, ImageKind kind) {
+CheckedPicture check_picture(const std::string& path, ImageKind kind) {
     // First, as finding the loader asks every loader whether the file is its own, and some (OpenSlide's)
     // walk every page of a TIFF to answer.
     const FileLayout layout = check_before_header(path, kind);
-    const char* loader = vips_foreign_find_load(path.c_str());
-    if (loader == nullptr || !loader_allowed_for(kind, loader)) {
-        throw DecodeError("unsupported image format");
+    CheckedPicture picture;
+    if (shrinks_on_load(kind)) {
+        // `thumbnail` will pick the loader itself: it must be the one allowed for this content.
+        const char* loader = vips_foreign_find_load(path.c_str());
+        if (loader == nullptr || !loader_allowed_for(kind, loader)) {
+            throw DecodeError("unsupported image format");
+        }
+        picture.image = vips::VImage::new_from_file(
+            path.c_str(),
+            vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_ERROR));
+    } else {
+        vips::VImage::call(load_operation(kind), vips::VImage::option()
+                                                     ->set("filename", path.c_str())
+                                                     ->set("access", VIPS_ACCESS_SEQUENTIAL)
+                                                     ->set("fail_on", VIPS_FAIL_ON_ERROR)
+                                                     ->set("out", &picture.image));
     }
-    const vips::VImage header = vips::VImage::new_from_file(
-        path.c_str(),
-        vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_ERROR));
-    PictureSize size{header.width(), header.height(), 0};
-    check_pixel_limit(size.pixels());
-    size.memory = decode_memory_of(header, kind, layout);
-    return size;
+    picture.width = picture.image.width();
+    picture.height = picture.image.height();
+    check_pixel_limit(picture.pixels());
+    picture.memory = decode_memory_of(picture.image, kind, layout);
+    if (shrinks_on_load(kind)) {
+        picture.image = vips::VImage();  // closes the file; `thumbnail` opens it afresh
+    }
+    return picture;
+}
+
+// The picture shrunk to fit inside box x box, never enlarged: `thumbnail` by name for the kinds it can
+// shrink while reading, else from the reading already made.
+vips::VImage shrunk(const std::string& path, ImageKind kind, const CheckedPicture& picture, int box,
+                    bool upright) {
+    if (shrinks_on_load(kind)) {
+        return vips::VImage::thumbnail(path.c_str(), box,
+                                       vips::VImage::option()
+                                           ->set("height", box)
+                                           ->set("size", VIPS_SIZE_DOWN)
+                                           ->set("no_rotate", !upright)
+                                           ->set("fail_on", VIPS_FAIL_ON_ERROR));
+    }
+    return picture.image.thumbnail_image(
+        box, vips::VImage::option()->set("height", box)->set("size", VIPS_SIZE_DOWN)->set("no_rotate", !upright));
 }
 
 DecodedImage decode_with_vips_once(const std::string& path, ImageKind kind) {
     DecodedImage decoded;
-    const PictureSize size = checked_size(path, kind);
-    decoded.pixels = size.pixels();
-    const MemoryBudget::Reservation reservation(decode_memory_budget(), size.memory);
+    const CheckedPicture picture = check_picture(path, kind);
+    decoded.pixels = picture.pixels();
+    const MemoryBudget::Reservation reservation(decode_memory_budget(), picture.memory);
     // For a HEIF, `thumbnail` hashes the small preview image stored inside the file when that preview
     // covers the box and has the picture's shape, and decodes the picture otherwise. That is on
     // purpose: a 12-MP HEIC costs about 15 times less CPU from its preview than from its picture, which
     // decides whether a phone library takes minutes or hours, and the two hashes agree at Balanced. A
     // preview of another shape (left stale by a crop) is not used. A stale preview of the same shape is
     // the accepted risk: rare, and at worst it leads to a move that can be undone.
-    vips::VImage thumbnail = vips::VImage::thumbnail(path.c_str(), HASH_BOX,
-                                                     vips::VImage::option()
-                                                         ->set("height", HASH_BOX)
-                                                         ->set("size", VIPS_SIZE_DOWN)
-                                                         ->set("no_rotate", true)
-                                                         ->set("fail_on", VIPS_FAIL_ON_ERROR));
-    decoded.gray = luma_of(thumbnail);
+    decoded.gray = luma_of(shrunk(path, kind, picture, HASH_BOX, false));
     return decoded;
 }
 
@@ -168,13 +227,9 @@ auto with_vips(const std::string& path, ImageKind kind, int fd, Decode decode) -
 
 // The picture as it is shown: turned upright by its orientation tag, in sRGB, flattened on white.
 Thumbnail colour_thumbnail_once(const std::string& path, ImageKind kind, int box) {
-    const PictureSize size = checked_size(path, kind);
-    const MemoryBudget::Reservation reservation(decode_memory_budget(), size.memory);
-    vips::VImage image = vips::VImage::thumbnail(path.c_str(), box,
-                                                 vips::VImage::option()
-                                                     ->set("height", box)
-                                                     ->set("size", VIPS_SIZE_DOWN)
-                                                     ->set("fail_on", VIPS_FAIL_ON_ERROR));
+    const CheckedPicture picture = check_picture(path, kind);
+    const MemoryBudget::Reservation reservation(decode_memory_budget(), picture.memory);
+    vips::VImage image = shrunk(path, kind, picture, box, true);
     if (image.interpretation() != VIPS_INTERPRETATION_sRGB || image.format() != VIPS_FORMAT_UCHAR) {
         image = image.colourspace(VIPS_INTERPRETATION_sRGB);
     }
@@ -193,7 +248,7 @@ Thumbnail colour_thumbnail_once(const std::string& path, ImageKind kind, int box
     std::unique_ptr<void, decltype(&g_free)> memory(image.write_to_memory(&bytes), &g_free);
     const auto* values = static_cast<const unsigned char*>(memory.get());
     colour.rgb.assign(values, values + bytes);
-    return {std::move(colour), {}, size.width, size.height};
+    return {std::move(colour), {}, picture.width, picture.height};
 }
 
 }  // namespace
