@@ -93,18 +93,18 @@ const char* load_operation(ImageKind kind) {
 }
 
 // Kinds that libvips can shrink while reading (a reduced JPEG or WebP decode, a HEIF's preview, a
-// TIFF's smaller pages): `thumbnail` opens those by name, so that it can choose how to read them.
-// The others are read once, by their own loader, and shrunk from what it gives: this spares a small
-// file most of its cost, the search through every loader for the file's own (two dozen opens of the
-// file) that reading by name starts with.
+// TIFF's smaller pages): `thumbnail` opens a picture of those kinds by name when it is to be shrunk, so
+// that it can choose how to read it.
 bool shrinks_on_load(ImageKind kind) {
     return kind == ImageKind::jpeg || kind == ImageKind::webp || kind == ImageKind::tiff ||
            kind == ImageKind::heif;
 }
 
-// The picture at `path` (the opened descriptor's name) as its header gives it, and the memory its decode
-// will hold; refused before decoding when no allowed loader reads it or it costs more than a decode may.
-// For a kind read once, `image` is that reading, not yet decoded.
+// The picture at `path` (the opened descriptor's name) as its own loader reads its header, and the
+// memory its decode will hold; refused before decoding when it costs more than a decode may. `image`
+// is that reading, not yet decoded. Reading through the kind's own loader, rather than by name, spares
+// each file the search through every loader for the one that reads it (two dozen opens of the file),
+// most of what a small file costs.
 struct CheckedPicture {
     vips::VImage image;
     int width = 0;
@@ -114,41 +114,31 @@ struct CheckedPicture {
 };
 
 CheckedPicture check_picture(const std::string& path, ImageKind kind) {
-    // First, as finding the loader asks every loader whether the file is its own, and some (OpenSlide's)
-    // walk every page of a TIFF to answer.
     const FileLayout layout = check_before_header(path, kind);
     CheckedPicture picture;
-    if (shrinks_on_load(kind)) {
-        // `thumbnail` will pick the loader itself: it must be the one allowed for this content.
-        const char* loader = vips_foreign_find_load(path.c_str());
-        if (loader == nullptr || !loader_allowed_for(kind, loader)) {
-            throw DecodeError("unsupported image format");
-        }
-        picture.image = vips::VImage::new_from_file(
-            path.c_str(),
-            vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_ERROR));
-    } else {
-        vips::VImage::call(load_operation(kind), vips::VImage::option()
-                                                     ->set("filename", path.c_str())
-                                                     ->set("access", VIPS_ACCESS_SEQUENTIAL)
-                                                     ->set("fail_on", VIPS_FAIL_ON_ERROR)
-                                                     ->set("out", &picture.image));
-    }
+    vips::VImage::call(load_operation(kind), vips::VImage::option()
+                                                 ->set("filename", path.c_str())
+                                                 ->set("access", VIPS_ACCESS_SEQUENTIAL)
+                                                 ->set("fail_on", VIPS_FAIL_ON_ERROR)
+                                                 ->set("out", &picture.image));
     picture.width = picture.image.width();
     picture.height = picture.image.height();
     check_pixel_limit(picture.pixels());
     picture.memory = decode_memory_of(picture.image, kind, layout);
-    if (shrinks_on_load(kind)) {
-        picture.image = vips::VImage();  // closes the file; `thumbnail` opens it afresh
-    }
     return picture;
 }
 
-// The picture shrunk to fit inside box x box, never enlarged: `thumbnail` by name for the kinds it can
-// shrink while reading, else from the reading already made.
+// The picture shrunk to fit inside box x box, never enlarged: from the reading already made, or, for a
+// picture larger than the box of a kind libvips can shrink while reading, by `thumbnail` from its name.
 vips::VImage shrunk(const std::string& path, ImageKind kind, const CheckedPicture& picture, int box,
                     bool upright) {
-    if (shrinks_on_load(kind)) {
+    if (shrinks_on_load(kind) && (picture.width > box || picture.height > box)) {
+        // `thumbnail` picks the loader itself, after asking every loader (OpenSlide's walks a TIFF's
+        // pages: check_before_header has bounded them). It must be the one allowed for this content.
+        const char* loader = vips_foreign_find_load(path.c_str());
+        if (loader == nullptr || !loader_allowed_for(kind, loader)) {
+            throw DecodeError("unsupported image format");
+        }
         return vips::VImage::thumbnail(path.c_str(), box,
                                        vips::VImage::option()
                                            ->set("height", box)
@@ -184,6 +174,11 @@ std::string descriptor_name(int fd, const std::string& path) {
 
 // Messages name the file the user knows, not the descriptor it was read through.
 std::string with_path(std::string message, const std::string& opened, const std::string& path) {
+    // A loader that starts its message with the file's name says what the error line already says.
+    const std::string named = opened + ": ";
+    for (std::size_t at = message.find(named); at != std::string::npos; at = message.find(named, at)) {
+        message.erase(at, named.size());
+    }
     for (std::size_t at = message.find(opened); at != std::string::npos;
          at = message.find(opened, at + path.size())) {
         message.replace(at, opened.size(), path);

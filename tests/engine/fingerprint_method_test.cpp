@@ -30,6 +30,9 @@ TEST_F(FingerprintMethod, PinsTheFingerprintsOfGeneratedPictures) {
         {"photo.jpg", {320, 240, 1}, "033ff2e5c281f385", "f9d63c8b562cf957"},
         {"drawing.png", {300, 200, 2}, "dfd5ca9da2087509", "ad356ab65a922d4a"},
         {"scan.tiff", {256, 256, 3}, "b06a70e564a57de1", "7bc5156295142aa7"},
+        // Smaller than the hash box, read once; larger, shrunk while read.
+        {"small.webp", {200, 150, 4}, "c8c50d58ba69d397", "2c694b5bd9b38696"},
+        {"large.webp", {400, 300, 5}, "a8e6a8c818f1fda9", "55555555d5619aaa"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
