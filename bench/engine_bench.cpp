@@ -52,6 +52,19 @@ void BM_phash_and_dhash(benchmark::State& state) {
 }
 BENCHMARK(BM_phash_and_dhash);
 
+// The JPEG decoder's shrink of a 12-MP photograph decoded at 2/8 scale down to the hash box.
+void BM_area_resize_decoded_jpeg(benchmark::State& state) {
+    std::vector<std::uint8_t> decoded(1000 * 750);
+    std::mt19937 noise(7);
+    for (std::uint8_t& pixel : decoded) {
+        pixel = static_cast<std::uint8_t>(noise());
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(pairwick::area_resize(decoded.data(), 1000, 750, 256, 192));
+    }
+}
+BENCHMARK(BM_area_resize_decoded_jpeg)->Unit(benchmark::kMicrosecond);
+
 void BM_fingerprint_12mp_jpeg(benchmark::State& state) {
     static const std::string file = [] {
         std::string path = scratch().file("photo-12mp.jpg");

@@ -24,9 +24,6 @@ namespace {
 // No picture file of any allowed kind is shorter than this (a JPEG's start and end markers alone are 4).
 constexpr std::size_t MIN_IMAGE_BYTES = 4;
 
-// libjpeg reads through stdio 4 KiB at a time; a larger stdio buffer saves most of the system calls.
-constexpr std::size_t READ_BUFFER_BYTES = std::size_t{64} << 10;
-
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -84,7 +81,6 @@ OpenedImage open_image(const std::string& path) {
 DecodedImage decode_for_hashing(const std::string& path) {
     OpenedImage opened = open_image(path);
     if (opened.kind == ImageKind::jpeg) {
-        std::setvbuf(opened.file.get(), nullptr, _IOFBF, READ_BUFFER_BYTES);
         if (std::optional<DecodedImage> decoded = decode_jpeg(opened.file.get())) {
             return std::move(*decoded);
         }

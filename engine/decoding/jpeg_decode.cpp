@@ -14,6 +14,7 @@
 #include <string>
 
 #include "decode_support.h"
+#include "jpeg_file_source.h"
 #include "memory_budget.h"
 #include "perceptual_hash.h"
 
@@ -277,7 +278,7 @@ std::optional<DecodedImage> decode_jpeg(std::FILE* file) {
     const auto fail = [&] { throw DecodeError(state.message.data()); };
 
     if (!guarded(state, [&] {
-            jpeg_stdio_src(&info, file);
+            use_file_source(info, file);
             // Enough of each APP2 marker to tell an ICC profile, which decides how CMYK is read.
             jpeg_save_markers(&info, JPEG_APP0 + 2, 16);
             jpeg_read_header(&info, TRUE);

@@ -23,10 +23,10 @@ inline constexpr int MAX_JPEG_SCANS = 200;
 inline constexpr int MAX_JPEG_SCAN_PASSES = 16;
 
 // Decodes the JPEG read from `file`, from its current position, at the smallest DCT scale that keeps at
-// least twice the hash box, then shrinks by area averaging. Nothing for a CMYK or YCCK file, which
-// has no grayscale output here (libvips converts those). Throws DecodeError for a damaged file: one
-// that ends early or whose data ends before its end marker, a bad Huffman code, too many scans, or too
-// much memory. Harmless warnings (stray bytes before a marker) pass.
+// least twice the hash box, then shrinks by area averaging. Nothing for a CMYK or YCCK file that
+// carries a colour profile, which libvips converts through it; an untagged one is taken the plain way. Throws
+// DecodeError for a damaged file: one that ends early or whose data ends before its end marker, a bad Huffman
+// code, too many scans, or too much memory. Harmless warnings (stray bytes before a marker) pass.
 std::optional<DecodedImage> decode_jpeg(std::FILE* file);
 
 }  // namespace pairwick

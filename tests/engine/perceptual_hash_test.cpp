@@ -2,6 +2,13 @@
 
 #include <vips/vips8>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
 #include "perceptual_hash.h"
 #include "photo_tool_v16.h"
 #include "test_support.h"
@@ -82,6 +89,69 @@ TEST(AreaResize, AveragesCoveredAreaAndFitsTheBox) {
         fit_inside(c.width, c.height, 256, w, h);
         EXPECT_EQ(w, c.fit_width);
         EXPECT_EQ(h, c.fit_height);
+    }
+}
+
+// The box filter written plainly, one target pixel at a time: each sum taken in source order, in float,
+// from zero. Stored fingerprints depend on the resize to the last bit, so the real one must match this.
+GrayImage plain_area_resize(const std::vector<std::uint8_t>& pixels, int source_width, int source_height,
+                            int width, int height) {
+    const auto axis = [](int source_size, int target_size, int t, int& first) {
+        const double scale = static_cast<double>(source_size) / target_size;
+        const double begin = t * scale;
+        const double end = begin + scale;
+        first = static_cast<int>(std::floor(begin));
+        std::vector<float> weights;
+        for (int s = first; s < std::min(source_size, static_cast<int>(std::ceil(end))); ++s) {
+            weights.push_back(static_cast<float>((std::min(end, s + 1.0) - std::max(begin, double(s))) / scale));
+        }
+        return weights;
+    };
+    std::vector<float> horizontal(static_cast<std::size_t>(width) * source_height);
+    for (int y = 0; y < source_height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            int first = 0;
+            const std::vector<float> weights = axis(source_width, width, x, first);
+            float sum = 0.0F;
+            for (std::size_t k = 0; k < weights.size(); ++k) {
+                sum += static_cast<float>(pixels[static_cast<std::size_t>(y) * source_width + first + k]) *
+                       weights[k];
+            }
+            horizontal[static_cast<std::size_t>(y) * width + x] = sum;
+        }
+    }
+    GrayImage target{width, height, std::vector<float>(static_cast<std::size_t>(width) * height, 0.0F)};
+    for (int y = 0; y < height; ++y) {
+        int first = 0;
+        const std::vector<float> weights = axis(source_height, height, y, first);
+        for (std::size_t k = 0; k < weights.size(); ++k) {
+            for (int x = 0; x < width; ++x) {
+                target.pixels[static_cast<std::size_t>(y) * width + x] +=
+                    horizontal[(first + k) * static_cast<std::size_t>(width) + x] * weights[k];
+            }
+        }
+    }
+    return target;
+}
+
+TEST(AreaResize, MatchesThePlainFilterBitForBit) {
+    struct Sizes {
+        int source_width, source_height, width, height;
+    };
+    std::mt19937 noise(3);
+    // Decoder outputs of common shapes, odd sizes, a row count that is no multiple of anything, a shrink
+    // of one pixel, and no shrink at all.
+    for (const Sizes c : {Sizes{1000, 750, 256, 192}, Sizes{600, 400, 256, 171}, Sizes{513, 385, 256, 192},
+                          Sizes{257, 3, 256, 1}, Sizes{7, 13, 3, 5}, Sizes{32, 32, 32, 32}, Sizes{5, 1, 1, 1}}) {
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(c.source_width) * c.source_height);
+        for (std::uint8_t& pixel : pixels) {
+            pixel = static_cast<std::uint8_t>(noise());
+        }
+        const GrayImage fast = area_resize(pixels.data(), c.source_width, c.source_height, c.width, c.height);
+        const GrayImage plain = plain_area_resize(pixels, c.source_width, c.source_height, c.width, c.height);
+        ASSERT_EQ(fast.pixels.size(), plain.pixels.size());
+        EXPECT_EQ(0, std::memcmp(fast.pixels.data(), plain.pixels.data(), plain.pixels.size() * sizeof(float)))
+            << c.source_width << "x" << c.source_height << " to " << c.width << "x" << c.height;
     }
 }
 
