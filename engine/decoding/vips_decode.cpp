@@ -92,14 +92,6 @@ const char* load_operation(ImageKind kind) {
     throw DecodeError("unsupported image format");
 }
 
-// Kinds that libvips can shrink while reading (a reduced JPEG or WebP decode, a HEIF's preview, a
-// TIFF's smaller pages): `thumbnail` opens a picture of those kinds by name when it is to be shrunk, so
-// that it can choose how to read it.
-bool shrinks_on_load(ImageKind kind) {
-    return kind == ImageKind::jpeg || kind == ImageKind::webp || kind == ImageKind::tiff ||
-           kind == ImageKind::heif;
-}
-
 // The picture at `path` (the opened descriptor's name) as its own loader reads its header, and the
 // memory its decode will hold; refused before decoding when it costs more than a decode may. `image`
 // is that reading, not yet decoded. Reading through the kind's own loader, rather than by name, spares
@@ -128,11 +120,17 @@ CheckedPicture check_picture(const std::string& path, ImageKind kind) {
     return picture;
 }
 
-// The picture shrunk to fit inside box x box, never enlarged: from the reading already made, or, for a
-// picture larger than the box of a kind libvips can shrink while reading, by `thumbnail` from its name.
-vips::VImage shrunk(const std::string& path, ImageKind kind, const CheckedPicture& picture, int box,
-                    bool upright) {
-    if (shrinks_on_load(kind) && (picture.width > box || picture.height > box)) {
+// The picture shrunk to fit inside box x box, never enlarged. A picture larger than the box goes to
+// `thumbnail` by its name: it can shrink while reading (a reduced JPEG or WebP decode, a HEIF's preview,
+// a TIFF's smaller pages), and for the other kinds it streams the decode through its shrink with a line
+// cache, where `thumbnail_image` on the reading made treats it as one to be read at random and holds
+// more memory. A picture that fits needs no shrink and keeps the reading made, which is most of what a
+// small file saves.
+vips::VImage shrunk(const std::string& path, ImageKind kind, CheckedPicture& picture, int box, bool upright) {
+    if (picture.width > box || picture.height > box) {
+        // Closes the header's reading first: kept open while `thumbnail` reads the file again, it made
+        // a scan of WebPs take half as long again, and held their memory twice.
+        picture.image = vips::VImage();
         // `thumbnail` picks the loader itself, after asking every loader (OpenSlide's walks a TIFF's
         // pages: check_before_header has bounded them). It must be the one allowed for this content.
         const char* loader = vips_foreign_find_load(path.c_str());
@@ -152,7 +150,7 @@ vips::VImage shrunk(const std::string& path, ImageKind kind, const CheckedPictur
 
 DecodedImage decode_with_vips_once(const std::string& path, ImageKind kind) {
     DecodedImage decoded;
-    const CheckedPicture picture = check_picture(path, kind);
+    CheckedPicture picture = check_picture(path, kind);
     decoded.pixels = picture.pixels();
     const MemoryBudget::Reservation reservation(decode_memory_budget(), picture.memory);
     // For a HEIF, `thumbnail` hashes the small preview image stored inside the file when that preview
@@ -222,7 +220,7 @@ auto with_vips(const std::string& path, ImageKind kind, int fd, Decode decode) -
 
 // The picture as it is shown: turned upright by its orientation tag, in sRGB, flattened on white.
 Thumbnail colour_thumbnail_once(const std::string& path, ImageKind kind, int box) {
-    const CheckedPicture picture = check_picture(path, kind);
+    CheckedPicture picture = check_picture(path, kind);
     const MemoryBudget::Reservation reservation(decode_memory_budget(), picture.memory);
     vips::VImage image = shrunk(path, kind, picture, box, true);
     if (image.interpretation() != VIPS_INTERPRETATION_sRGB || image.format() != VIPS_FORMAT_UCHAR) {
