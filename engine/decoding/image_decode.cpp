@@ -15,6 +15,7 @@
 #include "jpeg_decode.h"
 #include "photo_tool_v16.h"
 #include "regular_file.h"
+#include "small_picture_decode.h"
 #include "vips_decode.h"
 
 namespace pairwick {
@@ -84,6 +85,10 @@ DecodedImage decode_for_hashing(const std::string& path) {
         if (std::optional<DecodedImage> decoded = decode_jpeg(opened.file.get())) {
             return std::move(*decoded);
         }
+    }
+    // A small PNG or WebP costs libvips more in per-file set-up than in decoding.
+    if (std::optional<DecodedImage> decoded = decode_small_picture(fileno(opened.file.get()), opened.kind)) {
+        return std::move(*decoded);
     }
     return decode_with_vips(path, opened.kind, fileno(opened.file.get()));
 }
