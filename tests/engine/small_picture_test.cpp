@@ -3,6 +3,7 @@
 // direct path leaves to libvips must be left.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <vips/vips8>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +60,39 @@ protected:
     }
 };
 
+// A noisy PNG whose one transparent colour or gray level is given by a tRNS chunk, which libvips does
+// not write; every third pixel has that value.
+void write_png_with_transparent_value(const std::string& file, bool colour) {
+    constexpr int WIDTH = 40;
+    constexpr int HEIGHT = 30;
+    const int bands = colour ? 3 : 1;
+    std::vector<std::uint8_t> samples(static_cast<std::size_t>(WIDTH) * HEIGHT * bands);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = (i / bands) % 3 == 0 ? static_cast<std::uint8_t>(10 * (i % bands + 1))
+                                          : static_cast<std::uint8_t>(i * 7919 % 251);
+    }
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr) << file;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, out);
+    png_set_IHDR(png, info, WIDTH, HEIGHT, 8, colour ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color_16 transparent{};
+    transparent.red = 10;
+    transparent.green = 20;
+    transparent.blue = 30;
+    transparent.gray = 10;
+    png_set_tRNS(png, info, nullptr, 0, &transparent);
+    png_write_info(png, info);
+    for (int y = 0; y < HEIGHT; ++y) {
+        png_write_row(png, samples.data() + static_cast<std::size_t>(y) * WIDTH * bands);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(out);
+}
+
 void expect_same_pixels(const DecodedImage& direct, const DecodedImage& through_vips, const std::string& name) {
     EXPECT_EQ(direct.pixels, through_vips.pixels) << name;
     ASSERT_EQ(direct.gray.width, through_vips.gray.width) << name;
@@ -103,6 +138,13 @@ TEST_F(SmallPictures, EveryFormTheDirectPathTakesMatchesLibvipsExactly) {
         const Decodes decodes = decode(form.name, kind);
         ASSERT_TRUE(decodes.direct.has_value()) << form.name;
         expect_same_pixels(*decodes.direct, decodes.through_vips, form.name);
+    }
+    for (const bool colour : {true, false}) {
+        const std::string name = colour ? "rgb-transparent-colour.png" : "gray-transparent-level.png";
+        write_png_with_transparent_value(path(name), colour);
+        const Decodes decodes = decode(name, ImageKind::png);
+        ASSERT_TRUE(decodes.direct.has_value()) << name;
+        expect_same_pixels(*decodes.direct, decodes.through_vips, name);
     }
 }
 
