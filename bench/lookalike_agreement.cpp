@@ -3,8 +3,8 @@
 // the fidelity set (make_fidelity_set.sh: IMG_NNNN~KIND). For each copy it sets the pHash and dHash
 // distances to its original beside the Balanced rules: a duplicate when the pHash is within the
 // threshold, linked for review when the pHash is within the review margin and the dHash within the
-// threshold: the hashes' side of the rules, before the scan's pixel and size filters. It also counts pairs of
-// originals that the same rules would link, which the copies' agreement must not buy.
+// threshold: the hashes' side of the rules, before the scan's pixel and size filters. It also counts
+// pairs of originals that the same rules would link, which the copies' agreement must not buy.
 //
 //   lookalike_agreement SET_DIR [--pairs]
 //
