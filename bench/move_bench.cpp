@@ -33,9 +33,9 @@ pairwick::ScanResult make_tree(const fs::path& tree, int files) {
     fs::create_directories(tree);
     std::ofstream(keeper) << content;
     for (int i = 0; i < files; ++i) {
-        const fs::path folder = tree / ("d" + std::to_string(i % 100));
+        const fs::path folder = tree / std::string("d").append(std::to_string(i % 100));
         fs::create_directories(folder);
-        const Path file = (folder / ("c" + std::to_string(i) + ".mp4")).string();
+        const Path file = (folder / std::string("c").append(std::to_string(i)).append(".mp4")).string();
         std::ofstream(file) << content;
         result.duplicates.push_back(file);
     }

@@ -46,10 +46,12 @@ std::string attempt_name(const std::string& file_name, std::int64_t n) {
         return file_name;
     }
     NameParts parts = split_name(file_name);
-    const std::string suffix = "_" + std::to_string(n) + parts.extension;
+    // Built by appending: GCC 12 at -O3 warns, wrongly, of overlapping copies in "_" + std::string.
+    std::string number = "_";
+    number += std::to_string(n);
+    const std::string suffix = number + parts.extension;
     if (suffix.size() >= NAME_BYTES_MAX) {
         // An extension alone too long to keep: the number goes at the end of the shortened name.
-        const std::string number = "_" + std::to_string(n);
         return cut_to(file_name, NAME_BYTES_MAX - number.size()) + number;
     }
     return cut_to(parts.stem, NAME_BYTES_MAX - suffix.size()) + suffix;
