@@ -193,7 +193,8 @@ void BM_matcher_every_slot(benchmark::State& state) {
     const MatcherInput& input = matcher_input(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         benchmark::DoNotOptimize(pairwick::match_bucket(input.numbers, input.prints, input.stat_list,
-                                                        MATCHER_THRESHOLD, {}, pairwick::NearSearch::every_slot));
+                                                        {MATCHER_THRESHOLD}, {},
+                                                        pairwick::NearSearch::every_slot));
     }
     const auto n = static_cast<double>(state.range(0));
     state.counters["comparisons"] = n * (n - 1) / 2;

@@ -305,7 +305,8 @@ inline constexpr std::size_t MAX_BUCKET_SIZE = 800;
 // Images by whole half-megapixels ("img_{n}"), video and audio by 512000-byte steps ("media_{n}").
 BucketMap group_files_by_resolution(const PathList& files, const StatsMap& stats_cache);
 
-// Splits, once, every bucket of more than `max_size` files by 100-KiB size steps ("{key}_{n}").
+// Splits, once, every bucket of more than `max_size` files by 100-KiB size steps ("{key}_{n}"). The scan
+// no longer uses it: two copies whose sizes fell into different steps were never compared.
 BucketMap split_large_groups(const BucketMap& groups, const StatsMap& stats_cache,
                              std::size_t max_size = MAX_BUCKET_SIZE);
 
@@ -339,6 +340,7 @@ struct ScanResult {
     bool empty = false;                           // only the empty shape sets it
     std::optional<std::string> recoverable_size;  // only the complete shape has it
     Path folder;                                  // the scanned folder, as given
+    bool resized = false;                         // pictures were compared whatever their resolution
     // What the scan saw of every file of a group (keepers, references, duplicates and candidates), as
     // the fingerprint was taken: a file is acted on only while it is still that file.
     OrderedMap<ScannedFile> scanned;
@@ -355,11 +357,18 @@ struct ScanOptions {
     // The store's clock, in nanoseconds since the epoch; none for the system's. A file changed less than
     // a few seconds before its scan by this clock is read afresh by the next scan too.
     std::int64_t (*store_clock)() = nullptr;
+    // Also find resized and squashed copies: every picture is compared with every other, whatever its
+    // resolution or shape, and a picture may match a keeper of any pixel count or file size. The file
+    // with more pixels is kept, so the original stays and the smaller copy moves. Video and audio are
+    // compared as always.
+    bool find_resized = false;
 };
 
-// One whole scan of `src`. Throws only for trouble with the whole run (the skipped-files log cannot be
-// written); single files become error lines. The fingerprint store only saves reading files again: a
-// scan with it gives the result a scan without it gives.
+// One whole scan of `src`. Pictures are compared within buckets of similar resolution (or all together
+// with `find_resized`), video and audio within buckets of similar size; each bucket is matched whole,
+// so whether two files match never depends on what else the folder holds. Throws only for trouble with the whole
+// run (the skipped-files log cannot be written); single files become error lines. The fingerprint store only saves
+// reading files again: a scan with it gives the result a scan without it gives.
 ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker = nullptr,
                        const ScanOptions& options = {});
 

@@ -4,6 +4,7 @@
 
 #include <QButtonGroup>
 #include <QByteArray>
+#include <QCheckBox>
 #include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -38,10 +39,12 @@ class Worker : public QThread, public ScanWorker {
     Q_OBJECT
 
 public:
-    Worker(Path scan_folder, int threshold);
+    Worker(Path scan_folder, int threshold, bool find_resized = false);
 
     const Path folder;
     const int threshold;
+    // Also compare pictures of different resolutions, for resized and squashed copies.
+    const bool find_resized;
 
 signals:
     // Declared with the engine's exact signature, so it overrides the engine's progress hook: every
@@ -84,6 +87,7 @@ struct MainWindow {
     QRadioButton* balanced_radio = nullptr;
     QRadioButton* similar_radio = nullptr;
     QRadioButton* broad_radio = nullptr;
+    QCheckBox* resized_check = nullptr;
     QPushButton* start_btn = nullptr;
     QPushButton* stop_btn = nullptr;
     QProgressBar* progress_bar = nullptr;

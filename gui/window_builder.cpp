@@ -81,6 +81,14 @@ void build_level_rows(MainWindow& ui) {
         radio_row->addWidget(*radios[id]);
     }
     (*radios[DEFAULT_CLEANING_LEVEL])->setChecked(true);
+    // Off by default: comparing every picture with every other finds resized copies, and asks more of
+    // the levels' thresholds than pictures of one size do.
+    radio_row->addStretch(1);
+    ui.resized_check = new QCheckBox(QStringLiteral("Also find resized copies"));
+    ui.resized_check->setToolTip(
+        QStringLiteral("Compare every picture with every other, whatever its size or shape, to find web versions, "
+                       "thumbnails and re-sent copies. The picture with more pixels is kept."));
+    radio_row->addWidget(ui.resized_check);
     ui.main_layout->addLayout(radio_row);
 }
 

@@ -20,6 +20,9 @@ QPushButton#primary:disabled { background-color: #1A5C45; color: #0D1117; border
 QPushButton#secondary:disabled { color: #484F58; border: 1px solid #21262D; }
 QRadioButton::indicator { width: 18px; height: 18px; border-radius: 11px; border: 2px solid #30363D; background-color: #161B22; }
 QRadioButton::indicator:checked { background-color: #26FFB1; border: 2px solid #26FFB1; }
+QCheckBox { background: transparent; color: #C9D1D9; }
+QCheckBox::indicator { width: 16px; height: 16px; border-radius: 4px; border: 2px solid #30363D; background-color: #161B22; }
+QCheckBox::indicator:checked { background-color: #26FFB1; border: 2px solid #26FFB1; }
 #Separator { border-top: 2px solid #26FFB1; max-height: 2px; }
 QProgressBar { border: none; background-color: #161B22; height: 4px; }
 QProgressBar::chunk { background-color: #26FFB1; }

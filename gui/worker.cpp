@@ -32,14 +32,17 @@ void lower_scan_priority() {
 
 }  // namespace
 
-Worker::Worker(Path scan_folder, int scan_threshold) : folder(std::move(scan_folder)), threshold(scan_threshold) {}
+Worker::Worker(Path scan_folder, int scan_threshold, bool resized)
+    : folder(std::move(scan_folder)), threshold(scan_threshold), find_resized(resized) {}
 
 void Worker::run() {
     // An exception must not leave the thread: it would end the whole program. The window learns of it
     // through `failed` instead and returns to a state from which a new scan can start.
     lower_scan_priority();
     try {
-        emit finished(run_cleaner(folder, threshold, this));
+        ScanOptions options;
+        options.find_resized = find_resized;
+        emit finished(run_cleaner(folder, threshold, this, options));
     } catch (const std::exception& error) {
         emit failed(to_display_text(error.what()));
     } catch (...) {

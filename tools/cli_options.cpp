@@ -86,6 +86,10 @@ struct Parser {
                        "how alike two files must be: strict (identical pictures only), balanced (default), "
                        "similar or broad (loosest)")
             ->option_text("LEVEL");
+        app.add_flag("--resized", options.resized,
+                     "also find resized and squashed copies (a web version, a thumbnail, a messenger's re-send): "
+                     "compare every picture with every other, whatever its resolution or shape; the file with "
+                     "more pixels is kept");
         app.add_option("--json", options.json_file,
                        "also write the whole result to FILE as JSON; with FILE '-', to standard output, and the "
                        "summary to standard error")

@@ -15,6 +15,8 @@ inline constexpr int DEFAULT_THRESHOLD = CLEANING_LEVELS[DEFAULT_CLEANING_LEVEL]
 struct CliOptions {
     std::string folder;
     int threshold = DEFAULT_THRESHOLD;
+    // Also find resized and squashed copies: compare every picture with every other, whatever its size.
+    bool resized = false;
     std::optional<std::string> json_file;
     // Read every file afresh instead of reusing fingerprints kept from earlier scans.
     bool no_cache = false;

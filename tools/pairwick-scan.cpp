@@ -59,6 +59,7 @@ int run_scan(const CliOptions& options, const char* argv0) {
     StopOnSignals stop_on_signals(worker);
     pairwick::ScanOptions scan_options;
     scan_options.use_fingerprint_store = !options.no_cache;
+    scan_options.find_resized = options.resized;
     pairwick::ScanResult result = pairwick::run_cleaner(options.folder, options.threshold, &worker, scan_options);
     // A stop before the first file was read gives the empty shape with `aborted` false; it was still
     // a stop for whoever pressed Ctrl-C.

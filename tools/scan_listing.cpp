@@ -19,6 +19,15 @@ std::string facts_of(const ScanResult& result, const Path& path) {
     return text;
 }
 
+// Why `copy` is not kept; a smaller picture names both pixel counts, so a resized copy shows as one.
+std::string reason_with_sizes(const FileStats& copy, const FileStats& kept) {
+    std::string reason = reason_not_kept(copy, kept);
+    if (copy.pixels != kept.pixels && copy.pixels > 0 && kept.pixels > 0) {
+        reason += " (" + std::to_string(copy.pixels) + " against " + std::to_string(kept.pixels) + ")";
+    }
+    return reason;
+}
+
 }  // namespace
 
 void print_listing(std::ostream& out, const ScanResult& result) {
@@ -37,7 +46,7 @@ void print_listing(std::ostream& out, const ScanResult& result) {
             const Path& other = group.files[i];
             const auto other_facts = result.scanned.find(other);
             const std::string reason = other_facts != result.scanned.end() && kept_facts != result.scanned.end()
-                                           ? reason_not_kept(other_facts->second.stats, kept_facts->second.stats)
+                                           ? reason_with_sizes(other_facts->second.stats, kept_facts->second.stats)
                                            : "not read";
             out << (review ? "  like  " : "  copy  ") << other << " (" << facts_of(result, other)
                 << "): " << reason << "\n";

@@ -183,6 +183,7 @@ ordered_json scan_result_to_json(const ScanResult& result) {
     report["recoverable_bytes"] = recoverable_bytes_to_json(result);
     report["review_pairs"] = review_pairs_to_json(result);
     report["files"] = files_to_json(result);
+    report["resized"] = result.resized;
     return report;
 }
 

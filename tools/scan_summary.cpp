@@ -52,6 +52,9 @@ void print_summary(std::ostream& out, const ScanResult& result) {
         return;
     }
     print_inventory(out, result);
+    if (result.resized) {
+        out << "Resized copies: looked for (every picture compared with every other)\n";
+    }
     out << "Duplicates: " << result.duplicates.size() << "\n"
         << "Review pairs: " << result.review.size() << "\n"
         << "Errors: " << result.errors.size() << "\n"

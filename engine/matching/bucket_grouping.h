@@ -15,6 +15,10 @@ using ItemBuckets = OrderedMap<std::vector<Item>>;
 // Key of the first bucketing: whole half-megapixels for an image, 512000-byte steps for the rest.
 std::string resolution_key(const FileStats& stats);
 
+// Key of the one bucket that holds every picture when resized copies are looked for; video and audio
+// keep their resolution_key.
+std::string any_resolution_key(const FileStats& stats);
+
 // Key of a part of a split bucket: the bucket's key and the item's 100-KiB size step.
 std::string size_key(const std::string& bucket_key, const FileStats& stats);
 
@@ -27,13 +31,29 @@ void append_to_bucket(ItemBuckets<Item>& buckets, const std::string& key, Item i
     bucket.value().push_back(std::move(item));
 }
 
-template <class Item, class StatsOf>
-ItemBuckets<Item> group_by_resolution(const std::vector<Item>& items, StatsOf stats_of) {
+template <class Item, class KeyOf>
+ItemBuckets<Item> group_by_key(const std::vector<Item>& items, KeyOf key_of) {
     ItemBuckets<Item> buckets;
     for (const Item& item : items) {
-        append_to_bucket(buckets, resolution_key(stats_of(item)), item);
+        append_to_bucket(buckets, key_of(item), item);
     }
     return buckets;
+}
+
+template <class Item, class StatsOf>
+ItemBuckets<Item> group_by_resolution(const std::vector<Item>& items, StatsOf stats_of) {
+    return group_by_key(items, [&](const Item& item) { return resolution_key(stats_of(item)); });
+}
+
+// The buckets a scan compares within, each whole however large: a copy must meet its original whatever
+// else lies beside them, and the indexed matcher keeps a bucket of 100,000 files cheap. By resolution,
+// or with `resized` every picture in one bucket, so that a resized or squashed copy meets its original.
+template <class Item, class StatsOf>
+ItemBuckets<Item> comparison_buckets(const std::vector<Item>& items, StatsOf stats_of, bool resized) {
+    if (!resized) {
+        return group_by_resolution(items, stats_of);
+    }
+    return group_by_key(items, [&](const Item& item) { return any_resolution_key(stats_of(item)); });
 }
 
 template <class Item, class StatsOf>

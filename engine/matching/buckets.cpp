@@ -18,6 +18,10 @@ std::string resolution_key(const FileStats& stats) {
                              : "img_" + std::to_string(stats.pixels / HALF_MEGAPIXEL);
 }
 
+std::string any_resolution_key(const FileStats& stats) {
+    return stats.pixels == 0 ? resolution_key(stats) : "img_all";
+}
+
 std::string size_key(const std::string& bucket_key, const FileStats& stats) {
     return bucket_key + "_" + std::to_string(stats.size / KIB / SPLIT_STEP_KIB);
 }

@@ -49,6 +49,15 @@ struct IdOutcome {
 // down and as the index's reference in the tests.
 enum class NearSearch { every_slot, indexed };
 
+// What a pass compares beyond the fingerprints. `threshold` is the level's Hamming distance. With
+// `resized`, pictures of any resolution and file size may match in the near step: the pixel and size
+// filters, which keep a resized or strongly re-compressed copy away from its original, are skipped for
+// pictures (video and audio keep them, though only equal digests match there anyway).
+struct MatchRules {
+    int threshold = 0;
+    bool resized = false;
+};
+
 struct PassProgress {
     ScanWorker* worker = nullptr;
     std::int64_t offset = 0;
@@ -58,7 +67,7 @@ struct PassProgress {
 // One pass over `files` (numbers into `prints` and `stats`) with the rules of `process`. Without
 // `search`, the index is used wherever it can narrow the near step down.
 IdOutcome match_bucket(std::span<const FileId> files, std::span<const PackedPrint> prints,
-                       std::span<const FileStats> stats, int threshold, const PassProgress& progress,
+                       std::span<const FileStats> stats, const MatchRules& rules, const PassProgress& progress,
                        std::optional<NearSearch> search = std::nullopt);
 
 // The outcome with every file named by `path_of(id)`, a Path or a reference to one.

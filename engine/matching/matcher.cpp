@@ -58,6 +58,7 @@ struct Pass {
     std::span<const PackedPrint> prints;
     std::span<const FileStats> stats;
     int threshold = 0;
+    bool resized = false;
     IdOutcome outcome;
     std::vector<Slot> slots;
     std::unordered_map<PackedPrint, std::uint32_t, PrimaryHash, PrimaryEqual> slot_by_key;
@@ -111,7 +112,11 @@ bool passes_filters(const FileStats& keeper, const FileStats& file) {
 Verdict judge(const Pass& pass, const Slot& slot, FileId file) {
     const PackedPrint& key = pass.prints[slot.creator];
     const PackedPrint& print = pass.prints[file];
-    if (key.media != print.media || !passes_filters(pass.stats[slot.keeper], pass.stats[file])) {
+    if (key.media != print.media) {
+        return Verdict::none;
+    }
+    const bool filtered = print.media || !pass.resized;
+    if (filtered && !passes_filters(pass.stats[slot.keeper], pass.stats[file])) {
         return Verdict::none;
     }
     int primary_distance = 0;
@@ -221,9 +226,10 @@ bool is_better(const FileStats& new_stats, const FileStats& old_stats) {
 }
 
 IdOutcome match_bucket(std::span<const FileId> files, std::span<const PackedPrint> prints,
-                       std::span<const FileStats> stats, int threshold, const PassProgress& progress,
+                       std::span<const FileStats> stats, const MatchRules& rules, const PassProgress& progress,
                        std::optional<NearSearch> search) {
-    Pass pass{prints, stats, threshold, {}, {}, {}, {}, {}, {}};
+    const int threshold = rules.threshold;
+    Pass pass{prints, stats, threshold, rules.resized, {}, {}, {}, {}, {}, {}};
     const NearSearch near_search = search.value_or(chosen_search(files.size(), threshold));
     if (near_search == NearSearch::indexed && threshold > 0 && threshold < HASH_BITS) {
         pass.index = make_slot_index(files, prints, threshold);
@@ -266,7 +272,7 @@ MatchOutcome process(const PathList& files, const FingerprintMap& phash_cache, c
         prints.push_back(pack(phash_cache.at(path), dhash_cache.at(path), digest_numbers));
         stats.push_back(stats_cache.at(path).value());
     }
-    const IdOutcome outcome = match_bucket(numbers, prints, stats, threshold, {worker, offset, total_files});
+    const IdOutcome outcome = match_bucket(numbers, prints, stats, {threshold}, {worker, offset, total_files});
     return outcome_with_paths(outcome, [&](FileId file) -> const Path& { return files[file]; });
 }
 

@@ -196,6 +196,7 @@ ScanResult aborted_result() {
 ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker, const ScanOptions& options) {
     ScanResult result;
     result.folder = src;
+    result.resized = options.find_resized;
     result.dup_folder = join_path(src, "Duplicates");
     result.review_folder = join_path(src, "For Review");
     result.inventory = scan_files(src);
@@ -208,8 +209,7 @@ ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker, const
     const PathTable media{{inventory.images, inventory.videos, inventory.audio}};
     FingerprintTable table = read_media(media, worker, options);
     const auto stats_of = [&table](FileId file) -> const FileStats& { return table.stats[file]; };
-    const ItemBuckets<FileId> buckets =
-        split_large(group_by_resolution(valid_files(table), stats_of), stats_of, MAX_BUCKET_SIZE);
+    const ItemBuckets<FileId> buckets = comparison_buckets(valid_files(table), stats_of, options.find_resized);
     print_bucket_summary(buckets, worker);
     result.errors = std::move(table.errors);
 
@@ -232,8 +232,8 @@ ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker, const
     for (const auto& [key, files] : buckets) {
         write_diagnostic(worker,
                          "[DEBUG] Processing group " + key + " with " + std::to_string(files.size()) + " files");
-        const IdOutcome outcome =
-            match_bucket(files, table.prints, table.stats, threshold, {worker, offset, valid_count});
+        const IdOutcome outcome = match_bucket(files, table.prints, table.stats, {threshold, options.find_resized},
+                                               {worker, offset, valid_count});
         recoverable_bytes += join_outcome(result, outcome, table, media);
         offset += static_cast<std::int64_t>(files.size());
         result.duration = seconds_since(start);

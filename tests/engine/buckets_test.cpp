@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "bucket_grouping.h"
 #include "photo_tool_v16.h"
 
 namespace pairwick {
@@ -92,6 +93,61 @@ TEST(Buckets, KeysAreWholeTextsAndEmptyInputGivesNoBucket) {
     EXPECT_TRUE(buckets.contains("img_4"));
     EXPECT_TRUE(buckets.contains("img_40"));
     EXPECT_TRUE(split_large_groups(group_files_by_resolution({}, stats), stats).empty());
+}
+
+// The buckets a scan compares within, over plain numbers as the scan numbers its files.
+ItemBuckets<int> scan_buckets(const std::vector<FileStats>& stats, bool resized) {
+    std::vector<int> items(stats.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        items[i] = static_cast<int>(i);
+    }
+    return comparison_buckets(
+        items, [&](int item) -> const FileStats& { return stats[item]; }, resized);
+}
+
+std::vector<std::pair<std::string, std::size_t>> sizes_of(const ItemBuckets<int>& buckets) {
+    std::vector<std::pair<std::string, std::size_t>> sizes;
+    for (const auto& [key, items] : buckets) {
+        sizes.emplace_back(key, items.size());
+    }
+    return sizes;
+}
+
+// `count` pictures of `pixels` whose sizes step through `size_steps` different 100-KiB steps.
+void add_stats(std::vector<FileStats>& stats, int count, std::int64_t pixels, int size_steps) {
+    for (int i = 0; i < count; ++i) {
+        stats.push_back({pixels, (i % size_steps) * 102400 + 5, 0});
+    }
+}
+
+TEST(ScanBuckets, StayWholeHoweverLargeAndAreTheSplitsOwnUpToItsLimit) {
+    std::vector<FileStats> stats;
+    add_stats(stats, 900, 4000000, 3);  // split into three by size before: a copy missed its original
+    add_stats(stats, 800, 2000000, 3);
+    add_stats(stats, 5, 3000000, 1);
+    stats.push_back({0, 1000000, 0});
+    EXPECT_EQ(sizes_of(scan_buckets(stats, false)),
+              (std::vector<std::pair<std::string, std::size_t>>{
+                  {"img_8", 900}, {"img_4", 800}, {"img_6", 5}, {"media_1", 1}}));
+
+    // Where no bucket is over the limit, the buckets are exactly what the split gave, so results of
+    // such folders are unchanged.
+    std::vector<FileStats> small(stats.begin() + 900, stats.end());
+    const auto stats_of = [&](int item) -> const FileStats& { return small[item]; };
+    std::vector<int> items(small.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        items[i] = static_cast<int>(i);
+    }
+    EXPECT_EQ(scan_buckets(small, false), split_large(group_by_resolution(items, stats_of), stats_of, 800));
+}
+
+TEST(ScanBuckets, ResizedPutsEveryPictureInOneBucketAndMediaBySize) {
+    const std::vector<FileStats> stats{{12000000, 3500000, 0}, {0, 1000000, 0}, {76800, 9000, 0}, {0, 5, 0},
+                                       {499999, 1, 0},         {0, 1000001, 0}};
+    const ItemBuckets<int> buckets = scan_buckets(stats, true);
+    EXPECT_EQ(sizes_of(buckets),
+              (std::vector<std::pair<std::string, std::size_t>>{{"img_all", 3}, {"media_1", 2}, {"media_0", 1}}));
+    EXPECT_EQ(buckets.at("img_all"), (std::vector<int>{0, 2, 4}));  // in the order the files came
 }
 
 }  // namespace

@@ -121,6 +121,15 @@ TEST_P(MatcherFilters, AreMeasuredAgainstTheKeeper) {
     b.add_image("file.jpg", A ^ 1, DC, c.file);
     MatchOutcome out = b.run(2);
     EXPECT_EQ(out.strong_moves.size(), c.matches ? 1U : 0U);
+
+    // Looking for resized copies, neither filter stands between two pictures: every case matches, and
+    // the file with more pixels (then the larger) is kept.
+    const std::vector<PackedPrint> prints{{A, DC, false}, {A ^ 1, DC, false}};
+    const std::vector<FileStats> stats{c.keeper, c.file};
+    const std::vector<FileId> order{0, 1};
+    const IdOutcome resized = match_bucket(order, prints, stats, {2, true}, {});
+    ASSERT_EQ(resized.strong_moves.size(), 1U);
+    EXPECT_EQ(resized.strong_moves.front(), is_better(c.file, c.keeper) ? FileId{0} : FileId{1});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,7 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase{"KeeperOf100BytesAdmits150", {300, 100, 0}, {300, 150, 0}, true},
                       FilterCase{"KeeperOf100BytesRejects151", {300, 100, 0}, {300, 151, 0}, false},
                       FilterCase{"PixelsExactlyFortyPercent", {300, 100, 0}, {180, 100, 0}, true},
-                      FilterCase{"PixelsBeyondFortyPercent", {300, 100, 0}, {179, 100, 0}, false}),
+                      FilterCase{"PixelsBeyondFortyPercent", {300, 100, 0}, {179, 100, 0}, false},
+                      FilterCase{"QuarterSizeThumbnail", {1200, 400, 0}, {75, 20, 0}, false},
+                      FilterCase{"StronglyRecompressed", {300, 400, 0}, {300, 90, 0}, false}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct DistanceCase {
@@ -329,14 +340,16 @@ TEST_P(IndexedNearStep, GivesTheOutcomeOfTheWalkOverEverySlot) {
     for (std::uint64_t seed : {1U, 2U, 3U}) {
         const NumberedBucket bucket = numbered_bucket(GetParam().shape, seed);
         for (int threshold : {-1, 0, 1, 2, 3, 4, 5, 7, 10, 12, 16, 20, 33, 63, 64, 1000}) {
-            for (int stop_after : {-1, 97}) {
+            for (const auto& [stop_after, resized] : {std::pair{-1, false}, {97, false}, {-1, true}}) {
+                const MatchRules rules{threshold, resized};
                 RecordingWorker walked_worker(stop_after);
                 RecordingWorker indexed_worker(stop_after);
-                const IdOutcome walked = match_bucket(bucket.order, bucket.prints, bucket.stats, threshold,
+                const IdOutcome walked = match_bucket(bucket.order, bucket.prints, bucket.stats, rules,
                                                       {&walked_worker, 40, 2000}, NearSearch::every_slot);
-                const IdOutcome indexed = match_bucket(bucket.order, bucket.prints, bucket.stats, threshold,
+                const IdOutcome indexed = match_bucket(bucket.order, bucket.prints, bucket.stats, rules,
                                                        {&indexed_worker, 40, 2000}, NearSearch::indexed);
-                ASSERT_EQ(indexed, walked) << "seed " << seed << ", threshold " << threshold;
+                ASSERT_EQ(indexed, walked)
+                    << "seed " << seed << ", threshold " << threshold << ", resized " << resized;
                 ASSERT_EQ(indexed_worker.calls, walked_worker.calls)
                     << "seed " << seed << ", threshold " << threshold;
                 matches += walked.strong_moves.size() + walked.review_moves.size();

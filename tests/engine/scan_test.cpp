@@ -9,6 +9,8 @@
 #include <regex>
 #include <system_error>
 
+#include <vips/vips8>
+
 #include "photo_tool_v16.h"
 #include "sys_calls.h"
 #include "test_support.h"
@@ -66,6 +68,98 @@ TEST_F(Scan, DiagnosticLinesGoToTheWorkersSinkInOrder) {
                                         "[DEBUG] Total groups created: 1", "[DEBUG] Largest group size: 2",
                                         "[DEBUG] Processing group media_0 with 2 files",
                                         "[DEBUG] Recoverable Size: 4.9 KB"}));
+}
+
+// The bytes of a JPEG with `extra` bytes of application data (APP15 segments, which decoders skip) after
+// its start marker: the same picture in a file of another size, as a copy whose metadata was rewritten.
+std::string with_metadata(const std::string& jpeg, std::size_t extra) {
+    constexpr std::size_t SEGMENT_PAYLOAD = 65533;
+    std::string padded = jpeg.substr(0, 2);
+    for (std::size_t left = extra; left > 0;) {
+        const std::size_t payload = std::min(left, SEGMENT_PAYLOAD);
+        const std::size_t length = payload + 2;
+        padded += "\xFF\xEF";
+        padded += static_cast<char>(length >> 8);
+        padded += static_cast<char>(length & 0xFF);
+        padded.append(payload, 'x');
+        left -= payload;
+    }
+    return padded + jpeg.substr(2);
+}
+
+// Whether `a` and `b` stand in one group of the findings, duplicate or review.
+bool grouped(const ScanResult& result, const Path& a, const Path& b) {
+    for (const FindingGroup& group : findings_of(result).groups) {
+        if (contains(group.files, a) && contains(group.files, b)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// More than 800 pictures of one resolution were once cut up by file size, so a copy whose size fell
+// into another 100-KiB step than its original's was never compared with it.
+TEST_F(Scan, ACopyMeetsItsOriginalAmongHundredsOfPicturesOfItsSize) {
+    write_image(path("photo.jpg"), {320, 240, 7}, "[Q=90]");
+    write_file("album/photo (tagged).jpg", with_metadata(test::read_file(path("photo.jpg")), 200'000));
+    fs::create_directories(root / "others");
+    write_image(path("others/0.jpg"), {320, 240, 8}, "[Q=90]");
+    for (int i = 1; i < 800; ++i) {
+        fs::copy_file(path("others/0.jpg"), path("others/" + std::to_string(i) + ".jpg"));
+    }
+    ScanOptions options;
+    options.use_fingerprint_store = false;
+    CollectingWorker worker;
+    const ScanResult result = run_cleaner(root.string(), 2, &worker, options);
+    EXPECT_TRUE(grouped(result, path("photo.jpg"), path("album/photo (tagged).jpg")));
+    EXPECT_TRUE(contains(result.duplicates, path("photo.jpg")));  // same pixels, the larger file stays
+    EXPECT_EQ(result.duplicates.size(), 800U);
+    EXPECT_TRUE(contains(worker.lines, "[DEBUG] Processing group img_0 with 802 files"));
+}
+
+// A copy of another half-megapixel step, or beyond the pixel filter, is compared with its original
+// only when resized copies are asked for; then the original, with more pixels, stays. (A copy of the
+// original's own step with an identical fingerprint, such as the 90 % one, can be found either way.)
+TEST_F(Scan, ResizedAndSquashedCopiesOnlyWhenAskedForAndTheOriginalStays) {
+    test::write_photo_like(path("original.jpg"), 1024, 768, 5);
+    fs::create_directories(root / "web");
+    const vips::VImage original = vips::VImage::new_from_file(path("original.jpg").c_str());
+    original.resize(0.5).write_to_file(path("web/half.jpg").c_str());
+    original.resize(0.25).write_to_file(path("web/quarter.jpg").c_str());
+    // A square thumbnail: 384 x 384, squashed across.
+    original.resize(0.375, vips::VImage::option()->set("vscale", 0.5))
+        .write_to_file(path("web/square.jpg").c_str());
+    original.resize(0.9).write_to_file(path("web/ninety.png").c_str());
+    test::write_photo_like(path("unrelated.jpg"), 512, 384, 6);
+    write_file("clip.mp4", std::string(5000, 'm'));
+    write_file("backup/clip.mp4", std::string(5000, 'm'));
+    const PathList copies{path("web/half.jpg"), path("web/quarter.jpg"), path("web/square.jpg"),
+                          path("web/ninety.png")};
+    ScanOptions options;
+    options.use_fingerprint_store = false;
+    for (bool resized : {false, true}) {
+        options.find_resized = resized;
+        CollectingWorker worker;
+        const ScanResult result = run_cleaner(root.string(), 2, &worker, options);
+        EXPECT_EQ(result.resized, resized);
+        for (const Path& copy : copies) {
+            const bool found = grouped(result, path("original.jpg"), copy);
+            if (resized) {
+                EXPECT_TRUE(found) << copy;
+                EXPECT_TRUE(contains(result.duplicates, copy) ||
+                            std::any_of(result.review.begin(), result.review.end(),
+                                        [&](const ReviewPair& pair) { return pair.first == copy; }))
+                    << copy;
+            } else if (copy != path("web/ninety.png")) {
+                EXPECT_FALSE(found) << copy;
+            }
+        }
+        EXPECT_FALSE(contains(result.duplicates, path("original.jpg")));
+        EXPECT_FALSE(contains(result.duplicates, path("unrelated.jpg")));
+        EXPECT_FALSE(grouped(result, path("original.jpg"), path("unrelated.jpg")));
+        EXPECT_TRUE(grouped(result, path("clip.mp4"), path("backup/clip.mp4")));  // video as always
+        EXPECT_EQ(contains(worker.lines, "[DEBUG] Processing group img_all with 6 files"), resized);
+    }
 }
 
 TEST_F(Scan, FindsExactCopiesAtEveryLevelAndLookAlikesAtBalanced) {

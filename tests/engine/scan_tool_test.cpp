@@ -20,6 +20,7 @@
 #include <utility>
 
 #include <nlohmann/json.hpp>
+#include <vips/vips8>
 
 #include "cli_options.h"
 #include "fingerprint_store.h"
@@ -170,8 +171,9 @@ TEST_F(ScanToolTest, ReportsEveryFieldOfACompleteScanAndMovesNothing) {
     EXPECT_EQ(keys, (std::set<std::string>{"schema", "duplicates", "review", "inventory", "true_total",
                                            "dup_groups", "review_groups", "errors", "dup_folder", "review_folder",
                                            "duration", "skipped_log", "aborted", "empty", "recoverable_size",
-                                           "recoverable_bytes", "review_pairs", "files"}));
+                                           "recoverable_bytes", "review_pairs", "files", "resized"}));
     EXPECT_EQ(report["schema"], 1);
+    EXPECT_EQ(report["resized"], false);
     const std::set<std::string> copies{path("tree/a.jpg"), path("tree/sub/a_copy.jpg")};
     ASSERT_EQ(report["duplicates"].size(), 1u);
     EXPECT_TRUE(copies.contains(report["duplicates"][0].get<std::string>()));
@@ -705,6 +707,7 @@ TEST(ScanToolOptions, LevelsGiveTheEngineThresholds) {
         {{"--level=similar", "dir"}, 5},
         {{"dir", "--level", "broad"}, 10},
         {{"--no-cache", "dir"}, 2},
+        {{"--resized", "--level", "broad", "dir"}, 10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -713,7 +716,40 @@ TEST(ScanToolOptions, LevelsGiveTheEngineThresholds) {
         EXPECT_EQ(request.options.threshold, c.threshold);
         EXPECT_EQ(request.options.folder, "dir");
         EXPECT_EQ(request.options.no_cache, c.args.front() == "--no-cache");
+        EXPECT_EQ(request.options.resized, c.args.front() == "--resized");
     }
+}
+
+// A half-size copy is found only with --resized, which the report records; the listing shows both
+// pixel counts.
+TEST_F(ScanToolTest, ResizedFindsTheSmallerCopyAndKeepsTheOriginal) {
+    fs::create_directories(root / "tree" / "web");
+    test::write_photo_like(path("tree/photo.jpg"), 1200, 900, 3);
+    test::write_photo_like(path("tree/other.jpg"), 1200, 900, 4);
+    vips::VImage::new_from_file(path("tree/photo.jpg").c_str())
+        .resize(0.5)
+        .write_to_file(path("tree/web/photo.jpg").c_str());
+
+    ToolRun plain = run_tool({"--json", path("out/plain.json"), path("tree")});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const json plain_report = json::parse(read_file(path("out/plain.json")));
+    EXPECT_EQ(plain_report["resized"], false);
+    EXPECT_EQ(plain_report["duplicates"], json::array());
+
+    ToolRun resized = run_tool({"--resized", "--json", path("out/resized.json"), path("tree")});
+    ASSERT_EQ(resized.status, 0) << resized.err;
+    const json report = json::parse(read_file(path("out/resized.json")));
+    EXPECT_EQ(report["resized"], true);
+    EXPECT_EQ(report["duplicates"], json::array({path("tree/web/photo.jpg")}));
+    EXPECT_NE(resized.out.find("Resized copies: looked for"), std::string::npos) << resized.out;
+
+    ToolRun listing = run_tool({"--resized", "--list", path("tree")});
+    ASSERT_EQ(listing.status, 0) << listing.err;
+    EXPECT_NE(listing.out.find("  copy  " + path("tree/web/photo.jpg") + " (" +
+                               std::to_string(fs::file_size(path("tree/web/photo.jpg"))) +
+                               " bytes, 270000 pixels): fewer pixels (270000 against 1080000)\n"),
+              std::string::npos)
+        << listing.out;
 }
 
 // z.jpg kept z_copy.jpg until a.jpg displaced it; c.jpg looks like r.jpg.

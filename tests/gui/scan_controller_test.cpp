@@ -87,6 +87,7 @@ private slots:
     void failing_scan_returns_to_a_startable_state();
     void closing_during_a_scan_ends_its_thread();
     void browse_fills_the_field_unless_cancelled();
+    void resized_box_reaches_the_scan();
 };
 
 // 3 images (one an exact copy), 2 videos, 4 other files.
@@ -110,6 +111,19 @@ QString make_distinct_images(const QTemporaryDir& dir, int count) {
         write_photo(folder + QStringLiteral("/p%1.jpg").arg(i, 3, 10, QLatin1Char('0')), 100 + i);
     }
     return folder;
+}
+
+void ScanControllerTest::resized_box_reaches_the_scan() {
+    auto dir = make_temp_dir();
+    const QString folder = make_mixed_folder(*dir);
+    auto ui = make_window();
+    for (bool checked : {true, false}) {
+        ui->resized_check->setChecked(checked);
+        QVERIFY(scan_to_outcome(*ui, folder));
+        QVERIFY(ui->scan_result.has_value());
+        QCOMPARE(ui->scan_result->resized, checked);
+        QCOMPARE(ui->scan_result->duplicates.size(), std::size_t{1});
+    }
 }
 
 void ScanControllerTest::empty_folder_field_changes_nothing() {

@@ -1,0 +1,192 @@
+#!/usr/bin/env python3
+"""Counts what `pairwick-scan --json` reports found, against what is known about the files.
+
+    detection_count.py kinds MANIFEST ROOT LEVEL=REPORT...
+    detection_count.py pairs [--by-folder] [--sources SOURCES] ROOT LEVEL=REPORT...
+
+Each REPORT is the JSON report of one scan of ROOT at LEVEL; the levels become the table's columns.
+
+kinds: MANIFEST has one line per file, "path<TAB>original<TAB>kind", the path relative to ROOT, the
+number of the original it was made from, and the kind of copy ("original" for the original itself).
+For each kind it prints, per level, "dup/review/of": how many copies ended in the same duplicate
+group as their original (groups joined through their kept files, so a copy displaced by a better one
+still counts), how many were linked to it only as a review pair, and how many copies there are.
+Then the false pairs: a duplicate (master and a moved file) or a review pair that links files made
+from different originals.
+
+pairs: every file is a picture of its own, or with --by-folder the files of one folder are one
+picture (shots of one burst). Prints, per level, the files found as duplicates and as review
+candidates within their picture, then the false pairs, and lists each false pair with its distances.
+SOURCES ("path<TAB>photograph<TAB>left top right bottom" per file, the part of the photograph it was
+cut from) adds to each listed pair whether both come from one photograph and how much their parts
+overlap."""
+
+import json
+import os
+import sys
+
+LEVELS = ("strict", "balanced", "similar", "broad")
+
+
+def text(path):
+    # A name that is not UTF-8 comes as an object; the benchmarks' names always are, but stay safe.
+    return path["text"] if isinstance(path, dict) else path
+
+
+class Report:
+    def __init__(self, report_path, root):
+        with open(report_path, encoding="utf-8") as f:
+            data = json.load(f)
+        self.root = root
+        self.parent = {}
+        self.reviews = set()
+        self.links = []  # (kind, a, b, p, d): a duplicate's master and moved file, or a review pair
+        for group in data["dup_groups"]:
+            master = self.rel(group["master"])
+            self.union(master, self.rel(group["kept"]))
+            for moved, distance in zip(group["moved"], group["distances"]):
+                moved = self.rel(moved)
+                self.union(master, moved)
+                self.links.append(("duplicate", master, moved, distance["p"], distance["d"]))
+        for pair in data["review_pairs"]:
+            candidate, reference = self.rel(pair["candidate"]), self.rel(pair["reference"])
+            self.links.append(("review", candidate, reference, pair["p"], pair["d"]))
+        # Review pairs between duplicate groups, once the groups are complete.
+        for kind, candidate, reference, _, _ in self.links:
+            if kind == "review":
+                self.reviews.add((self.find(candidate), self.find(reference)))
+
+    def rel(self, path):
+        return os.path.relpath(text(path), self.root)
+
+    def find(self, path):
+        while self.parent.get(path, path) != path:
+            path = self.parent[path]
+        return path
+
+    def union(self, a, b):
+        a, b = self.find(a), self.find(b)
+        if a != b:
+            self.parent[b] = a
+
+    def duplicate_of(self, a, b):
+        return self.find(a) == self.find(b)
+
+    def reviewed_with(self, a, b):
+        a, b = self.find(a), self.find(b)
+        return (a, b) in self.reviews or (b, a) in self.reviews
+
+    def false_links(self, picture_of):
+        return [link for link in self.links if picture_of(link[1]) != picture_of(link[2])]
+
+
+def parse_reports(args, root):
+    reports = {}
+    for arg in args:
+        level, path = arg.split("=", 1)
+        reports[level] = Report(path, root)
+    return [(level, reports[level]) for level in LEVELS if level in reports]
+
+
+def print_row(label, cells):
+    print(f"{label:<20}" + "".join(f"{cell:>14}" for cell in cells))
+
+
+def print_false_counts(reports, picture_of):
+    false = {level: report.false_links(picture_of) for level, report in reports}
+    for kind, label in (("duplicate", "false duplicates"), ("review", "false review pairs")):
+        print_row(label, [str(sum(1 for link in false[level] if link[0] == kind)) for level, _ in reports])
+    return false
+
+
+def kinds(manifest_path, root, args):
+    reports = parse_reports(args, root)
+    original_of, kind_of, original_path = {}, {}, {}
+    with open(manifest_path, encoding="utf-8") as f:
+        for line in f:
+            path, original, kind = line.rstrip("\n").split("\t")
+            if os.path.exists(os.path.join(root, path)):
+                original_of[path], kind_of[path] = original, kind
+                if kind == "original":
+                    original_path[original] = path
+    order = []
+    for kind in kind_of.values():
+        if kind != "original" and kind not in order:
+            order.append(kind)
+    print_row("kind", [level for level, _ in reports])
+    for kind in order:
+        copies = [path for path in kind_of if kind_of[path] == kind]
+        cells = []
+        for _, report in reports:
+            dup = sum(1 for c in copies if report.duplicate_of(c, original_path[original_of[c]]))
+            review = sum(1 for c in copies if not report.duplicate_of(c, original_path[original_of[c]])
+                         and report.reviewed_with(c, original_path[original_of[c]]))
+            cells.append(f"{dup}/{review}/{len(copies)}")
+        print_row(kind, cells)
+    false = print_false_counts(reports, lambda path: original_of.get(path, path))
+    print_false_list(false, {})
+
+
+def print_false_list(false, sources, limit=40):
+    for level, links in false.items():
+        for kind, a, b, p, d in sorted(links, key=lambda link: (link[3], link[4]))[:limit]:
+            print(f"  {level}: false {kind}: {a} <-> {b}  p {p}, d {d}{source_note(sources, a, b)}")
+        if len(links) > limit:
+            print(f"  {level}: ... and {len(links) - limit} more")
+
+
+def source_note(sources, a, b):
+    if a not in sources or b not in sources:
+        return ""
+    (photo_a, box_a), (photo_b, box_b) = sources[a], sources[b]
+    if photo_a != photo_b:
+        return f"  (from {photo_a} and {photo_b})"
+    width = min(box_a[2], box_b[2]) - max(box_a[0], box_b[0])
+    height = min(box_a[3], box_b[3]) - max(box_a[1], box_b[1])
+    overlap = max(0.0, width) * max(0.0, height)
+    smaller = min((box[2] - box[0]) * (box[3] - box[1]) for box in (box_a, box_b))
+    return f"  (both cut from {photo_a}; the parts overlap over {100 * overlap / smaller:.0f} % of the smaller)"
+
+
+def pairs(args):
+    by_folder = False
+    sources = {}
+    while args and args[0].startswith("--"):
+        option = args.pop(0)
+        if option == "--by-folder":
+            by_folder = True
+        elif option == "--sources":
+            with open(args.pop(0), encoding="utf-8") as f:
+                for line in f:
+                    path, photo, box = line.rstrip("\n").split("\t")
+                    sources[path] = (photo, [float(v) for v in box.split()])
+        else:
+            sys.exit(f"detection_count: unknown option {option}")
+    root = args.pop(0)
+    reports = parse_reports(args, root)
+    picture_of = os.path.dirname if by_folder else (lambda path: path)
+    print_row("", [level for level, _ in reports])
+    if by_folder:
+        print_row("duplicates", [str(sum(1 for link in report.links if link[0] == "duplicate"
+                                         and picture_of(link[1]) == picture_of(link[2])))
+                                 for _, report in reports])
+        print_row("review candidates", [str(sum(1 for link in report.links if link[0] == "review"
+                                                and picture_of(link[1]) == picture_of(link[2])))
+                                        for _, report in reports])
+    false = print_false_counts(reports, picture_of)
+    print_false_list(false, sources)
+
+
+def main():
+    args = sys.argv[1:]
+    mode = args.pop(0) if args else ""
+    if mode == "kinds" and len(args) >= 3:
+        kinds(args[0], args[1], args[2:])
+    elif mode == "pairs" and args:
+        pairs(args)
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main()
