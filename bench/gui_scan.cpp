@@ -1,7 +1,7 @@
 // One scan through the real window, offscreen: the Worker's signals are delivered to the window as in
 // the program. Prints the scan's wall time and the longest gap between two ticks of a 10 ms timer on
 // the GUI thread, which shows whether the window ever stalls during a scan.
-//   QT_QPA_PLATFORM=offscreen gui_scan FOLDER
+//   QT_QPA_PLATFORM=offscreen gui_scan [--resized] FOLDER
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -9,20 +9,23 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "gui_stall_watch.h"
 #include "gui_test_v5.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: gui_scan FOLDER\n");
+    const bool resized = argc == 3 && std::strcmp(argv[1], "--resized") == 0;
+    if (argc != 2 && !resized) {
+        std::fprintf(stderr, "usage: gui_scan [--resized] FOLDER\n");
         return 2;
     }
     pairwick::init_image_decoding(argv[0]);
     auto ui = pairwick::gui::build_main_window();
     ui->window->show();
-    ui->folder_input->setText(QString::fromLocal8Bit(argv[1]));
+    ui->resized_check->setChecked(resized);
+    ui->folder_input->setText(QString::fromLocal8Bit(argv[argc - 1]));
 
     StallWatch stalls;
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the large-tree benchmark's folder: COUNT distinct 320 x 240 photo-like JPEGs (about 9 KB each,
 # the size of a phone's thumbnail cache), a thousand to a folder. The same COUNT gives the same files
-# byte for byte; a tree already built with it is kept, and an interrupted build is finished.
+# byte for byte; a tree already built with it is kept, and an interrupted build is finished. SIZES in the
+# environment ("64x48" or "160x120,1200x900,...") gives other resolutions, taken in turn.
 #
 #   bench/make_tree.sh [TREE_DIR] [COUNT]
 #
@@ -21,7 +22,8 @@ tool=$build/bench/make_tree
     echo "make_tree: $tool not found; build the benchmarks first" >&2
     exit 1
 }
-params="count=$count"
+sizes=${SIZES:-}
+params="count=$count${sizes:+ sizes=$sizes}"
 if [[ -f $tree.params && $(cat "$tree.params") == "$params" ]]; then
     echo "make_tree: $tree is up to date ($params)"
     exit 0
@@ -33,7 +35,7 @@ mkdir -p "$tree"
 rm -f "$tree.params"
 find "$tree" -name '*.part.jpg' -delete
 for ((job = 0; job < jobs; ++job)); do
-    "$tool" "$tree" "$count" "$job" "$jobs" &
+    "$tool" "$tree" "$count" "$job" "$jobs" ${sizes:+"$sizes"} &
 done
 wait
 # A tree built for a larger COUNT keeps pictures this one does not make.

@@ -1,4 +1,5 @@
 // Scans driven through the window: outcomes, stops, clearing, live counts, failures, closing.
+#include <QAccessible>
 #include <QDateTime>
 #include <QSignalSpy>
 #include <QTest>
@@ -117,6 +118,12 @@ void ScanControllerTest::resized_box_reaches_the_scan() {
     auto dir = make_temp_dir();
     const QString folder = make_mixed_folder(*dir);
     auto ui = make_window();
+    // As a screen reader names and ticks it.
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(ui->resized_check);
+    QVERIFY(box != nullptr && box->actionInterface() != nullptr);
+    QCOMPARE(box->text(QAccessible::Name), QStringLiteral("Also find resized copies"));
+    box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(ui->resized_check->isChecked());
     for (bool checked : {true, false}) {
         ui->resized_check->setChecked(checked);
         QVERIFY(scan_to_outcome(*ui, folder));
