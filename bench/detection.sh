@@ -122,34 +122,28 @@ mkdir -p "$data"
 data=$(cd "$data" && pwd)
 [[ -f $data/params && $(cat "$data/params") == "$params" ]] || build_data
 
-# Scans every folder at every level, in each mode the build has, into the same store.
-scan_all() {
-    local scan=$1 out=$2 store folder mode level modes=(whole)
-    "$scan" --help | grep -q -- --resized && modes+=(resized)
+# Every folder at every level, in each mode the build has; one store per build, so that only its
+# first scan reads the pictures.
+for n in "${!scans[@]}"; do
+    scan=${scans[n]}
+    out=$data/results/scan$((n + 1))
+    rm -rf "$out" && mkdir -p "$out"
     store=$(mktemp -d)
+    modes=(without)
+    "$scan" --help | grep -q -- --resized && modes+=(with)
     for folder in all alone; do
         for mode in "${modes[@]}"; do
+            reports=()
             for level in "${levels[@]}"; do
-                local flags=(--level "$level")
-                [[ $mode == resized ]] && flags+=(--resized)
+                flags=(--level "$level")
+                [[ $mode == with ]] && flags+=(--resized)
                 XDG_CACHE_HOME=$store "$scan" "${flags[@]}" --json "$out/$folder-$mode-$level.json" "$data/$folder" >/dev/null
+                reports+=("$level=$out/$folder-$mode-$level.json")
             done
+            echo
+            echo "$scan: $folder ($(find "$data/$folder" -type f | wc -l) files), $mode --resized"
+            python3 "$here/detection_count.py" kinds "$data/manifest.tsv" "$data/$folder" "${reports[@]}"
         done
     done
     rm -rf "$store"
-}
-
-for n in "${!scans[@]}"; do
-    out=$data/results/scan$((n + 1))
-    rm -rf "$out" && mkdir -p "$out"
-    scan_all "${scans[n]}" "$out"
-    for report in "$out"/*-strict.json; do
-        name=$(basename "$report" -strict.json)
-        folder=${name%%-*} mode=${name#*-}
-        echo
-        echo "${scans[n]}: $folder ($(find "$data/$folder" -type f | wc -l) files), $([[ $mode == resized ]] && echo "with --resized" || echo "without --resized")"
-        reports=()
-        for level in "${levels[@]}"; do reports+=("$level=$out/$name-$level.json"); done
-        python3 "$here/detection_count.py" kinds "$data/manifest.tsv" "$data/$folder" "${reports[@]}"
-    done
 done

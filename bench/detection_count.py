@@ -10,9 +10,10 @@ kinds: MANIFEST has one line per file, "path<TAB>original<TAB>kind", the path re
 number of the original it was made from, and the kind of copy ("original" for the original itself).
 For each kind it prints, per level, "dup/review/of": how many copies ended in the same duplicate
 group as their original (groups joined through their kept files, so a copy displaced by a better one
-still counts), how many were linked to it only as a review pair, and how many copies there are.
-Then the false pairs: a duplicate (master and a moved file) or a review pair that links files made
-from different originals.
+still counts), how many were linked to it only as a review pair, and how many copies there are; a
+last column gives the largest distances ("p/d") between a copy and its original among the pairs of
+the last level's scan. Then the false pairs: a duplicate (master and a moved file) or a review pair
+that links files made from different originals.
 
 pairs: every file is a picture of its own, or with --by-folder the files of one folder are one
 picture (shots of one burst). Prints, per level, the files found as duplicates and as review
@@ -113,16 +114,22 @@ def kinds(manifest_path, root, args):
     for kind in kind_of.values():
         if kind != "original" and kind not in order:
             order.append(kind)
-    print_row("kind", [level for level, _ in reports])
+    # The last column: the largest distances between a copy and its original among the links of
+    # the last level's scan, as "p/d".
+    print_row("kind", [level for level, _ in reports] + ["largest p/d"])
+    last = {frozenset(link[1:3]): link[3:] for link in reports[-1][1].links}
     for kind in order:
         copies = [path for path in kind_of if kind_of[path] == kind]
+        distances = [last[pair] for pair in (frozenset((c, original_path[original_of[c]])) for c in copies)
+                     if pair in last]
         cells = []
         for _, report in reports:
             dup = sum(1 for c in copies if report.duplicate_of(c, original_path[original_of[c]]))
             review = sum(1 for c in copies if not report.duplicate_of(c, original_path[original_of[c]])
                          and report.reviewed_with(c, original_path[original_of[c]]))
             cells.append(f"{dup}/{review}/{len(copies)}")
-        print_row(kind, cells)
+        largest = f"{max(p for p, _ in distances)}/{max(d for _, d in distances)}" if distances else "-"
+        print_row(kind, cells + [largest])
     false = print_false_counts(reports, lambda path: original_of.get(path, path))
     print_false_list(false, {})
 

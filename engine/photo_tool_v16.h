@@ -89,6 +89,13 @@ struct FileIdentity {
     bool same_file_as(const FileIdentity& other) const {
         return device == other.device && inode == other.inode && size == other.size && mtime_ns == other.mtime_ns;
     }
+
+    // Untouched since `other` was read: the same file, and not even its status changed. A file rewritten
+    // with other content of the same size and its modification time put back (touch -r) still has a
+    // new status-change time, which no call can set back. Not for a file since moved: a rename sets it.
+    bool unchanged_since(const FileIdentity& other) const {
+        return same_file_as(other) && ctime_ns == other.ctime_ns;
+    }
 };
 
 struct PerceptualHash {
@@ -487,8 +494,9 @@ struct ActionRequest {
 };
 
 enum class LeftReason {
-    changed,    // not the file that was scanned any more (or gone, or reached only through a link)
-    kept_file,  // the same file as the one that stays (a hard link, or one file seen twice through a mount)
+    changed,       // not the file that was scanned any more (or gone, or reached only through a link)
+    kept_file,     // the same file as the one that stays (a hard link, or one file seen twice through a mount)
+    kept_changed,  // the file that stays in its place is gone or no longer the file the scan read
 };
 
 struct LeftFile {
@@ -524,11 +532,14 @@ struct ActionReport {
     std::int64_t moved_count() const { return duplicates.moved_count + review.moved_count; }
     std::int64_t changed_count() const;
     std::int64_t kept_file_count() const;
+    std::int64_t kept_changed_count() const;
 };
 
 // The one way files are moved or sent to the trash. Every file is reached by descriptor from the scanned
-// folder without following a link, acted on only while it is the file the scan read and not the file
-// that stays, and moved without replacing anything. The log is a journal written ahead: each move is on
+// folder without following a link, acted on only while it is the file the scan read (its status-change
+// time included) and not the file that stays, and only while the file that stays in its place is still
+// there and still the file the scan read, so a group never loses its last copy; moved without replacing
+// anything. The log is a journal written ahead: each move is on
 // record before it happens and marked done after, so however the run ends, every moved file can be
 // found and put back; a finished run's log reads as write_logs writes it, then where each file went.
 ActionReport run_action(const ScanResult& result, const ActionRequest& request);

@@ -45,6 +45,10 @@ QString left_text(const ActionReport& report) {
     if (const std::int64_t kept = report.kept_file_count(); kept > 0) {
         text += QStringLiteral(" %1 files were left because they are the kept file itself.").arg(kept);
     }
+    if (const std::int64_t kept_changed = report.kept_changed_count(); kept_changed > 0) {
+        text += QStringLiteral(" %1 files were left because the file kept in their place changed since the scan.")
+                    .arg(kept_changed);
+    }
     return text;
 }
 

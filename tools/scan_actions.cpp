@@ -1,5 +1,7 @@
 #include "scan_actions.h"
 
+#include <map>
+
 #include "scan_summary.h"
 
 namespace pairwick::scan_tool {
@@ -19,8 +21,14 @@ ActionRequest request_for(const CliOptions& options, const ScanResult& result,
     return request;
 }
 
+const std::map<LeftReason, const char*> LEFT_BECAUSE{
+    {LeftReason::changed, " files were left because they changed since the scan"},
+    {LeftReason::kept_file, " files were left because they are the kept file itself"},
+    {LeftReason::kept_changed, " files were left because the file kept in their place changed since the scan"},
+};
+
 void print_left(const std::vector<LeftFile>& left, std::ostream& out) {
-    for (const LeftReason reason : {LeftReason::changed, LeftReason::kept_file}) {
+    for (const LeftReason reason : {LeftReason::changed, LeftReason::kept_file, LeftReason::kept_changed}) {
         std::size_t count = 0;
         for (const LeftFile& file : left) {
             count += file.reason == reason ? 1 : 0;
@@ -28,9 +36,7 @@ void print_left(const std::vector<LeftFile>& left, std::ostream& out) {
         if (count == 0) {
             continue;
         }
-        out << count
-            << (reason == LeftReason::changed ? " files were left because they changed since the scan:\n"
-                                              : " files were left because they are the kept file itself:\n");
+        out << count << LEFT_BECAUSE.at(reason) << ":\n";
         for (const LeftFile& file : left) {
             if (file.reason == reason) {
                 out << "  " << file.path << ": " << file.detail << "\n";

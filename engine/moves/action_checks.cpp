@@ -16,6 +16,51 @@ LeftFile changed(const ActionItem& item, const std::string& detail) {
     return {item.path, LeftReason::changed, detail};
 }
 
+// Walks to `path` without following a link and stats it: what is there now, or why nothing is.
+struct Found {
+    std::optional<struct stat> info;
+    std::string why_not;  // when there is nothing to stat
+    OpenFolder parent;
+    std::string name;
+};
+
+Found find_file(TreeWalker& walker, const Path& path) {
+    Found found;
+    try {
+        found.parent = walker.parent_of(path, found.name);
+    } catch (const WalkError& error) {
+        if (error.error == ENOENT || error.error == ELOOP || error.error == ENOTDIR || error.error == EXDEV) {
+            found.why_not = error.what();
+            return found;
+        }
+        throw ActionFailure(error.what());
+    }
+    struct stat info {};
+    if (sys::fstatat(found.parent.fd, found.name.c_str(), &info, path.c_str()) != 0) {
+        if (errno == ENOENT) {
+            found.why_not = "no longer there";
+            return found;
+        }
+        throw ActionFailure("Cannot check " + path + ": " + std::strerror(errno));
+    }
+    found.info = info;
+    return found;
+}
+
+// Why `recorded`'s file is not what `found` holds now; empty when it is the same, untouched file.
+std::string how_it_changed(const Found& found, const FileIdentity& recorded) {
+    if (!found.info) {
+        return found.why_not;
+    }
+    if (!S_ISREG(found.info->st_mode)) {
+        return std::string("now ") + file_kind_name(found.info->st_mode);
+    }
+    if (!identity_of(*found.info).unchanged_since(recorded)) {
+        return "changed since the scan";
+    }
+    return {};
+}
+
 }  // namespace
 
 std::optional<FileIdentity> identity_at(int dir, const std::string& name, const Path& shown, bool& regular) {
@@ -44,32 +89,27 @@ std::optional<CheckedFile> check_scanned_file(TreeWalker& walker, const ScanResu
         left = LeftFile{item.path, LeftReason::kept_file, "the same file as " + item.kept};
         return std::nullopt;
     }
+    // The copy leaves only while the file that stays in its place is there and is the file the scan
+    // read: moved away beside a deleted or replaced kept file, it would take the picture's last copy.
+    const auto kept = result.scanned.find(item.kept);
+    if (kept == result.scanned.end()) {
+        left = LeftFile{item.path, LeftReason::kept_changed, "its kept file was not read by the scan"};
+        return std::nullopt;
+    }
+    if (const std::string why = how_it_changed(find_file(walker, item.kept), kept->second.identity);
+        !why.empty()) {
+        left = LeftFile{item.path, LeftReason::kept_changed,
+                        "its kept file changed since the scan: " + item.kept + " (" + why + ")"};
+        return std::nullopt;
+    }
+    Found found = find_file(walker, item.path);
+    if (const std::string why = how_it_changed(found, recorded); !why.empty()) {
+        left = changed(item, why);
+        return std::nullopt;
+    }
     CheckedFile file;
-    try {
-        file.parent = walker.parent_of(item.path, file.name);
-    } catch (const WalkError& error) {
-        if (error.error == ENOENT || error.error == ELOOP || error.error == ENOTDIR || error.error == EXDEV) {
-            left = changed(item, error.what());
-            return std::nullopt;
-        }
-        throw ActionFailure(error.what());
-    }
-    struct stat info {};
-    if (sys::fstatat(file.parent.fd, file.name.c_str(), &info, item.path.c_str()) != 0) {
-        if (errno == ENOENT) {
-            left = changed(item, "no longer there");
-            return std::nullopt;
-        }
-        throw ActionFailure("Cannot check " + item.path + ": " + std::strerror(errno));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        left = changed(item, std::string("now ") + file_kind_name(info.st_mode));
-        return std::nullopt;
-    }
-    if (!identity_of(info).same_file_as(recorded)) {
-        left = changed(item, "changed since the scan");
-        return std::nullopt;
-    }
+    file.parent = std::move(found.parent);
+    file.name = std::move(found.name);
     file.identity = recorded;
     return file;
 }

@@ -183,6 +183,11 @@ std::int64_t ActionReport::kept_file_count() const {
                          [](const LeftFile& file) { return file.reason == LeftReason::kept_file; });
 }
 
+std::int64_t ActionReport::kept_changed_count() const {
+    return std::count_if(left.begin(), left.end(),
+                         [](const LeftFile& file) { return file.reason == LeftReason::kept_changed; });
+}
+
 ActionReport run_action(const ScanResult& result, const ActionRequest& request) {
     ActionReport report;
     if (result.folder.empty()) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -83,6 +84,85 @@ TEST_F(MoveActionTest, ADestinationThatIsALinkToOutsideStopsTheActionAndNothingL
     }
 }
 
+// Waits until the file system's clock has moved past `file`'s status-change time, so that a change made
+// now shows in it (the kernel stamps files from a clock that ticks every few milliseconds).
+void let_status_time_move_on(const std::string& file) {
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    timespec now{};
+    do {
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    } while (now.tv_sec == info.st_ctim.tv_sec && now.tv_nsec <= info.st_ctim.tv_nsec);
+}
+
+// Writes other content of the same length into `file` and puts its modification time back, as
+// `touch -r` would: only the status-change time tells.
+void rewrite_keeping_size_and_time(const std::string& file) {
+    let_status_time_move_on(file);
+    const auto time = fs::last_write_time(file);
+    std::string content = read_file(file);
+    std::reverse(content.begin(), content.end());
+    content[0] = content[0] == 'X' ? 'Y' : 'X';
+    std::ofstream(file, std::ios::trunc) << content;
+    fs::last_write_time(file, time);
+}
+
+TEST_F(MoveActionTest, ACopyWhoseKeptFileChangedStaysAndSaysWhy) {
+    const struct {
+        std::string label;
+        std::function<void(const std::string& kept)> change;
+    } cases[] = {
+        {"kept file deleted", [](const std::string& kept) { fs::remove(kept); }},
+        {"kept file replaced by another picture",
+         [](const std::string& kept) {
+             fs::remove(kept);
+             std::ofstream(kept) << "another picture";
+         }},
+        {"kept file rewritten at its size and time", rewrite_keeping_size_and_time},
+        {"kept file swapped for a link",
+         [this](const std::string& kept) {
+             std::ofstream(outside / "keep.jpg") << "keeper";
+             fs::remove(kept);
+             fs::create_symlink(outside / "keep.jpg", kept);
+         }},
+    };
+    for (const bool review : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.label + (review ? ", review" : ", duplicates"));
+            fs::remove_all(tree);
+            keeper = add("keep.jpg", "keeper");
+            const std::string copy = add("sub/copy.jpg", "copy");
+            const std::string other_keeper = add("other/keep.jpg", "other keeper");
+            const std::string other = add("other/copy.jpg", "other copy");
+            ScanResult result = review ? result_over(tree, {}, {{copy, keeper}, {other, other_keeper}})
+                                       : result_over(tree, {copy}, {}, keeper);
+            if (!review) {
+                const ScanResult second = result_over(tree, {other}, {}, other_keeper);
+                result.duplicates.push_back(other);
+                result.dup_groups.insert(*second.dup_groups.begin());
+                result.scanned.insert(second.scanned.begin(), second.scanned.end());
+            }
+            c.change(keeper);
+
+            ActionRequest request;
+            request.selection = default_selection(result, !review, review);
+            const std::vector<PlannedStep> plan = plan_action(result, request);
+            ASSERT_EQ(plan.size(), 2U);
+            ASSERT_TRUE(plan[0].left.has_value());
+            EXPECT_EQ(plan[0].left->reason, LeftReason::kept_changed);
+
+            const ActionReport report = move_findings(result, !review, review);
+            EXPECT_EQ(report.ending, ActionEnding::done) << report.message;
+            EXPECT_EQ(report.moved_count(), 1);  // the other group's copy, whose kept file is untouched
+            ASSERT_EQ(report.kept_changed_count(), 1);
+            EXPECT_EQ(report.left[0].path, copy);
+            EXPECT_EQ(report.left[0].detail.rfind("its kept file changed since the scan: " + keeper, 0), 0U)
+                << report.left[0].detail;
+            EXPECT_EQ(read_file(copy), "copy");
+        }
+    }
+}
+
 TEST_F(MoveActionTest, AFileChangedBetweenScanAndMoveIsLeftWhereItIs) {
     const struct {
         std::string label;
@@ -110,6 +190,7 @@ TEST_F(MoveActionTest, AFileChangedBetweenScanAndMoveIsLeftWhereItIs) {
              std::ofstream(outside / "target.jpg") << "target";
              fs::create_symlink(outside / "target.jpg", copy);
          }},
+        {"rewritten at its size with its time put back", rewrite_keeping_size_and_time},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

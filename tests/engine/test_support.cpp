@@ -174,9 +174,15 @@ ScanResult result_over(const fs::path& root, const PathList& duplicates, const s
             result.scanned.insert({path, {{0, info.st_size, 0.0}, identity_of(info)}});
         }
     };
-    if (!keeper.empty()) {
-        note(keeper);
-        result.dup_groups.insert({keeper, {keeper, duplicates}});
+    // Every duplicate has a file kept in its place, or the actions would leave it.
+    Path kept = keeper;
+    if (kept.empty() && !duplicates.empty()) {
+        kept = join_path(result.folder, "kept.jpg");
+        std::ofstream(kept) << "the file kept";
+    }
+    if (!kept.empty()) {
+        note(kept);
+        result.dup_groups.insert({kept, {kept, duplicates}});
     }
     for (const Path& path : duplicates) {
         note(path);

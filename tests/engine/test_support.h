@@ -73,7 +73,8 @@ std::string read_file(const std::string& file);
 std::vector<std::string> names_in(const fs::path& folder);
 
 // A scan result over the folder `root` as a scan would leave it for `duplicates` and `review`: each
-// file's identity and size read now, each duplicate the copy of `keeper` when one is given.
+// file's identity and size read now, each duplicate the copy of `keeper`, or of a file root/kept.jpg
+// written for them when none is given.
 ScanResult result_over(const fs::path& root, const PathList& duplicates,
                        const std::vector<ReviewPair>& review = {}, const Path& keeper = {});
 
