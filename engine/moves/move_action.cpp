@@ -124,11 +124,32 @@ private:
         bool regular = false;
         const std::string name = detail::file_name_of(moved_to);
         const std::optional<FileIdentity> now = detail::identity_at(to.fd, name, moved_to, regular);
+        // A rename keeps device and inode; another file put in the checked one's place between the check
+        // and the rename would have been moved instead. (A copy across disks has its own check.)
+        if (now && now->device == file.identity.device && !(regular && now->same_file_as(file.identity)) &&
+            put_back(item, file, {to.fd, name, moved_to})) {
+            return;
+        }
         ++moves.moved_count;
         moves.recovered_bytes += now ? now->size : 0;
         report_.moved.push_back({item.path, moved_to});
         // A record that cannot be finished ends the run; its intent still names the moved file.
         detail::record_moved(journal_, item.path, moved_to, now.value_or(file.identity));
+    }
+
+    // Moves what the rename took back to its own place, never replacing what may stand there now, and
+    // leaves it. False when it cannot go back: then it stays moved, on record, for the undo to find.
+    bool put_back(const ActionItem& item, const CheckedFile& file, const detail::Place& moved) {
+        const int error = detail::rename_without_replacing(moved, file.parent, file.name, item.path);
+        const std::string why = "another file took its place just before the move";
+        if (error != 0) {
+            report_.left.push_back(
+                {item.path, LeftReason::changed, why + "; it is at " + moved.shown + ": " + std::strerror(error)});
+            return false;
+        }
+        detail::record_not_moved(journal_, "Not moved: " + why + "; put back");
+        report_.left.push_back({item.path, LeftReason::changed, why + "; put back"});
+        return true;
     }
 
     void trash_one(const ActionItem& item, const CheckedFile& file, MoveResult& trashed) {

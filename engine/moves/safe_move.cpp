@@ -26,7 +26,8 @@ int link_then_unlink(const Place& from, const OpenFolder& to, const std::string&
     return 0;
 }
 
-// 0, or the errno of a rename that refuses to replace an existing entry.
+}  // namespace
+
 int rename_without_replacing(const Place& from, const OpenFolder& to, const std::string& name, const Path& shown) {
     if (sys::renameat_noreplace(from.dir, from.name.c_str(), to.fd, name.c_str(), shown.c_str()) == 0) {
         return 0;
@@ -37,8 +38,6 @@ int rename_without_replacing(const Place& from, const OpenFolder& to, const std:
     }
     return error;
 }
-
-}  // namespace
 
 [[noreturn]] void throw_move_error(int error, const Path& source, const Path& destination) {
     throw std::system_error(error, std::generic_category(), "Cannot move " + source + " to " + destination);

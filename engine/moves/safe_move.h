@@ -55,6 +55,9 @@ Path copy_to_free_name(const Place& from, const OpenFolder& to, const NameForAtt
                        std::int64_t first_attempt, const Path& announced, const MoveRecorder& recorder,
                        const std::atomic<bool>* keep_going);
 
+// 0, or the errno of a rename of `from` to `name` in `to` that refuses to replace an existing entry.
+int rename_without_replacing(const Place& from, const OpenFolder& to, const std::string& name, const Path& shown);
+
 // True when `name` in `dir` is taken by any entry (a dangling link too). Throws for errors but ENOENT.
 bool entry_exists(int dir, const std::string& name, const Path& shown);
 

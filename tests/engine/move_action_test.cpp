@@ -163,6 +163,38 @@ TEST_F(MoveActionTest, ACopyWhoseKeptFileChangedStaysAndSaysWhy) {
     }
 }
 
+// A file put in place of the checked one between the check and the rename is taken by the rename; it is
+// found at once at its new place, moved back where it was and left, and the log does not call it moved.
+TEST_F(MoveActionTest, AFileSwappedInJustBeforeTheRenameGoesBack) {
+    const std::string copy = add("sub/copy.jpg", "copy");
+    const std::string other = add("other/b.jpg", "b");
+    const ScanResult result = result_over(tree, {copy, other}, {}, keeper);
+    bool swapped = false;
+    const sys::ScopedFaultHook swap([&](sys::CallInfo& call) {
+        if (call.call == sys::Call::rename && !swapped && call.path != nullptr &&
+            std::string(call.path).find("/Duplicates/") != std::string::npos) {
+            swapped = true;
+            fs::remove(copy);
+            std::ofstream(copy) << "impostor";
+        }
+        return 0;
+    });
+    const ActionReport report = move_findings(result);
+    EXPECT_EQ(report.ending, ActionEnding::done) << report.message;
+    EXPECT_EQ(read_file(copy), "impostor");
+    EXPECT_EQ(report.moved_count(), 1);
+    ASSERT_EQ(report.changed_count(), 1);
+    EXPECT_EQ(report.left[0].detail, "another file took its place just before the move; put back");
+    EXPECT_EQ(files_under(tree / "Duplicates"), std::vector<std::string>{"Images/b.jpg"});
+    const std::string log = read_file(report.log_path);
+    EXPECT_NE(log.find("Not moved: another file took its place just before the move; put back"), std::string::npos)
+        << log;
+    const UndoReport undo = undo_action(report.log_path);
+    EXPECT_EQ(undo.put_back, 1) << undo.message;
+    EXPECT_EQ(read_file(copy), "impostor");
+    EXPECT_EQ(read_file(other), "b");
+}
+
 TEST_F(MoveActionTest, AFileChangedBetweenScanAndMoveIsLeftWhereItIs) {
     const struct {
         std::string label;
