@@ -41,8 +41,8 @@ TreeWalker::TreeWalker(const Path& root) : root_(root) {
 }
 
 TreeWalker::~TreeWalker() {
-    for (const auto& [relative, fd] : opened_) {
-        sys::close(fd);
+    for (const auto& [relative, held] : opened_) {
+        sys::close(held.fd);
     }
     sys::close(root_fd_);
 }
@@ -89,7 +89,12 @@ OpenFolder TreeWalker::walk(const std::string& relative, bool create) {
         return {root_fd_, root_};
     }
     if (auto found = opened_.find(relative); found != opened_.end()) {
-        return {found->second, join_path(root_, relative)};
+        const Held held = found->second;
+        // Checking the parents may have closed this one too, when one of them had moved.
+        if (still_in_place(relative, held) && opened_.count(relative) != 0) {
+            return {held.fd, join_path(root_, relative)};
+        }
+        forget(relative);
     }
     // The parent first (from the cache when it was walked before), then this one component.
     const std::size_t slash = relative.rfind('/');
@@ -104,16 +109,46 @@ OpenFolder TreeWalker::walk(const std::string& relative, bool create) {
         const int error = errno;
         throw WalkError(why_not_walked(error, shown, parent.fd, name), error);
     }
-    opened_.emplace(relative, fd);
+    struct stat info {};
+    if (sys::fstat(fd, &info) != 0) {
+        const int error = errno;
+        sys::close(fd);
+        throw std::system_error(error, std::generic_category(), "Cannot check the folder " + shown);
+    }
+    opened_.emplace(relative, Held{fd, info.st_dev, info.st_ino});
     return {fd, shown};
+}
+
+// One look per folder on the way, each from its (itself checked) parent.
+bool TreeWalker::still_in_place(const std::string& relative, const Held& held) {
+    const std::size_t slash = relative.rfind('/');
+    const OpenFolder parent = walk(slash == std::string::npos ? std::string() : relative.substr(0, slash), false);
+    const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    struct stat info {};
+    return sys::fstatat(parent.fd, name.c_str(), &info, join_path(parent.shown, name).c_str()) == 0 &&
+           S_ISDIR(info.st_mode) && info.st_dev == held.device && info.st_ino == held.inode;
+}
+
+// Closes `relative` and every folder below it, which were reached through it.
+void TreeWalker::forget(const std::string& relative) {
+    for (auto held = opened_.begin(); held != opened_.end();) {
+        const std::string& key = held->first;
+        if (key == relative || (key.size() > relative.size() && key.compare(0, relative.size(), relative) == 0 &&
+                                key[relative.size()] == '/')) {
+            sys::close(held->second.fd);
+            held = opened_.erase(held);
+        } else {
+            ++held;
+        }
+    }
 }
 
 void TreeWalker::trim() {
     if (opened_.size() < MAX_OPEN_FOLDERS) {
         return;
     }
-    for (const auto& [relative, fd] : opened_) {
-        sys::close(fd);
+    for (const auto& [relative, held] : opened_) {
+        sys::close(held.fd);
     }
     opened_.clear();
 }

@@ -39,7 +39,9 @@ public:
 
     // The folder holding `path`, walked to from the root, and the entry's own name in it. Throws
     // WalkError when a component on the way is a link, not a folder, or missing. The descriptor stays
-    // open, owned by the walker, until the next trim().
+    // open, owned by the walker, until the next trim(). A folder walked before is used again only while
+    // it, and every folder above it, still stands at its path: one moved away (and perhaps replaced by a
+    // link) is walked to afresh, so nothing is ever reached through where a folder went.
     OpenFolder parent_of(const Path& path, std::string& name);
 
     // `folder` (below or at the root), with every missing component made. Throws WalkError when a
@@ -51,12 +53,21 @@ public:
     void trim();
 
 private:
+    // A folder walked before, with what it was when it was opened.
+    struct Held {
+        int fd = -1;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+
     OpenFolder walk(const std::string& relative, bool create);
+    bool still_in_place(const std::string& relative, const Held& held);
+    void forget(const std::string& relative);
     std::string relative_of(const Path& path) const;
 
     Path root_;
     int root_fd_ = -1;
-    std::map<std::string, int> opened_;  // relative folder path -> descriptor
+    std::map<std::string, Held> opened_;  // relative folder path -> descriptor
 };
 
 }  // namespace pairwick::detail

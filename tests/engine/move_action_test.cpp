@@ -195,6 +195,43 @@ TEST_F(MoveActionTest, AFileSwappedInJustBeforeTheRenameGoesBack) {
     EXPECT_EQ(read_file(other), "b");
 }
 
+// A folder moved out of the tree during a run and replaced by a link is never written into again, through
+// the descriptor held since it was first walked or through the link.
+TEST_F(MoveActionTest, AFolderMovedOutDuringTheRunIsNotUsedAgain) {
+    const struct {
+        std::string label;
+        std::string folder;  // moved out and replaced by a link as the second file's checks begin
+    } cases[] = {{"destination", "Duplicates"}, {"source folder", "sub"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(tree);
+        fs::remove_all(outside);
+        fs::create_directories(outside);
+        keeper = add("keep.jpg", "keeper");
+        const std::string first = add("sub/a.jpg", "a");
+        const std::string second = add("sub/b.jpg", "b");
+        const ScanResult result = result_over(tree, {first, second}, {}, keeper);
+        bool swapped = false;
+        int keeper_checks = 0;
+        // The second file's checks begin with its kept file's.
+        const sys::ScopedFaultHook swap([&](sys::CallInfo& call) {
+            if (call.call == sys::Call::stat && call.path != nullptr && call.path == keeper &&
+                ++keeper_checks == 2) {
+                swapped = true;
+                fs::rename(tree / c.folder, outside / "moved");
+                fs::create_directory_symlink(outside / "moved", tree / c.folder);
+            }
+            return 0;
+        });
+        const ActionReport report = move_findings(result);
+        EXPECT_TRUE(swapped);
+        EXPECT_EQ(report.moved_count(), 1);
+        EXPECT_EQ(read_file((outside / "moved" / (c.folder == "sub" ? "b.jpg" : "Images/a.jpg")).string()),
+                  c.folder == "sub" ? "b" : "a");
+        EXPECT_EQ(files_under(outside).size(), 1U) << "nothing more went outside the tree";
+    }
+}
+
 TEST_F(MoveActionTest, AFileChangedBetweenScanAndMoveIsLeftWhereItIs) {
     const struct {
         std::string label;
