@@ -17,10 +17,10 @@ that links files made from different originals.
 
 pairs: every file is a picture of its own, or with --by-folder the files of one folder are one
 picture (shots of one burst). Prints, per level, the files found as duplicates and as review
-candidates within their picture, then the false pairs, and lists each false pair with its distances.
-SOURCES ("path<TAB>photograph<TAB>left top right bottom" per file, the part of the photograph it was
-cut from) adds to each listed pair whether both come from one photograph and how much their parts
-overlap."""
+candidates within their picture, then the false pairs, and lists each false pair once, with its
+distances and the levels that make it. SOURCES ("path<TAB>photograph<TAB>left top right bottom" per
+file, the part of the photograph it was cut from) adds how many false pairs are two cuts of one
+photograph, and to each listed pair its photographs and how much their parts overlap."""
 
 import json
 import os
@@ -93,10 +93,14 @@ def print_row(label, cells):
     print(f"{label:<20}" + "".join(f"{cell:>14}" for cell in cells))
 
 
-def print_false_counts(reports, picture_of):
+def print_false_counts(reports, picture_of, sources):
     false = {level: report.false_links(picture_of) for level, report in reports}
     for kind, label in (("duplicate", "false duplicates"), ("review", "false review pairs")):
         print_row(label, [str(sum(1 for link in false[level] if link[0] == kind)) for level, _ in reports])
+    if sources:
+        one_photograph = [[link for link in false[level] if same_photograph(sources, link[1], link[2])]
+                          for level, _ in reports]
+        print_row("  of one photograph", [str(len(links)) for links in one_photograph])
     return false
 
 
@@ -130,16 +134,25 @@ def kinds(manifest_path, root, args):
             cells.append(f"{dup}/{review}/{len(copies)}")
         largest = f"{max(p for p, _ in distances)}/{max(d for _, d in distances)}" if distances else "-"
         print_row(kind, cells + [largest])
-    false = print_false_counts(reports, lambda path: original_of.get(path, path))
+    false = print_false_counts(reports, lambda path: original_of.get(path, path), {})
     print_false_list(false, {})
 
 
-def print_false_list(false, sources, limit=40):
+def print_false_list(false, sources):
+    """Lists each pair that some level links falsely, once, with the levels that link it."""
+    pairs = {}
     for level, links in false.items():
-        for kind, a, b, p, d in sorted(links, key=lambda link: (link[3], link[4]))[:limit]:
-            print(f"  {level}: false {kind}: {a} <-> {b}  p {p}, d {d}{source_note(sources, a, b)}")
-        if len(links) > limit:
-            print(f"  {level}: ... and {len(links) - limit} more")
+        for kind, a, b, p, d in links:
+            pair = pairs.setdefault(frozenset((a, b)), {"names": (a, b), "distance": (p, d), "levels": {}})
+            pair["levels"].setdefault(kind, []).append(level)
+    for pair in sorted(pairs.values(), key=lambda pair: (pair["distance"], pair["names"])):
+        (a, b), (p, d) = pair["names"], pair["distance"]
+        levels = "; ".join(f"{kind} at {', '.join(levels)}" for kind, levels in pair["levels"].items())
+        print(f"  {a} <-> {b}  p {p}, d {d}: {levels}{source_note(sources, a, b)}")
+
+
+def same_photograph(sources, a, b):
+    return a in sources and b in sources and sources[a][0] == sources[b][0]
 
 
 def source_note(sources, a, b):
@@ -147,12 +160,12 @@ def source_note(sources, a, b):
         return ""
     (photo_a, box_a), (photo_b, box_b) = sources[a], sources[b]
     if photo_a != photo_b:
-        return f"  (from {photo_a} and {photo_b})"
+        return f" (from {photo_a} and {photo_b})"
     width = min(box_a[2], box_b[2]) - max(box_a[0], box_b[0])
     height = min(box_a[3], box_b[3]) - max(box_a[1], box_b[1])
     overlap = max(0.0, width) * max(0.0, height)
     smaller = min((box[2] - box[0]) * (box[3] - box[1]) for box in (box_a, box_b))
-    return f"  (both cut from {photo_a}; the parts overlap over {100 * overlap / smaller:.0f} % of the smaller)"
+    return f" (both cut from {photo_a}, overlapping over {100 * overlap / smaller:.0f} % of the smaller)"
 
 
 def pairs(args):
@@ -180,7 +193,7 @@ def pairs(args):
         print_row("review candidates", [str(sum(1 for link in report.links if link[0] == "review"
                                                 and picture_of(link[1]) == picture_of(link[2])))
                                         for _, report in reports])
-    false = print_false_counts(reports, picture_of)
+    false = print_false_counts(reports, picture_of, sources)
     print_false_list(false, sources)
 
 

@@ -74,7 +74,7 @@ report() {
 }
 
 echo "warming the page cache"
-cat "$data/mixed"/d*/*.jpg >/dev/null
+find "$data/mixed" -name "*.jpg" -exec cat {} + >/dev/null
 find "$data/one-size" -name '*.jpg' -exec head -c 65536 {} + >/dev/null
 
 tree=$data/one-size

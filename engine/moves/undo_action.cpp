@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "action_checks.h"
+#include "journal_trust.h"
 #include "log_files.h"
 #include "move_journal.h"
 #include "move_names.h"
@@ -47,6 +48,10 @@ public:
         }
         if (!walker_.holds(record.from) || (!record.trash && !walker_.holds(record.to))) {
             left(record, "outside the scanned folder " + walker_.root());
+            return;
+        }
+        if (record.trash && !detail::in_user_trash(record.to)) {
+            left(record, "its trash entry is not in a trash folder of yours");
             return;
         }
         try {
@@ -105,7 +110,7 @@ private:
     void restore_from_trash(const JournalRecord& record) {
         // The trash lies outside the scanned folder: its own folder is opened, never followed further.
         const Path files = parent_path_of(record.to);
-        const int dir = sys::open(files.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int dir = sys::open(files.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (dir < 0) {
             left(record, "the trash folder " + files + " cannot be opened: " + std::strerror(errno));
             return;
@@ -158,6 +163,10 @@ UndoReport undo_action(const Path& log_path, const std::atomic<bool>* keep_going
     detail::MoveJournal journal;
     try {
         read = detail::read_move_journal(log_path);
+        // Refused before anything is written or touched: no undo log, no file put anywhere.
+        if (const std::optional<std::string> refused = detail::refused_journal_folder(read.folder, log_path)) {
+            throw std::runtime_error("Cannot undo " + log_path + ": " + *refused);
+        }
         std::vector<Path> paths;
         for (const JournalRecord& record : read.records) {
             paths.push_back(record.from);

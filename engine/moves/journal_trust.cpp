@@ -1,0 +1,95 @@
+#include "journal_trust.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace pairwick::detail {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string last_component(const Path& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+Path without_last_component(const Path& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos || slash == 0 ? Path() : path.substr(0, slash);
+}
+
+// $XDG_DATA_HOME/Trash, or ~/.local/share/Trash when it is unset or not absolute, as GIO takes it.
+std::optional<Path> home_trash() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/') {
+        return join_path(data, "Trash");
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') {
+        return join_path(home, ".local/share/Trash");
+    }
+    return std::nullopt;
+}
+
+bool real_folder_of_user(const Path& folder) {
+    struct stat info {};
+    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
+}
+
+// The path with trailing slashes and "." components dropped, for comparing names.
+Path tidy(const Path& path) {
+    return fs::path(path).lexically_normal().string();
+}
+
+}  // namespace
+
+std::optional<std::string> refused_journal_folder(const Path& folder, const Path& log_path) {
+    if (folder.empty() || folder.front() != '/') {
+        return "the log does not name an absolute folder (\"" + folder + "\"); nothing was put back";
+    }
+    std::error_code error;
+    const fs::path real_folder = fs::canonical(folder, error);
+    if (error) {
+        return "the log's folder " + folder + " cannot be reached: " + error.message() + "; nothing was put back";
+    }
+    const fs::path real_log_folder = fs::canonical(fs::absolute(log_path, error).parent_path(), error);
+    if (error) {
+        return "the log's own folder cannot be reached: " + error.message() + "; nothing was put back";
+    }
+    const auto [in_folder, in_log] =
+        std::mismatch(real_folder.begin(), real_folder.end(), real_log_folder.begin(), real_log_folder.end());
+    if (in_folder != real_folder.end()) {
+        return "the log lies outside the folder it names (" + folder +
+               "), so it may not act there; nothing was "
+               "put back";
+    }
+    return std::nullopt;
+}
+
+bool in_user_trash(const Path& entry) {
+    const Path clean = tidy(entry);
+    if (clean != entry || entry.empty() || entry.front() != '/') {
+        return false;  // a trash entry is recorded as GIO and we name it: absolute, no "." or ".."
+    }
+    const Path files = without_last_component(entry);
+    const std::string name = last_component(entry);
+    if (name.empty() || name == "." || name == ".." || last_component(files) != "files") {
+        return false;
+    }
+    const Path trash = without_last_component(files);
+    const std::string uid = std::to_string(::getuid());
+    const std::string trash_name = last_component(trash);
+    const bool disk_trash = trash_name == ".Trash-" + uid ||
+                            (trash_name == uid && last_component(without_last_component(trash)) == ".Trash");
+    const std::optional<Path> home = home_trash();
+    const bool own_trash = disk_trash || (home && tidy(*home) == trash);
+    return own_trash && real_folder_of_user(trash) && real_folder_of_user(files);
+}
+
+}  // namespace pairwick::detail

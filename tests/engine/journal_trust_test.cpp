@@ -1,0 +1,100 @@
+// A journal read back by the undo is input, not an order: a log that names another tree, no folder or a
+// relative one is refused whole, and a trash record whose entry lies outside the user's trash is left.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+
+#include "journal_trust.h"
+#include "photo_tool_v16.h"
+#include "test_support.h"
+
+namespace pairwick::test {
+namespace {
+
+// "dev ino size mtime_ns" of `file` now, as a journal records it.
+std::string identity_line(const std::string& file) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(file.c_str(), &info), 0) << file;
+    const FileIdentity identity = identity_of(info);
+    return std::to_string(identity.device) + " " + std::to_string(identity.inode) + " " +
+           std::to_string(identity.size) + " " + std::to_string(identity.mtime_ns);
+}
+
+// A finished move of `from` to `to` (where the file is now), in a journal naming `folder`.
+std::string journal_of_move(const std::string& folder, const std::string& from, const std::string& to) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(to.c_str(), &info), 0) << to;
+    return "===== MOVED FILES =====\n\nFolder: " + folder + "\n\nMoving: " + from + "\nTo: " + to +
+           "\nIdentity: " + identity_line(to) + "\nMoved: " + std::to_string(info.st_dev) + " " +
+           std::to_string(info.st_ino) + "\n\n";
+}
+
+class JournalTrust : public TempDirTest {};
+
+TEST_F(JournalTrust, ALogActsOnlyInTheAbsoluteFolderThatHoldsIt) {
+    // A planted log in the shared tree would move a download of the user's into autostart.
+    const std::string download = write_file("home/Downloads/evil.desktop", "[Desktop Entry]");
+    const std::string autostart = path("home/.config/autostart/evil.desktop");
+    const struct {
+        const char* label;
+        std::string folder;
+        const char* why;
+    } cases[] = {
+        {"another tree", path("home"), "the log lies outside the folder it names"},
+        {"no folder", "", "does not name an absolute folder"},
+        {"a relative folder", "home", "does not name an absolute folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string log =
+            write_file("shared/log_20260101_000000.txt", journal_of_move(c.folder, autostart, download));
+        const UndoReport report = undo_action(log);
+        EXPECT_EQ(report.ending, ActionEnding::log_not_made);
+        EXPECT_NE(report.message.find(c.why), std::string::npos) << report.message;
+        EXPECT_EQ(report.put_back, 0);
+        EXPECT_TRUE(fs::exists(download));
+        EXPECT_FALSE(fs::exists(path("home/.config")));
+        EXPECT_EQ(names_in(root / "shared"), std::vector<std::string>{"log_20260101_000000.txt"})
+            << "no undo log is written for a refused journal";
+    }
+
+    // The same move, logged inside the folder it names, is put back.
+    const std::string moved = write_file("home/Duplicates/Images/a.jpg", "a");
+    const std::string log =
+        write_file("home/log_20260101_000001.txt", journal_of_move(path("home"), path("home/a.jpg"), moved));
+    const UndoReport report = undo_action(log);
+    EXPECT_EQ(report.put_back, 1) << report.message;
+    EXPECT_EQ(read_file(path("home/a.jpg")), "a");
+}
+
+TEST_F(JournalTrust, TrashEntriesComeOnlyFromTheUsersTrashFolders) {
+    const std::string outsider = write_file("elsewhere/files/secret.txt", "secret");
+    const std::string info = write_file("elsewhere/info/secret.txt.trashinfo", "[Trash Info]");
+    const std::string log = write_file(
+        "tree/log_20260101_000000.txt",
+        "===== MOVED FILES =====\n\nFolder: " + path("tree") + "\n\nTrashing: " + path("tree/secret.txt") +
+            "\nIdentity: " + identity_line(outsider) + "\nTrashed: " + outsider + "\n\n");
+    const UndoReport report = undo_action(log);
+    EXPECT_EQ(report.put_back, 0);
+    ASSERT_EQ(report.not_put_back.size(), 1U);
+    EXPECT_NE(report.not_put_back[0].detail.find("not in a trash folder of yours"), std::string::npos);
+    EXPECT_TRUE(fs::exists(outsider));
+    EXPECT_TRUE(fs::exists(info));
+    EXPECT_FALSE(fs::exists(path("tree/secret.txt")));
+
+    const std::string uid = std::to_string(::getuid());
+    fs::create_directories(root / ("disk/.Trash-" + uid) / "files");
+    fs::create_directories(root / "disk/.Trash" / uid / "files");
+    for (const auto& [entry, taken] : {std::pair{path("disk/.Trash-" + uid + "/files/a.jpg"), true},
+                                       {path("disk/.Trash/" + uid + "/files/a.jpg"), true},
+                                       {path("disk/.Trash-" + uid + "/files/../files/a.jpg"), false},
+                                       {path("disk/.Trash-0" + uid + "/files/a.jpg"), false},
+                                       {path("elsewhere/files/secret.txt"), false},
+                                       {"files/a.jpg", false}}) {
+        EXPECT_EQ(detail::in_user_trash(entry), taken) << entry;
+    }
+}
+
+}  // namespace
+}  // namespace pairwick::test
