@@ -72,18 +72,27 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 }
 
 // One record from `lines[at]` on; false when it does not parse. `at` ends past the record's lines.
-bool parse_record(const std::vector<std::string_view>& lines, std::size_t& at, JournalRecord& record) {
+bool parse_record(const std::vector<std::string_view>& lines, std::size_t& at, JournalRecord& record,
+                  bool escaped) {
+    const auto name = [escaped](std::string_view text, Path& path) {
+        if (escaped) {
+            return name_from_journal(text, path);
+        }
+        path = text;
+        return true;
+    };
     std::string_view rest;
     const std::string_view first = lines[at++];
     if (take(first, "Moving: ", rest)) {
-        record.from = rest;
-        if (at >= lines.size() || !take(lines[at++], "To: ", rest)) {
+        if (!name(rest, record.from) || at >= lines.size() || !take(lines[at++], "To: ", rest) ||
+            !name(rest, record.to)) {
             return false;
         }
-        record.to = rest;
     } else if (take(first, "Trashing: ", rest)) {
         record.trash = true;
-        record.from = rest;
+        if (!name(rest, record.from)) {
+            return false;
+        }
     } else {
         return false;
     }
@@ -101,9 +110,8 @@ bool parse_record(const std::vector<std::string_view>& lines, std::size_t& at, J
         return record.done;
     }
     if (record.trash && take(outcome, "Trashed: ", rest)) {
-        record.to = rest;
         record.done = true;
-        return true;
+        return name(rest, record.to);
     }
     if (take(outcome, "Not ", rest)) {
         record.not_moved = true;
@@ -126,12 +134,16 @@ ReadJournal read_move_journal(const Path& log_path) {
     ReadJournal journal;
     std::size_t at = 1;
     std::string_view rest;
+    bool escaped = false;
     for (; at < lines.size() && !take(lines[at], "Folder: ", rest); ++at) {
+        escaped = escaped || lines[at] == "Names: escaped";
     }
-    if (at == lines.size()) {
+    if (at == lines.size() || (escaped && !name_from_journal(rest, journal.folder))) {
         throw std::system_error(EINVAL, std::generic_category(), log_path + " does not name its folder");
     }
-    journal.folder = rest;
+    if (!escaped) {
+        journal.folder = rest;
+    }
     ++at;
     while (at < lines.size()) {
         if (lines[at].empty()) {
@@ -142,7 +154,7 @@ ReadJournal read_move_journal(const Path& log_path) {
             break;
         }
         JournalRecord record;
-        if (parse_record(lines, at, record)) {
+        if (parse_record(lines, at, record, escaped)) {
             journal.records.push_back(std::move(record));
             continue;
         }

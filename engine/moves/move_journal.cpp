@@ -69,7 +69,7 @@ void create_log(MoveJournal& journal, const Path& log_path) {
 void reserve_room(const MoveJournal& journal, const std::vector<Path>& to_move) {
     std::int64_t bytes = static_cast<std::int64_t>(HEADING.size()) + CLOSING_BYTES;
     for (const Path& path : to_move) {
-        bytes += 2 * static_cast<std::int64_t>(path.size()) + RECORD_MARGIN_BYTES;
+        bytes += 4 * static_cast<std::int64_t>(path.size()) + RECORD_MARGIN_BYTES;  // escaped, twice
     }
     if (sys::reserve_space(journal.fd, static_cast<off_t>(bytes)) == 0) {
         return;
@@ -149,7 +149,8 @@ MoveJournal open_move_journal(const Path& log_path, const Path& folder, const st
     create_log(journal, log_path);
     try {
         reserve_room(journal, to_move);
-        const std::string heading = std::string(HEADING) + "Folder: " + folder + "\n\n";
+        const std::string heading =
+            std::string(HEADING) + "Names: escaped\nFolder: " + journal_name(folder) + "\n\n";
         if (const int error = write_fully(journal.fd, heading); error != 0) {
             throw_journal_error(error, "Cannot write the action log " + journal.path);
         }
@@ -167,11 +168,59 @@ MoveJournal open_move_journal(const Path& log_path, const Path& folder, const st
     return journal;
 }
 
+std::string journal_name(const Path& path) {
+    std::string name;
+    name.reserve(path.size());
+    for (const char c : path) {
+        switch (c) {
+            case '\\':
+                name += "\\\\";
+                break;
+            case '\n':
+                name += "\\n";
+                break;
+            case '\r':
+                name += "\\r";
+                break;
+            default:
+                name += c;
+        }
+    }
+    return name;
+}
+
+bool name_from_journal(std::string_view text, Path& path) {
+    path.clear();
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\\') {
+            path += text[at];
+            continue;
+        }
+        if (++at == text.size()) {
+            return false;
+        }
+        switch (text[at]) {
+            case '\\':
+                path += '\\';
+                break;
+            case 'n':
+                path += '\n';
+                break;
+            case 'r':
+                path += '\r';
+                break;
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
 void record_intent(MoveJournal& journal, const std::string& verb, const Path& from, const Path* to,
                    const FileIdentity& identity) {
-    std::string record = verb + ": " + from + "\n";
+    std::string record = verb + ": " + journal_name(from) + "\n";
     if (to != nullptr) {
-        record += "To: " + *to + "\n";
+        record += "To: " + journal_name(*to) + "\n";
     }
     record += "Identity: " + identity_text(identity) + "\n";
     append(journal, record, "Cannot record the move of " + from);
@@ -189,7 +238,7 @@ void record_moved(MoveJournal& journal, const Path& from, const Path& to, const 
 void record_trashed(MoveJournal& journal, const Path& from, const Path& entry) {
     journal.record_open = false;
     journal.moved.push_back({from, entry});
-    append(journal, "Trashed: " + entry + "\n\n", "Cannot record the trashing of " + from);
+    append(journal, "Trashed: " + journal_name(entry) + "\n\n", "Cannot record the trashing of " + from);
 }
 
 void record_not_moved(MoveJournal& journal, const std::string& why) noexcept {

@@ -3,6 +3,7 @@
 // Layout of the journal (paths as raw bytes, one per line):
 //   ===== MOVED FILES =====
 //   <blank>
+//   Names: escaped              (paths below as journal_name writes them)
 //   Folder: {scanned folder}
 //   <blank>
 //   then one record a file:
@@ -20,6 +21,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "photo_tool_v16.h"
@@ -99,6 +101,13 @@ struct ReadJournal {
     std::vector<JournalRecord> records;
     std::int64_t unreadable = 0;  // records that did not parse (a path holding a line break)
 };
+
+// A path as the journal writes it: a backslash, line feed or carriage return becomes "\\", "\n" or
+// "\r", so that no file name can end a record or forge a heading. Journals that say "Names: escaped"
+// are written so; older ones hold raw names.
+std::string journal_name(const Path& path);
+// The path a journal name stands for; false for an escape the writer never makes.
+bool name_from_journal(std::string_view text, Path& path);
 
 // Reads the journal part of a log (a finished one or one a run left unfinished). Throws
 // std::system_error when the file cannot be read or holds no journal.

@@ -14,6 +14,7 @@
 #include <future>
 #include <thread>
 
+#include "move_journal.h"
 #include "photo_tool_v16.h"
 #include "test_support.h"
 
@@ -109,7 +110,7 @@ TEST_F(HostileTreeTest, OddNamesAreMatchedAndMovedByteForByte) {
         EXPECT_TRUE(one_left);
     }
     for (const Path& file : result.duplicates) {
-        EXPECT_NE(log.find("Moving: " + file + "\n"), std::string::npos) << file;
+        EXPECT_NE(log.find("Moving: " + detail::journal_name(file) + "\n"), std::string::npos) << file;
         EXPECT_NE(log.find("- " + file + "\n"), std::string::npos) << file;
     }
 }

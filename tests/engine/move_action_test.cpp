@@ -232,6 +232,23 @@ TEST_F(MoveActionTest, AFolderMovedOutDuringTheRunIsNotUsedAgain) {
     }
 }
 
+// A file name may hold line breaks and backslashes; written into the journal it can neither end its
+// record nor forge a heading, and the undo reads every name back as it was.
+TEST_F(MoveActionTest, NamesThatLookLikeJournalLinesAreUndoneLikeAnyOther) {
+    const std::string forged = add("sub/evil\n\n===== MOVED FILES =====\n\nFolder: x\n.jpg", "evil");
+    const std::string slashes = add("sub/back\\slash\\n\r.jpg", "slashes");
+    const std::string plain = add("sub/plain.jpg", "plain");
+    const ActionReport report = move_findings(result_over(tree, {forged, slashes, plain}, {}, keeper));
+    ASSERT_EQ(report.ending, ActionEnding::done) << report.message;
+    ASSERT_EQ(report.moved_count(), 3);
+    const UndoReport undo = undo_action(report.log_path);
+    EXPECT_EQ(undo.put_back, 3) << undo.message;
+    EXPECT_TRUE(undo.not_put_back.empty());
+    EXPECT_EQ(read_file(forged), "evil");
+    EXPECT_EQ(read_file(slashes), "slashes");
+    EXPECT_EQ(read_file(plain), "plain");
+}
+
 TEST_F(MoveActionTest, AFileChangedBetweenScanAndMoveIsLeftWhereItIs) {
     const struct {
         std::string label;

@@ -18,7 +18,7 @@ const FileIdentity SCANNED{7, 42, 1000, 1234567890, 0};
 
 TEST_F(MoveJournalTest, RecordsEachMoveAheadThenBecomesTheCompleteLog) {
     MoveJournal journal = open_move_journal(path("log.txt"), "/p", {"/p/b.jpg"});
-    const std::string heading = "===== MOVED FILES =====\n\nFolder: /p\n\n";
+    const std::string heading = "===== MOVED FILES =====\n\nNames: escaped\nFolder: /p\n\n";
     EXPECT_EQ(read_file(journal.path), heading);
     const Path to = "/p/Duplicates/Images/b.jpg";
     record_intent(journal, "Moving", "/p/b.jpg", &to, SCANNED);
@@ -57,13 +57,36 @@ TEST_F(MoveJournalTest, AnUnfinishedRunReadsBackWithItsOpenIntent) {
     const std::string text = read_file(path("log.txt"));
     EXPECT_NE(text.find("===== NOT FINISHED =====\n\n1 files moved, then: killed\n"), std::string::npos) << text;
 
+    // The name with a line break is written escaped, so its record reads back whole.
+    EXPECT_NE(text.find("Moving: /p/new\\nline.jpg\nTo: /q/new\\nline.jpg\n"), std::string::npos) << text;
     const ReadJournal read = read_move_journal(path("log.txt"));
-    ASSERT_EQ(read.records.size(), 2U);
+    ASSERT_EQ(read.records.size(), 3U);
     EXPECT_TRUE(read.records[0].done);
-    EXPECT_FALSE(read.records[1].done);
-    EXPECT_FALSE(read.records[1].not_moved);
-    EXPECT_EQ(read.records[1].to, to2);
-    EXPECT_EQ(read.unreadable, 1);  // the name with a line break
+    EXPECT_TRUE(read.records[1].not_moved);
+    EXPECT_EQ(read.records[1].from, "/p/new\nline.jpg");
+    EXPECT_EQ(read.records[1].to, to3);
+    EXPECT_FALSE(read.records[2].done);
+    EXPECT_FALSE(read.records[2].not_moved);
+    EXPECT_EQ(read.records[2].to, to2);
+    EXPECT_EQ(read.unreadable, 0);
+}
+
+// Logs written before names were escaped still read back; one record that does not parse (an old log's
+// name with a line break) is skipped alone.
+TEST_F(MoveJournalTest, OlderLogsWithRawNamesStillReadBack) {
+    write_file("old.txt",
+               "===== MOVED FILES =====\n\nFolder: /p\n\n"
+               "Moving: /p/back\\slash.jpg\nTo: /q/back\\slash.jpg\nIdentity: 7 42 1000 1234567890\n"
+               "Moved: 7 42\n\n"
+               "Moving: /p/new\nline.jpg\nTo: /q/new\nline.jpg\nIdentity: 7 43 1000 1234567890\n"
+               "Moved: 7 43\n\n"
+               "Moving: /p/c.jpg\nTo: /q/c.jpg\nIdentity: 7 44 1000 1234567890\nMoved: 7 44\n\n");
+    const ReadJournal read = read_move_journal(path("old.txt"));
+    EXPECT_EQ(read.folder, "/p");
+    ASSERT_EQ(read.records.size(), 2U);
+    EXPECT_EQ(read.records[0].from, "/p/back\\slash.jpg");
+    EXPECT_EQ(read.records[1].from, "/p/c.jpg");
+    EXPECT_EQ(read.unreadable, 1);
 }
 
 TEST_F(MoveJournalTest, AnEarlierLogIsNeverReplaced) {
