@@ -43,7 +43,7 @@ public:
         if (keep_going_ != nullptr && !keep_going_->load()) {
             throw detail::ActionStopped("The undo was stopped before " + record.from);
         }
-        if (record.not_moved || (record.trash && !record.done)) {
+        if (record.not_moved) {
             return;
         }
         if (!walker_.holds(record.from) || (!record.trash && !walker_.holds(record.to))) {
@@ -55,7 +55,9 @@ public:
             return;
         }
         try {
-            if (record.trash) {
+            if (record.trash && !record.done) {
+                resolve_unfinished_trashing(record);
+            } else if (record.trash) {
                 restore_from_trash(record);
             } else {
                 move_back(record);
@@ -92,6 +94,20 @@ private:
         }
     }
 
+    // Whether the file of `record` is where it was before the action: then a record without its outcome
+    // is a file the run never touched.
+    bool still_at_origin(const JournalRecord& record) {
+        try {
+            std::string name;
+            const detail::OpenFolder at = walker_.parent_of(record.from, name);
+            bool regular = false;
+            const std::optional<FileIdentity> now = detail::identity_at(at.fd, name, record.from, regular);
+            return now && regular && now->same_file_as(record.identity);
+        } catch (const detail::WalkError&) {
+            return false;
+        }
+    }
+
     void move_back(const JournalRecord& record) {
         std::string name;
         const detail::OpenFolder at = walker_.parent_of(record.to, name);
@@ -99,12 +115,46 @@ private:
         const std::optional<FileIdentity> now = detail::identity_at(at.fd, name, record.to, regular);
         if (!now || !regular || !is_the_moved_file(*now, record)) {
             if (!record.done) {
-                return;  // the run ended before this file moved; it is still at its origin
+                resolve_unfinished_move(record, {at.fd, name, record.to}, regular ? now : std::nullopt);
+                return;
             }
             left(record, now ? "changed since it was moved" : "no longer there");
             return;
         }
         bring_home({at.fd, name, record.to}, record, *now);
+    }
+
+    // The run ended between a move's intent and its outcome, and the file is not at its destination as
+    // a rename leaves it. Untouched at its origin, nothing is to be done. A copy across disks gets its
+    // name only once whole, with the source's size and modification time, and the source goes after:
+    // such a copy, with the source gone, is the file, and comes back. Otherwise it is said, not skipped.
+    void resolve_unfinished_move(const JournalRecord& record, const detail::Place& destination,
+                                 const std::optional<FileIdentity>& there) {
+        if (still_at_origin(record)) {
+            return;
+        }
+        if (there && there->size == record.identity.size && there->mtime_ns == record.identity.mtime_ns) {
+            bring_home(destination, record, *there);
+            return;
+        }
+        left(record, "the run ended while it moved, and it is neither where it was nor at " + record.to);
+    }
+
+    // The run ended after a trashing's intent, before its outcome: the file is where it was, or in the
+    // trash under the entry whose .trashinfo names it, or it is said.
+    void resolve_unfinished_trashing(const JournalRecord& record) {
+        if (still_at_origin(record)) {
+            return;
+        }
+        if (const std::optional<Path> entry = detail::find_trash_entry(record.from, record.identity);
+            entry && detail::in_user_trash(*entry)) {
+            JournalRecord found = record;
+            found.to = *entry;
+            found.done = true;
+            restore_from_trash(found);
+            return;
+        }
+        left(record, "the run ended while it went to the trash, and it is neither where it was nor in the trash");
     }
 
     void restore_from_trash(const JournalRecord& record) {

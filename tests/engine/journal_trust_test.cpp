@@ -68,6 +68,36 @@ TEST_F(JournalTrust, ALogActsOnlyInTheAbsoluteFolderThatHoldsIt) {
     EXPECT_EQ(read_file(path("home/a.jpg")), "a");
 }
 
+// A run killed between a move's intent and its outcome: the file untouched at its origin needs nothing;
+// a finished copy across disks whose source is gone comes back; a file in neither place is said.
+TEST_F(JournalTrust, AnIntentWithoutItsOutcomeIsResolvedOrSaid) {
+    const std::string untouched = write_file("tree/a.jpg", "untouched");
+    const std::string copied = write_file("tree/b.jpg", "copied across");
+    const std::string lost = write_file("tree/c.jpg", "lost");
+    std::string journal = "===== MOVED FILES =====\n\nFolder: " + path("tree") + "\n\n";
+    const auto intent = [&](const std::string& from, const std::string& to) {
+        journal += "Moving: " + from + "\nTo: " + to + "\nIdentity: " + identity_line(from) + "\n\n";
+    };
+    const std::string copy_to = path("tree/Duplicates/Images/b.jpg");
+    intent(untouched, path("tree/Duplicates/Images/a.jpg"));
+    intent(copied, copy_to);
+    intent(lost, path("tree/Duplicates/Images/c.jpg"));
+    fs::create_directories(fs::path(copy_to).parent_path());
+    fs::copy_file(copied, copy_to);  // a new inode, as a copy to another disk has
+    fs::last_write_time(copy_to, fs::last_write_time(copied));
+    fs::remove(copied);
+    fs::remove(lost);
+    const std::string log = write_file("tree/log_20260101_000000.txt", journal + "===== NOT FINISHED =====\n");
+
+    const UndoReport report = undo_action(log);
+    EXPECT_EQ(report.put_back, 1) << report.message;
+    EXPECT_EQ(read_file(copied), "copied across");
+    EXPECT_EQ(read_file(untouched), "untouched");
+    ASSERT_EQ(report.not_put_back.size(), 1U);
+    EXPECT_EQ(report.not_put_back[0].path, path("tree/Duplicates/Images/c.jpg"));
+    EXPECT_NE(report.not_put_back[0].detail.find("neither where it was"), std::string::npos);
+}
+
 TEST_F(JournalTrust, TrashEntriesComeOnlyFromTheUsersTrashFolders) {
     const std::string outsider = write_file("elsewhere/files/secret.txt", "secret");
     const std::string info = write_file("elsewhere/info/secret.txt.trashinfo", "[Trash Info]");
