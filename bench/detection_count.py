@@ -18,9 +18,11 @@ that links files made from different originals.
 pairs: every file is a picture of its own, or with --by-folder the files of one folder are one
 picture (shots of one burst). Prints, per level, the files found as duplicates and as review
 candidates within their picture, then the false pairs, and lists each false pair once, with its
-distances and the levels that make it. SOURCES ("path<TAB>photograph<TAB>left top right bottom" per
-file, the part of the photograph it was cut from) adds how many false pairs are two cuts of one
-photograph, and to each listed pair its photographs and how much their parts overlap."""
+distances and the levels that make it. SOURCES has a line per file, "path<TAB>photograph<TAB>left
+top right bottom<TAB>flip": the part of the photograph it was cut from and how it was turned
+("upright", "mirrored", "upside-down" or "rotated"). It adds how many false pairs are overlapping
+cuts (one photograph, turned alike, one covering at least half of the other), and to each listed
+pair its photographs, how much their parts overlap, and their turns when they differ."""
 
 import json
 import os
@@ -98,9 +100,8 @@ def print_false_counts(reports, picture_of, sources):
     for kind, label in (("duplicate", "false duplicates"), ("review", "false review pairs")):
         print_row(label, [str(sum(1 for link in false[level] if link[0] == kind)) for level, _ in reports])
     if sources:
-        one_photograph = [[link for link in false[level] if same_photograph(sources, link[1], link[2])]
-                          for level, _ in reports]
-        print_row("  of one photograph", [str(len(links)) for links in one_photograph])
+        cells = [sum(1 for _, a, b, _, _ in false[level] if same_view(sources, a, b)) for level, _ in reports]
+        print_row("  overlapping cuts", [str(cell) for cell in cells])
     return false
 
 
@@ -151,21 +152,32 @@ def print_false_list(false, sources):
         print(f"  {a} <-> {b}  p {p}, d {d}: {levels}{source_note(sources, a, b)}")
 
 
-def same_photograph(sources, a, b):
-    return a in sources and b in sources and sources[a][0] == sources[b][0]
+def overlap(box_a, box_b):
+    """The share of the smaller part that the other covers."""
+    width = min(box_a[2], box_b[2]) - max(box_a[0], box_b[0])
+    height = min(box_a[3], box_b[3]) - max(box_a[1], box_b[1])
+    smaller = min((box[2] - box[0]) * (box[3] - box[1]) for box in (box_a, box_b))
+    return max(0.0, width) * max(0.0, height) / smaller
+
+
+def same_view(sources, a, b):
+    """Two cuts of one photograph, turned alike, one covering at least half of the other: not really
+    two different pictures."""
+    if a not in sources or b not in sources:
+        return False
+    (photo_a, box_a, flip_a), (photo_b, box_b, flip_b) = sources[a], sources[b]
+    return photo_a == photo_b and flip_a == flip_b and overlap(box_a, box_b) >= 0.5
 
 
 def source_note(sources, a, b):
     if a not in sources or b not in sources:
         return ""
-    (photo_a, box_a), (photo_b, box_b) = sources[a], sources[b]
+    (photo_a, box_a, flip_a), (photo_b, box_b, flip_b) = sources[a], sources[b]
     if photo_a != photo_b:
         return f" (from {photo_a} and {photo_b})"
-    width = min(box_a[2], box_b[2]) - max(box_a[0], box_b[0])
-    height = min(box_a[3], box_b[3]) - max(box_a[1], box_b[1])
-    overlap = max(0.0, width) * max(0.0, height)
-    smaller = min((box[2] - box[0]) * (box[3] - box[1]) for box in (box_a, box_b))
-    return f" (both cut from {photo_a}, overlapping over {100 * overlap / smaller:.0f} % of the smaller)"
+    share = f"{100 * overlap(box_a, box_b):.0f} %"
+    turned = "" if flip_a == flip_b else f", the first {flip_a} and the second {flip_b}"
+    return f" (both cut from {photo_a}, overlapping over {share} of the smaller{turned})"
 
 
 def pairs(args):
@@ -178,8 +190,8 @@ def pairs(args):
         elif option == "--sources":
             with open(args.pop(0), encoding="utf-8") as f:
                 for line in f:
-                    path, photo, box = line.rstrip("\n").split("\t")
-                    sources[path] = (photo, [float(v) for v in box.split()])
+                    path, photo, box, flip = line.rstrip("\n").split("\t")
+                    sources[path] = (photo, [float(v) for v in box.split()], flip)
         else:
             sys.exit(f"detection_count: unknown option {option}")
     root = args.pop(0)

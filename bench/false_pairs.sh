@@ -14,8 +14,10 @@
 # exists, then build/release's); each gets a fingerprint store of its own. DATA_DIR (default
 # $TMPDIR/pairwick-false-pairs) receives the sets, made once, and the reports (DATA_DIR/results).
 # The fidelity set and the corpus are cuts of a dozen photographs, so two of them can show the same
-# part of one photograph: each false pair found there is listed with its photographs and how much
-# the two cuts overlap, for the reader to judge. Environment: PER_SIZE (1280), SEED (1).
+# part of one photograph: each false pair found there is listed with its photographs, how much the
+# two cuts overlap and how each was turned (the corpus mirrors some), for the reader to judge, and
+# the pairs of cuts of one photograph, turned alike, that overlap over half of the smaller are
+# counted apart. Environment: PER_SIZE (1280), SEED (1).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -67,7 +69,7 @@ done | awk -v cuts=6 -v seed=1 '
         for (c = 0; c < cuts; ++c) {
             w = int($2 * (0.5 + 0.5 * rnd())); h = int($3 * (0.5 + 0.5 * rnd()))
             x = int(($2 - w) * rnd()); y = int(($3 - h) * rnd()); rnd()
-            printf "IMG_%04d.jpg\t%s\t%d %d %d %d\n", (NR - 1) * cuts + c + 1, $1, x, y, x + w, y + h
+            printf "IMG_%04d.jpg\t%s\t%d %d %d %d\tupright\n", (NR - 1) * cuts + c + 1, $1, x, y, x + w, y + h
         }
     }' >"$data/fidelity.sources"
 
@@ -76,7 +78,7 @@ rm -rf "$data/corpus-originals" && mkdir -p "$data/corpus-originals"
 cp -al "$data/corpus/images/jpeg/DCIM" "$data/corpus-originals/"
 # The corpus's plan again (make_corpus.sh deletes it), to know where each original was cut: an
 # affine step maps the part of the source it shows onto the picture, so the part is the picture's
-# area mapped back; a half-size source's coordinates are doubled.
+# area mapped back; a half-size source's coordinates are doubled. A negative scale flips the picture.
 corpus_photos=(
     nature/Aqua.jpg nature/Blinds.jpg nature/Dune.jpg nature/FreshFlower.jpg nature/Garden.jpg
     nature/GreenMeadow.jpg nature/LadyBird.jpg nature/RainDrops.jpg nature/Storm.jpg nature/TwoWings.jpg
@@ -86,7 +88,7 @@ for i in "${!corpus_photos[@]}"; do
     echo "$i $(vipsheader -f width "$photo_dir/${corpus_photos[i]}") $(vipsheader -f height "$photo_dir/${corpus_photos[i]}")"
 done | awk -v count=1000 -v copies=0 -v seed=1 -f "$here/corpus_plan.awk" | grep '^original ' |
     awk -v names="${corpus_photos[*]}" '
-        BEGIN { split(names, photo, " ") }
+        BEGIN { split(names, photo, " "); split("upright mirrored upside-down rotated", turn, " ") }
         {
             match($0, /--oarea="[^"]*"/); split(substr($0, RSTART + 9, RLENGTH - 10), area, " ")
             match($0, /sources\/[0-9]+(-half)?\.v/); source = substr($0, RSTART + 8, RLENGTH - 10)
@@ -95,8 +97,9 @@ done | awk -v count=1000 -v copies=0 -v seed=1 -f "$here/corpus_plan.awk" | grep
             match($0, /"[-0-9.]+ 0 0 [-0-9.]+"$/); split(substr($0, RSTART + 1, RLENGTH - 2), m, " ")
             x0 = area[1] / m[1]; x1 = (area[1] + area[3]) / m[1]
             y0 = area[2] / m[4]; y1 = (area[2] + area[4]) / m[4]
-            printf "%s\t%s\t%.0f %.0f %.0f %.0f\n", path, photo[source + 1], half * (x0 < x1 ? x0 : x1),
-                   half * (y0 < y1 ? y0 : y1), half * (x0 < x1 ? x1 : x0), half * (y0 < y1 ? y1 : y0)
+            printf "%s\t%s\t%.0f %.0f %.0f %.0f\t%s\n", path, photo[source + 1], half * (x0 < x1 ? x0 : x1),
+                   half * (y0 < y1 ? y0 : y1), half * (x0 < x1 ? x1 : x0), half * (y0 < y1 ? y1 : y0),
+                   turn[1 + (m[1] < 0) + 2 * (m[4] < 0)]
         }' >"$data/corpus.sources"
 
 for n in "${!scans[@]}"; do

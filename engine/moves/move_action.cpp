@@ -87,6 +87,9 @@ public:
 
     void trash_list(const std::vector<ActionItem>& items, MoveResult& trashed) {
         for (const ActionItem& item : items) {
+            if (stop_requested(request_)) {
+                throw detail::ActionStopped("The trashing was stopped before " + item.path);
+            }
             if (std::optional<CheckedFile> file = checked(item)) {
                 trash_one(item, *file, trashed);
             }

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "photo_tool_v16.h"
+#include "sys_calls.h"
 #include "test_support.h"
 
 namespace pairwick::test {
@@ -153,6 +155,34 @@ TEST_F(TrashTest, TrashingThroughTheMovePathIsUndoneFromItsLog) {
     EXPECT_EQ(read_file(first), "first");
     EXPECT_EQ(read_file(second), "second");
     EXPECT_FALSE(find_in_trash(first) || find_in_trash(second)) << "a .trashinfo outlived its restored file";
+}
+
+// A stop asked for during Secure Delete ends it before the next file, as it ends a move.
+TEST_F(TrashTest, AStopEndsTheTrashingBeforeTheNextFile) {
+    const std::string keeper = write_file("tree/keep.jpg", "keeper");
+    const std::string first = write_file("tree/one/a.jpg", "first");
+    const std::string second = write_file("tree/two/b.jpg", "second");
+    const ScanResult result = result_over(root / "tree", {first, second}, {}, keeper);
+    std::atomic<bool> keep_going{true};
+    ActionRequest request;
+    request.kind = ActionKind::trash;
+    request.selection = default_selection(result, true, true);
+    request.log_folder = path("tree");
+    request.keep_going = &keep_going;
+    int renames = 0;
+    const sys::ScopedFaultHook stop_after_first([&](sys::CallInfo& call) {
+        // The first file's journal outcome is written after GIO has moved it; stop there.
+        if (call.call == sys::Call::write && fs::exists(path("tree/one")) && !fs::exists(first) &&
+            ++renames == 1) {
+            keep_going.store(false);
+        }
+        return 0;
+    });
+    const ActionReport report = run_action(result, request);
+    EXPECT_EQ(report.ending, ActionEnding::stopped) << report.message;
+    EXPECT_EQ(report.moved_count(), 1);
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_EQ(read_file(second), "second");
 }
 
 TEST_F(TrashTest, MissingFileIsReportedAndTheOthersGo) {
