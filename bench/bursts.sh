@@ -62,7 +62,7 @@ for n in "${!scans[@]}"; do
     rm -rf "$out" && mkdir -p "$out"
     store=$(mktemp -d)
     modes=(without)
-    "$scan" --help | grep -q -- --resized && modes+=(with)
+    [[ $("$scan" --help) == *--resized* ]] && modes+=(with)
     for mode in "${modes[@]}"; do
         reports=()
         for level in "${levels[@]}"; do

@@ -175,7 +175,7 @@ def source_note(sources, a, b):
     (photo_a, box_a, flip_a), (photo_b, box_b, flip_b) = sources[a], sources[b]
     if photo_a != photo_b:
         return f" (from {photo_a} and {photo_b})"
-    share = f"{100 * overlap(box_a, box_b):.0f} %"
+    share = f"{int(100 * overlap(box_a, box_b))} %"  # rounded down, so that 49.9 % is not shown as a half
     turned = "" if flip_a == flip_b else f", the first {flip_a} and the second {flip_b}"
     return f" (both cut from {photo_a}, overlapping over {share} of the smaller{turned})"
 

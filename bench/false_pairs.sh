@@ -108,7 +108,7 @@ for n in "${!scans[@]}"; do
     rm -rf "$out" && mkdir -p "$out"
     store=$(mktemp -d)
     modes=(without)
-    "$scan" --help | grep -q -- --resized && modes+=(with)
+    [[ $("$scan" --help) == *--resized* ]] && modes+=(with)
     for set in distinct fidelity-originals corpus-originals; do
         sources=()
         [[ -f $data/${set%-originals}.sources ]] && sources=(--sources "$data/${set%-originals}.sources")

@@ -157,14 +157,16 @@ private:
 
     void trash_one(const ActionItem& item, const CheckedFile& file, MoveResult& trashed) {
         detail::record_intent(journal_, "Trashing", item.path, nullptr, file.identity);
-        if (std::optional<std::string> failure = detail::trash_file(item.path)) {
+        const detail::TrashOutcome outcome =
+            detail::trash_checked_file(file.parent.fd, file.name, item.path, file.identity);
+        if (const std::optional<std::string>& failure = outcome.failure) {
             detail::record_not_moved(journal_, "Not trashed: " + *failure);
             // Flushed at once, so the line is not lost if the program ends abruptly afterwards.
             std::cout << "Error deleting " << item.path << ": " << *failure << std::endl;
             report_.trash_failures.push_back({item.path, *failure});
             return;
         }
-        const Path entry = detail::find_trash_entry(item.path, file.identity).value_or("(not found in the trash)");
+        const Path entry = outcome.entry.value_or("(not found in the trash)");
         ++trashed.moved_count;
         trashed.recovered_bytes += file.identity.size;
         report_.moved.push_back({item.path, entry});

@@ -28,11 +28,12 @@ bool same_file(const Path& path, const FileIdentity& identity) {
 // hold ($topdir/.Trash/$uid and $topdir/.Trash-$uid).
 std::vector<Path> trash_folders_for(const Path& path) {
     std::vector<Path> folders{Path(g_get_user_data_dir()) + "/Trash"};
+    // The file's folder, not the file: it is looked for after it went to the trash.
+    std::filesystem::path top = std::filesystem::absolute(path).parent_path();
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
+    if (::stat(top.c_str(), &info) != 0) {
         return folders;
     }
-    std::filesystem::path top = std::filesystem::absolute(path).parent_path();
     for (std::filesystem::path up = top.parent_path(); up != top; up = top.parent_path()) {
         struct stat above {};
         if (::stat(up.c_str(), &above) != 0 || above.st_dev != info.st_dev) {
@@ -46,8 +47,9 @@ std::vector<Path> trash_folders_for(const Path& path) {
     return folders;
 }
 
-// GIO's names for the n-th file of one name in a trash: "a.jpg", then "a.2.jpg", "a.3.jpg"...
-std::string gio_trash_name(const std::string& name, int n) {
+}  // namespace
+
+std::string trash_entry_name(const std::string& name, int n) {
     if (n == 1) {
         return name;
     }
@@ -57,8 +59,6 @@ std::string gio_trash_name(const std::string& name, int n) {
     }
     return name.substr(0, dot) + "." + std::to_string(n) + name.substr(dot);
 }
-
-}  // namespace
 
 std::optional<std::string> trash_unavailable() {
     // GIO keeps the home trash under the user data folder and makes it on demand; if that folder cannot
@@ -89,7 +89,7 @@ std::optional<Path> find_trash_entry(const Path& path, const FileIdentity& ident
     const std::string name = std::filesystem::path(path).filename().string();
     for (const Path& trash : trash_folders_for(path)) {
         for (int n = 1;; ++n) {
-            const Path candidate = trash + "/files/" + gio_trash_name(name, n);
+            const Path candidate = trash + "/files/" + trash_entry_name(name, n);
             struct stat info {};
             if (::lstat(candidate.c_str(), &info) != 0) {
                 break;

@@ -19,6 +19,23 @@ std::optional<std::string> trash_file(const Path& path);
 // inode; the trash renames, never copies). Nothing when it cannot be found.
 std::optional<Path> find_trash_entry(const Path& path, const FileIdentity& identity);
 
+// The n-th name (from 1) for a file of `name` in a trash: "a.jpg", then "a.2.jpg", "a.3.jpg"..., as GIO
+// names them.
+std::string trash_entry_name(const std::string& name, int n);
+
+// What trashing one file did: why it failed, or the entry it became (nothing when GIO trashed it and
+// the entry could not be found).
+struct TrashOutcome {
+    std::optional<std::string> failure;
+    std::optional<Path> entry;
+};
+
+// Sends the checked file `name` in the open folder `dir` (shown as `path`) to the trash. On the home
+// trash's disk: its .trashinfo is written first, then the file is renamed from `dir` into the trash's
+// files/ without replacing anything, so the file trashed is the file checked and its entry is known.
+// On another disk, through GIO by path. Never throws.
+TrashOutcome trash_checked_file(int dir, const std::string& name, const Path& path, const FileIdentity& identity);
+
 // The .trashinfo file that goes with a trash entry ("…/files/a.jpg" -> "…/info/a.jpg.trashinfo").
 Path trash_info_of(const Path& entry);
 

@@ -185,6 +185,38 @@ TEST_F(TrashTest, AStopEndsTheTrashingBeforeTheNextFile) {
     EXPECT_EQ(read_file(second), "second");
 }
 
+// The file trashed is the file checked: a parent folder swapped for a link to outside while the file is
+// on its way sends the checked file to the trash, never the outside one, and the log names its entry.
+TEST_F(TrashTest, AFolderSwappedDuringTrashingSendsTheCheckedFileOnly) {
+    const std::string keeper = write_file("tree/keep.jpg", "keeper");
+    const std::string copy = write_file("tree/one/.IMG.png", "checked");
+    const std::string outsider = write_file("outside/.IMG.png", "outsider");
+    const ScanResult result = result_over(root / "tree", {copy}, {}, keeper);
+    ActionRequest request;
+    request.kind = ActionKind::trash;
+    request.selection = default_selection(result, true, true);
+    request.log_folder = path("tree");
+    bool swapped = false;
+    const sys::ScopedFaultHook swap([&](sys::CallInfo& call) {
+        if (call.call == sys::Call::open && !swapped && call.path != nullptr &&
+            std::string(call.path).ends_with(".trashinfo")) {
+            swapped = true;
+            fs::rename(path("tree/one"), path("moved-away"));
+            fs::create_directory_symlink(path("outside"), path("tree/one"));
+        }
+        return 0;
+    });
+    const ActionReport report = run_action(result, request);
+    ASSERT_EQ(report.ending, ActionEnding::done) << report.message;
+    ASSERT_EQ(report.moved_count(), 1);
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(read_file(outsider), "outsider");
+    EXPECT_EQ(report.moved[0].to, (trash / "files" / ".IMG.png").string());
+    EXPECT_EQ(read_file(report.moved[0].to), "checked");
+    const std::string info = read_file((trash / "info" / ".IMG.png.trashinfo").string());
+    EXPECT_NE(info.find("Path=" + uri_escape(copy) + "\n"), std::string::npos) << info;
+}
+
 TEST_F(TrashTest, MissingFileIsReportedAndTheOthersGo) {
     PathList files = {write_file("a.jpg", "a"), path("gone.jpg"), write_file("c.jpg", "c")};
     testing::internal::CaptureStdout();
