@@ -568,10 +568,6 @@ struct UndoReport {
 // gives log_not_made with the reason, and nothing is touched.
 UndoReport undo_action(const Path& log_path, const std::atomic<bool>* keep_going = nullptr);
 
-// Sends each file to the system trash. A file that cannot go is printed as "Error deleting {path}:
-// {message}" and returned; only a missing trash facility throws, before any file is touched.
-std::vector<TrashFailure> stage_for_deletion(const PathList& files);
-
 // ---------------------------------------------------------------------------------------------
 // Action log
 

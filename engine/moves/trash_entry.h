@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "photo_tool_v16.h"
 
@@ -40,3 +41,13 @@ TrashOutcome trash_checked_file(int dir, const std::string& name, const Path& pa
 Path trash_info_of(const Path& entry);
 
 }  // namespace pairwick::detail
+
+namespace pairwick {
+
+// Sends each file to the system trash by its path, with no check that it is a file a scan read and no
+// log: internal, for the trash's own tests. Every front-end trashes through run_action, which checks
+// each file and journals it. A file that cannot go is printed as "Error deleting {path}: {message}" and
+// returned; only a missing trash facility throws, before any file is touched.
+std::vector<TrashFailure> stage_for_deletion(const PathList& files);
+
+}  // namespace pairwick

@@ -13,6 +13,7 @@
 #include "photo_tool_v16.h"
 #include "sys_calls.h"
 #include "test_support.h"
+#include "trash_entry.h"
 
 namespace pairwick::test {
 namespace {
