@@ -51,8 +51,9 @@ enum class NearSearch { every_slot, indexed };
 
 // What a pass compares beyond the fingerprints. `threshold` is the level's Hamming distance. With
 // `resized`, pictures of any resolution and file size may match in the near step: the pixel and size
-// filters, which keep a resized or strongly re-compressed copy away from its original, are skipped for
-// pictures (video and audio keep them, though only equal digests match there anyway).
+// filters, which keep a resized or strongly re-compressed copy away from its original, no longer refuse
+// two pictures, but such a pair is a duplicate only when its dHashes too are within the threshold
+// (video and audio keep the filters, though only equal digests match there anyway).
 struct MatchRules {
     int threshold = 0;
     bool resized = false;

@@ -115,8 +115,12 @@ Verdict judge(const Pass& pass, const Slot& slot, FileId file) {
     if (key.media != print.media) {
         return Verdict::none;
     }
-    const bool filtered = print.media || !pass.resized;
-    if (filtered && !passes_filters(pass.stats[slot.keeper], pass.stats[file])) {
+    // Looking for resized copies, two pictures the filters would keep apart may still match; but a
+    // duplicate across sizes must then be close on both hashes. Different pictures of other sizes can
+    // share a pHash within the Broad threshold (measured: their dHashes lie more than 10 bits apart),
+    // while resized and squashed copies keep both within 2 bits.
+    const bool within_filters = passes_filters(pass.stats[slot.keeper], pass.stats[file]);
+    if (!within_filters && (print.media || !pass.resized)) {
         return Verdict::none;
     }
     int primary_distance = 0;
@@ -127,7 +131,7 @@ Verdict judge(const Pass& pass, const Slot& slot, FileId file) {
         primary_distance = std::popcount(print.first ^ key.first);
         secondary_distance = std::popcount(print.second ^ pass.prints[slot.keeper].second);
     }
-    if (primary_distance <= pass.threshold) {
+    if (primary_distance <= pass.threshold && (within_filters || secondary_distance <= pass.threshold)) {
         return Verdict::duplicate;
     }
     if (primary_distance <= pass.threshold + REVIEW_MARGIN && secondary_distance <= pass.threshold) {

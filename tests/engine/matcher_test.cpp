@@ -132,6 +132,28 @@ TEST_P(MatcherFilters, AreMeasuredAgainstTheKeeper) {
     EXPECT_EQ(resized.strong_moves.front(), is_better(c.file, c.keeper) ? FileId{0} : FileId{1});
 }
 
+// Across sizes a pHash within the threshold is not enough: different pictures can share one, so the
+// dHash must be within it too. Within the filters the rules are the usual ones.
+TEST(Matcher, ResizedMatchesAcrossSizesNeedBothHashesClose) {
+    const struct {
+        const char* name;
+        FileStats file;
+        int dhash_bits;
+        std::size_t duplicates;
+    } cases[] = {
+        {"quarter size, both close", {75, 20, 0}, 2, 1},
+        {"quarter size, dHash far", {75, 20, 0}, 11, 0},
+        {"same size, dHash far", {1200, 400, 0}, 11, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<PackedPrint> prints{{A, DC, false}, {A ^ bits(2), DC ^ bits(c.dhash_bits), false}};
+        const std::vector<FileStats> stats{{1200, 400, 0}, c.file};
+        const std::vector<FileId> order{0, 1};
+        EXPECT_EQ(match_bucket(order, prints, stats, {10, true}, {}).strong_moves.size(), c.duplicates);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, MatcherFilters,
     ::testing::Values(FilterCase{"KeeperOf100BytesAdmits60", {300, 100, 0}, {300, 60, 0}, true},
