@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "photo_tool_v16.h"
@@ -87,7 +88,8 @@ std::optional<std::string> trash_file(const Path& path) {
 
 std::optional<Path> find_trash_entry(const Path& path, const FileIdentity& identity) {
     const std::string name = std::filesystem::path(path).filename().string();
-    for (const Path& trash : trash_folders_for(path)) {
+    const std::vector<Path> trashes = trash_folders_for(path);
+    for (const Path& trash : trashes) {
         for (int n = 1;; ++n) {
             const Path candidate = trash + "/files/" + trash_entry_name(name, n);
             struct stat info {};
@@ -96,6 +98,17 @@ std::optional<Path> find_trash_entry(const Path& path, const FileIdentity& ident
             }
             if (same_file(candidate, identity)) {
                 return candidate;
+            }
+        }
+    }
+    // GIO's names are not ours to foresee in every case (a name that starts with a dot, say): read the
+    // trash folders whole, once the likely names have missed.
+    for (const Path& trash : trashes) {
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry(trash + "/files", error), end; !error && entry != end;
+             entry.increment(error)) {
+            if (same_file(entry->path().string(), identity)) {
+                return entry->path().string();
             }
         }
     }

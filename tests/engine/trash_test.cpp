@@ -218,6 +218,18 @@ TEST_F(TrashTest, AFolderSwappedDuringTrashingSendsTheCheckedFileOnly) {
     EXPECT_NE(info.find("Path=" + uri_escape(copy) + "\n"), std::string::npos) << info;
 }
 
+// An entry GIO named in a way we do not foresee is still found, by its device and inode.
+TEST_F(TrashTest, AnEntryOfAnUnforeseenNameIsFoundByItsInode) {
+    fs::create_directories(trash / "files");
+    const fs::path entry = trash / "files" / ".IMG.png.2";
+    std::ofstream(entry) << "second";
+    struct stat info {};
+    ASSERT_EQ(::lstat(entry.c_str(), &info), 0);
+    const std::optional<Path> found = detail::find_trash_entry(path("tree/.IMG.png"), identity_of(info));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(*found, entry.string());
+}
+
 TEST_F(TrashTest, MissingFileIsReportedAndTheOthersGo) {
     PathList files = {write_file("a.jpg", "a"), path("gone.jpg"), write_file("c.jpg", "c")};
     testing::internal::CaptureStdout();
