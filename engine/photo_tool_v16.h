@@ -382,6 +382,10 @@ ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker = null
 // "512 Bytes", "1.5 KB", "2.0 MB", "1.0 GB".
 std::string format_size(std::int64_t bytes);
 
+// A count and the words that agree with it, the one plural rule of every count the front-ends print:
+// `one` for exactly 1, `many` for any other count ("1 file was moved", "0 files were moved").
+std::string count_text(std::int64_t count, std::string_view one, std::string_view many);
+
 // ---------------------------------------------------------------------------------------------
 // File actions
 

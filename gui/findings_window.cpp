@@ -262,8 +262,9 @@ void FindingsWindow::update_summary() {
         summary_label->setText(QStringLiteral("No findings: run a scan first."));
         return;
     }
-    summary_label->setText(
-        QStringLiteral("%1 groups, %2 files chosen to move").arg(model_->rowCount()).arg(model_->chosen_count()));
+    summary_label->setText(QStringLiteral("%1, %2").arg(counted(model_->rowCount(), "group", "groups"),
+                                                        counted(static_cast<std::int64_t>(model_->chosen_count()),
+                                                                "file chosen to move", "files chosen to move")));
 }
 
 void FindingsWindow::keep_by(KeepRule rule, const QString& what) {
@@ -271,7 +272,8 @@ void FindingsWindow::keep_by(KeepRule rule, const QString& what) {
         return;
     }
     const std::size_t changed = model_->keep_by_rule(rule);
-    show_status(QStringLiteral("%1 groups now keep %2.").arg(changed).arg(what));
+    show_status(QStringLiteral("%1 %2.").arg(
+        counted(static_cast<std::int64_t>(changed), "group now keeps", "groups now keep"), what));
 }
 
 void FindingsWindow::keep_in_folder() {
@@ -283,7 +285,10 @@ void FindingsWindow::keep_in_folder() {
         return;
     }
     const std::size_t changed = model_->keep_by_rule(KeepRule::in_folder, to_engine_path(folder));
-    show_status(QStringLiteral("%1 groups now keep their file in %2.").arg(changed).arg(folder));
+    show_status(QStringLiteral("%1 in %2.")
+                    .arg(counted(static_cast<std::int64_t>(changed), "group now keeps its file",
+                                 "groups now keep their file"),
+                         folder));
 }
 
 void FindingsWindow::keep_this_instead() {
@@ -457,12 +462,14 @@ void undo_last_move(MainWindow& ui) {
         say(QStringLiteral("Nothing was put back: %1").arg(to_display_text(report.message.c_str())), true);
         return;
     }
-    QString text = QStringLiteral("%1 files put back.").arg(report.put_back);
+    QString text = counted(report.put_back, "file put back.", "files put back.");
     if (!report.not_put_back.empty()) {
         const LeftFile& first = report.not_put_back.front();
-        text += QStringLiteral(" %1 files stay where they are (%2: %3). The undo log lists them: %4")
-                    .arg(report.not_put_back.size())
-                    .arg(to_display_path(first.path), to_display_text(first.detail.c_str()),
+        text += QStringLiteral(" %1 (%2: %3). The undo log lists %4: %5")
+                    .arg(counted(static_cast<std::int64_t>(report.not_put_back.size()), "file stays where it is",
+                                 "files stay where they are"),
+                         to_display_path(first.path), to_display_text(first.detail.c_str()),
+                         report.not_put_back.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"),
                          to_display_path(report.log_path));
     } else if (report.ending != ActionEnding::done) {
         text += QStringLiteral(" The undo stopped: %1").arg(to_display_text(report.message.c_str()));

@@ -175,6 +175,10 @@ void show_status(MainWindow& ui, const QString& text, bool failure = false);
 // ---------------------------------------------------------------------------------------------
 // Scan controller
 
+// A count and the words that agree with it ("1 file was moved", "2 files were moved"), by the engine's
+// one plural rule.
+QString counted(std::int64_t count, const char* one, const char* many);
+
 // Threshold of the checked level radio: 0, 2, 5 or 10; 2 for any other id.
 int get_selected_level(const MainWindow& ui);
 void browse_folder(MainWindow& ui);

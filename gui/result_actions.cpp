@@ -40,14 +40,17 @@ QString destination_text(const MovePlan& plan, const ScanResult& result, const P
 QString left_text(const ActionReport& report) {
     QString text;
     if (const std::int64_t changed = report.changed_count(); changed > 0) {
-        text += QStringLiteral(" %1 files were left because they changed since the scan.").arg(changed);
+        text += QStringLiteral(" %1.").arg(counted(changed, "file was left because it changed since the scan",
+                                                   "files were left because they changed since the scan"));
     }
     if (const std::int64_t kept = report.kept_file_count(); kept > 0) {
-        text += QStringLiteral(" %1 files were left because they are the kept file itself.").arg(kept);
+        text += QStringLiteral(" %1.").arg(counted(kept, "file was left because it is the kept file itself",
+                                                   "files were left because they are the kept file itself"));
     }
     if (const std::int64_t kept_changed = report.kept_changed_count(); kept_changed > 0) {
-        text += QStringLiteral(" %1 files were left because the file kept in their place changed since the scan.")
-                    .arg(kept_changed);
+        text += QStringLiteral(" %1.").arg(
+            counted(kept_changed, "file was left because the file kept in its place changed since the scan",
+                    "files were left because the file kept in their place changed since the scan"));
     }
     return text;
 }
@@ -66,14 +69,16 @@ ActionRequest request_for(const MainWindow& ui, ActionKind kind, bool duplicates
 QString destination_detail(const ActionRequest& request, const ScanResult& result, bool duplicates, bool review) {
     QStringList lines;
     if (duplicates) {
-        lines << QStringLiteral("%1 duplicate files go into %2.")
-                     .arg(request.selection.duplicates.size())
-                     .arg(to_display_path(result.dup_folder));
+        lines << QStringLiteral("%1 into %2.")
+                     .arg(counted(static_cast<std::int64_t>(request.selection.duplicates.size()),
+                                  "duplicate file goes", "duplicate files go"),
+                          to_display_path(result.dup_folder));
     }
     if (review) {
-        lines << QStringLiteral("%1 review files go into %2.")
-                     .arg(request.selection.review.size())
-                     .arg(to_display_path(result.review_folder));
+        lines << QStringLiteral("%1 into %2.")
+                     .arg(counted(static_cast<std::int64_t>(request.selection.review.size()), "review file goes",
+                                  "review files go"),
+                          to_display_path(result.review_folder));
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -87,7 +92,9 @@ void remember_action(MainWindow& ui, const ActionReport& report) {
         ui.findings_window->refresh_controls();
         if (report.moved_count() > 0) {
             ui.findings_window->show_status(
-                QStringLiteral("%1 files were moved; Undo Last Move puts them back.").arg(report.moved_count()));
+                report.moved_count() == 1 ? QStringLiteral("1 file was moved; Undo Last Move puts it back.")
+                                          : QStringLiteral("%1 files were moved; Undo Last Move puts them back.")
+                                                .arg(report.moved_count()));
         }
     }
 }
@@ -108,7 +115,8 @@ void run_move_action(MainWindow& ui, const MovePlan& plan) {
     const ActionReport report = run_action(result, request);
     remember_action(ui, report);
     const QString log = to_display_path(report.log_path);
-    const QString moved_text = QStringLiteral("%1 files moved successfully").arg(report.moved_count());
+    const QString moved_text =
+        counted(report.moved_count(), "file moved successfully", "files moved successfully");
     switch (report.ending) {
         case ActionEnding::log_not_made:
         case ActionEnding::no_trash:
@@ -121,9 +129,9 @@ void run_move_action(MainWindow& ui, const MovePlan& plan) {
         case ActionEnding::stopped:
             // Said plainly, so an earlier action's success text is never taken for this one's.
             show_status(ui,
-                        QStringLiteral("Move stopped after %1 files: %2. The log lists them: %3")
-                            .arg(report.moved_count())
-                            .arg(to_display_text(report.message.c_str()), log),
+                        QStringLiteral("Move stopped after %1: %2. The log lists them: %3")
+                            .arg(counted(report.moved_count(), "file", "files"),
+                                 to_display_text(report.message.c_str()), log),
                         true);
             return;
         case ActionEnding::log_incomplete:
@@ -150,7 +158,7 @@ bool confirm_secure_delete(QWidget* parent, std::size_t files) {
         "You can restore them if needed.\n\nContinue?");
     QMessageBox box(QMessageBox::Question, QStringLiteral("Secure Delete"), text,
                     QMessageBox::Yes | QMessageBox::No, parent);
-    box.setInformativeText(QStringLiteral("%1 files go to the trash.").arg(files));
+    box.setInformativeText(QStringLiteral("%1 to the trash.").arg(counted(files, "file goes", "files go")));
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -190,15 +198,15 @@ void secure_delete_logic(MainWindow& ui) {
         show_status(ui, QStringLiteral("Files sent to Recycle Bin.") + left_text(report));
     } else if (report.trash_failures.empty()) {
         show_status(ui,
-                    QStringLiteral("Secure Delete stopped after %1 files: %2. The log lists them: %3")
-                        .arg(report.moved_count())
-                        .arg(to_display_text(report.message.c_str()), to_display_path(report.log_path)),
+                    QStringLiteral("Secure Delete stopped after %1: %2. The log lists them: %3")
+                        .arg(counted(report.moved_count(), "file", "files"),
+                             to_display_text(report.message.c_str()), to_display_path(report.log_path)),
                     true);
     } else {
         show_status(ui,
-                    QStringLiteral("%1 of %2 files could not be sent to Recycle Bin.")
+                    QStringLiteral("%1 of %2 could not be sent to Recycle Bin.")
                             .arg(report.trash_failures.size())
-                            .arg(chosen) +
+                            .arg(counted(chosen, "file", "files")) +
                         left_text(report),
                     true);
     }

@@ -78,6 +78,10 @@ QString comparing_status(std::int64_t scanned, std::int64_t total) {
 
 }  // namespace
 
+QString counted(std::int64_t count, const char* one, const char* many) {
+    return QString::fromStdString(count_text(count, one, many));
+}
+
 int get_selected_level(const MainWindow& ui) {
     const int checked = ui.button_group->checkedId();
     const auto level = checked >= 0 && static_cast<std::size_t>(checked) < CLEANING_LEVELS.size()
@@ -151,15 +155,16 @@ void stop_scan(MainWindow& ui) {
 
 QString breakdown_text(const ScanResult& result) {
     const Inventory& found = result.inventory;
-    QString text = QStringLiteral("Found: %1 Images").arg(found.images.size());
+    const auto size = [](const PathList& list) { return static_cast<std::int64_t>(list.size()); };
+    QString text = QStringLiteral("Found: ") + counted(size(found.images), "Image", "Images");
     if (!found.videos.empty()) {
-        text += QStringLiteral(", %1 Videos").arg(found.videos.size());
+        text += QStringLiteral(", ") + counted(size(found.videos), "Video", "Videos");
     }
     if (!found.audio.empty()) {
-        text += QStringLiteral(", %1 Audio Files").arg(found.audio.size());
+        text += QStringLiteral(", ") + counted(size(found.audio), "Audio File", "Audio Files");
     }
     if (!found.others.empty()) {
-        text += QStringLiteral(" (%1 files skipped)").arg(found.others.size());
+        text += QStringLiteral(" (%1)").arg(counted(size(found.others), "file skipped", "files skipped"));
     }
     if (result.skipped_log.has_value() && !result.skipped_log->empty()) {
         text += QStringLiteral("\n\nSkipped Files Log at: ") + to_display_path(*result.skipped_log);

@@ -21,10 +21,16 @@ ActionRequest request_for(const CliOptions& options, const ScanResult& result,
     return request;
 }
 
-const std::map<LeftReason, const char*> LEFT_BECAUSE{
-    {LeftReason::changed, " files were left because they changed since the scan"},
-    {LeftReason::kept_file, " files were left because they are the kept file itself"},
-    {LeftReason::kept_changed, " files were left because the file kept in their place changed since the scan"},
+// What each reason says of one file, and of several.
+const std::map<LeftReason, std::pair<const char*, const char*>> LEFT_BECAUSE{
+    {LeftReason::changed,
+     {"file was left because it changed since the scan", "files were left because they changed since the scan"}},
+    {LeftReason::kept_file,
+     {"file was left because it is the kept file itself",
+      "files were left because they are the kept file itself"}},
+    {LeftReason::kept_changed,
+     {"file was left because the file kept in its place changed since the scan",
+      "files were left because the file kept in their place changed since the scan"}},
 };
 
 void print_left(const std::vector<LeftFile>& left, std::ostream& out) {
@@ -36,7 +42,8 @@ void print_left(const std::vector<LeftFile>& left, std::ostream& out) {
         if (count == 0) {
             continue;
         }
-        out << count << LEFT_BECAUSE.at(reason) << ":\n";
+        const auto& [one, many] = LEFT_BECAUSE.at(reason);
+        out << count_text(static_cast<std::int64_t>(count), one, many) << ":\n";
         for (const LeftFile& file : left) {
             if (file.reason == reason) {
                 out << "  " << file.path << ": " << file.detail << "\n";
@@ -62,8 +69,10 @@ ActionOutcome dry_run(const ActionRequest& request, const ScanResult& result, st
 ActionOutcome trash_findings(const ActionReport& report, std::ostream& out) {
     out << "Sent " << count_of(report.moved_count(), "file", "files") << " to the trash.\n";
     if (!report.trash_failures.empty()) {
-        out << report.trash_failures.size()
-            << " files could not be sent to the trash; they stay where they are.\n";
+        out << count_text(static_cast<std::int64_t>(report.trash_failures.size()),
+                          "file could not be sent to the trash; it stays where it is",
+                          "files could not be sent to the trash; they stay where they are")
+            << ".\n";
     }
     print_left(report.left, out);
     out << "Action log: " << report.log_path << "\n";
@@ -137,7 +146,9 @@ ActionOutcome run_undo(const std::string& log_path, const std::atomic<bool>& kee
     }
     out << "Put back " << count_of(report.put_back, "file", "files") << ".\n";
     if (!report.not_put_back.empty()) {
-        out << report.not_put_back.size() << " files stay where they are:\n";
+        out << count_text(static_cast<std::int64_t>(report.not_put_back.size()), "file stays where it is",
+                          "files stay where they are")
+            << ":\n";
         for (const LeftFile& file : report.not_put_back) {
             out << "  " << file.path << ": " << file.detail << "\n";
         }

@@ -37,7 +37,7 @@ std::string duration_text(const ScanResult& result) {
 }  // namespace
 
 std::string count_of(std::int64_t count, const char* one, const char* many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
+    return count_text(count, one, many);
 }
 
 void print_summary(std::ostream& out, const ScanResult& result) {

@@ -124,7 +124,9 @@ void ResultActionsTest::moves() {
         QVERIFY(!QFile::exists(f.at(QFileInfo(destination).fileName())));
     }
     QVERIFY(QFile::exists(f.at("ref.jpg")));  // a reference never moves
-    QCOMPARE(f.ui->status_label->text(), QStringLiteral("%1 files moved successfully").arg(moved.size()));
+    QCOMPARE(f.ui->status_label->text(),
+             QString::fromStdString(count_text(static_cast<std::int64_t>(moved.size()), "file moved successfully",
+                                               "files moved successfully")));
 
     QCOMPARE(f.logs().size(), 1);
     const QString log_path = f.at(f.logs().first());
@@ -232,13 +234,13 @@ void ResultActionsTest::repeated_and_partly_failing_moves() {
     // Move All after Move Duplicates leaves the duplicates and still moves the review candidate.
     f.press(f.ui->move_all_btn, yes);
     QCOMPARE(f.ui->status_label->text(),
-             QStringLiteral("1 files moved successfully. 2 files were left because they changed since the scan."));
+             QStringLiteral("1 file moved successfully. 2 files were left because they changed since the scan."));
     QVERIFY(QFile::exists(f.at("For Review/Images/candidate.jpg")));
 
     // Move Review after Move All finds its candidate moved already.
     f.press(f.ui->move_review_btn, yes);
     QCOMPARE(f.ui->status_label->text(),
-             QStringLiteral("0 files moved successfully. 1 files were left because they changed since the scan."));
+             QStringLiteral("0 files moved successfully. 1 file was left because it changed since the scan."));
     QVERIFY(f.ui->move_all_btn->isEnabled() && f.ui->start_btn->isEnabled());
 }
 
@@ -256,7 +258,7 @@ void ResultActionsTest::failure_part_way_leaves_the_log_of_what_moved() {
     const QString log_path = f.at(f.logs().first());
     const QString status = f.ui->status_label->text();
     QVERIFY2(
-        status.startsWith("Move stopped after 1 files: ") && status.endsWith(". The log lists them: " + log_path),
+        status.startsWith("Move stopped after 1 file: ") && status.endsWith(". The log lists them: " + log_path),
         qPrintable(status));
     QCOMPARE(f.ui->action_result_label->text(), label_before);
     // The long text wraps; the window keeps its width.
@@ -355,7 +357,7 @@ void ResultActionsTest::secure_delete_partial_failure() {
     f.press(f.ui->move_review_btn, yes);  // the candidate is no longer where the scan saw it
     f.press(f.ui->secure_delete_btn, [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
     QCOMPARE(f.ui->status_label->text(),
-             QStringLiteral("Files sent to Recycle Bin. 1 files were left because they changed since the scan."));
+             QStringLiteral("Files sent to Recycle Bin. 1 file was left because it changed since the scan."));
     QVERIFY(QFile::exists(f.at("For Review/Images/candidate.jpg")));
     QVERIFY(!QFile::exists(f.at("copy.jpg")));
     QVERIFY(!f.ui->secure_delete_btn->isEnabled());
@@ -403,7 +405,7 @@ void ResultActionsTest::name_that_is_not_utf8_survives_scan_and_move() {
     QCOMPARE(ui->result_duplicates->text(), QStringLiteral("Duplicates Found: 1"));
     answer_next_box(yes);
     QTest::mouseClick(ui->move_dup_btn, Qt::LeftButton);
-    QCOMPARE(ui->status_label->text(), QStringLiteral("1 files moved successfully"));
+    QCOMPARE(ui->status_label->text(), QStringLiteral("1 file moved successfully"));
     struct stat info {};
     QCOMPARE(::stat((to_engine_path(folder) + "/Duplicates/Images/copy\xff\xfe.jpg").c_str(), &info), 0);
     QVERIFY(QFile::exists(folder + "/keep.jpg"));

@@ -292,7 +292,7 @@ void WindowTest::failures_show_in_the_error_colour_data() {
     QTest::newRow("completed") << "Scan Completed" << false;
     QTest::newRow("moved") << "3 files moved successfully" << false;
     QTest::newRow("scan failed") << "Scan failed: Cannot write the log" << true;
-    QTest::newRow("move stopped") << "Move stopped after 1 files: gone. The log lists them: /x/log.txt" << true;
+    QTest::newRow("move stopped") << "Move stopped after 1 file: gone. The log lists them: /x/log.txt" << true;
     QTest::newRow("nothing moved") << "No files were moved: the log could not be written: EACCES" << true;
     QTest::newRow("trash") << "1 of 3 files could not be sent to Recycle Bin." << true;
 }
