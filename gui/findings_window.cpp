@@ -227,7 +227,9 @@ void FindingsWindow::reload() {
         });
         connect(model_.get(), &QAbstractItemModel::layoutChanged, this, [this] { show_current(); });
         if (model_->rowCount() > 0) {
-            list->setCurrentIndex(model_->index(0, 0, model_->index(0, 0)));
+            // The first copy, compared with its kept file, so the keyboard and the compare start there.
+            const QModelIndex first_group = model_->index(0, 0);
+            list->setCurrentIndex(model_->index(model_->rowCount(first_group) > 1 ? 1 : 0, 0, first_group));
         }
     }
     update_summary();
@@ -445,6 +447,8 @@ void open_findings(MainWindow& ui) {
     ui.findings_window->show();
     ui.findings_window->raise();
     ui.findings_window->activateWindow();
+    // The list takes the keys at once: End, the arrows and Space work before any click.
+    ui.findings_window->list->setFocus();
 }
 
 void undo_last_move(MainWindow& ui) {

@@ -378,7 +378,12 @@ void FindingsTest::thumbnails_are_made_off_the_gui_thread_and_a_broken_file_show
 void FindingsTest::keyboard_and_the_compare_kept_in_step() {
     FindingsFixture f;
     FindingsWindow& window = f.window();
-    window.list->setFocus();
+    // Opened, the keyboard starts in the list, on the first copy, compared with the file kept.
+    QCOMPARE(window.focusWidget(), static_cast<QWidget*>(window.list));
+    const QModelIndex first = window.list->currentIndex();
+    QCOMPARE(first.parent().row(), 0);
+    QCOMPARE(first.row(), 1);
+    QCOMPARE(window.compare->picture(1).path, f.at(f.model().data(first).toString()));
     window.list->setCurrentIndex(f.row("e.jpg"));
     QTest::keyClick(window.list, Qt::Key_Down);
     QCOMPARE(f.model().data(window.list->currentIndex()).toString(), QStringLiteral("broken.jpg"));
