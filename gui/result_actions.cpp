@@ -1,6 +1,7 @@
 #include <QMessageBox>
 
 #include <exception>
+#include <iostream>
 
 #include "findings_window.h"
 #include "gui_test_v5.h"
@@ -187,6 +188,10 @@ void secure_delete_logic(MainWindow& ui) {
     }
     const ActionReport report = run_action(*ui.scan_result, request);
     remember_action(ui, report);
+    for (const TrashFailure& failure : report.trash_failures) {
+        // The window's diagnostic line for each file the trash refused.
+        std::cout << "Error deleting " << failure.path << ": " << failure.message << std::endl;
+    }
     if (report.ending == ActionEnding::no_trash || report.ending == ActionEnding::log_not_made) {
         // Nothing was touched: without its log, a trashing could not be undone.
         QMessageBox::critical(

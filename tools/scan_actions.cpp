@@ -67,6 +67,9 @@ ActionOutcome dry_run(const ActionRequest& request, const ScanResult& result, st
 }
 
 ActionOutcome trash_findings(const ActionReport& report, std::ostream& out) {
+    for (const TrashFailure& failure : report.trash_failures) {
+        out << "Error deleting " << failure.path << ": " << failure.message << "\n";
+    }
     out << "Sent " << count_of(report.moved_count(), "file", "files") << " to the trash.\n";
     if (!report.trash_failures.empty()) {
         out << count_text(static_cast<std::int64_t>(report.trash_failures.size()),

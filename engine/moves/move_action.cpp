@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <iostream>
 #include <map>
 #include <system_error>
 
@@ -161,8 +160,7 @@ private:
             detail::trash_checked_file(file.parent.fd, file.name, item.path, file.identity);
         if (const std::optional<std::string>& failure = outcome.failure) {
             detail::record_not_moved(journal_, "Not trashed: " + *failure);
-            // Flushed at once, so the line is not lost if the program ends abruptly afterwards.
-            std::cout << "Error deleting " << item.path << ": " << *failure << std::endl;
+            // Said by the front-end, which decides where its lines go; the engine only reports.
             report_.trash_failures.push_back({item.path, *failure});
             return;
         }

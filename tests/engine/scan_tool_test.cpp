@@ -568,6 +568,28 @@ TEST_F(ScanToolTest, SignalsAtEveryStepOfTheMovesStopThemCleanly) {
     }
 }
 
+// A file the trash refuses is said on standard error when standard output carries the JSON report, so
+// the report stays the only thing there.
+TEST_F(ScanToolTest, TrashFailuresStayOutOfAReportOnStandardOutput) {
+    make_tree();
+    // A trash whose records folder is a file: neither our trash nor GIO's can take anything.
+    write_file("data/Trash/info", "not a folder");
+    write_file("data/Trash/files", "not a folder");
+    const char* before = std::getenv("XDG_DATA_HOME");
+    const std::string saved = before != nullptr ? before : "";
+    ::setenv("XDG_DATA_HOME", path("data").c_str(), 1);
+    ToolRun run = run_tool({"--json", "-", "--trash", path("tree")});
+    if (before != nullptr) {
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(json::accept(run.out)) << run.out;
+    EXPECT_NE(run.err.find("Error deleting "), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::exists(path("tree/a.jpg")) && fs::exists(path("tree/sub/a_copy.jpg")));
+}
+
 TEST_F(ScanToolTest, TrashSendsTheFindingsToTheTrash) {
     make_tree();
     ToolRun run = run_tool({"--trash", path("tree")});
