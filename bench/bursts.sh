@@ -19,7 +19,8 @@ default_scans=$here/../build/release/tools/pairwick-scan
 [[ -x $baseline ]] && default_scans=$baseline,$default_scans
 IFS=, read -ra scans <<<"${1:-$default_scans}"
 data=${2:-${TMPDIR:-/tmp}/pairwick-bursts}
-levels=(strict balanced similar broad)
+# shellcheck source=bench/scan_levels.sh
+source "$here/scan_levels.sh"
 photo_dir=/usr/share/backgrounds/mate
 photos=(Aqua Blinds Dune Garden LadyBird RainDrops Storm TwoWings Wood YellowFlower)
 
@@ -61,16 +62,9 @@ for n in "${!scans[@]}"; do
     out=$data/results/scan$((n + 1))
     rm -rf "$out" && mkdir -p "$out"
     store=$(mktemp -d)
-    modes=(without)
-    [[ $("$scan" --help) == *--resized* ]] && modes+=(with)
+    modes_of "$scan"
     for mode in "${modes[@]}"; do
-        reports=()
-        for level in "${levels[@]}"; do
-            flags=(--level "$level")
-            [[ $mode == with ]] && flags+=(--resized)
-            XDG_CACHE_HOME=$store "$scan" "${flags[@]}" --json "$out/$mode-$level.json" "$data/images" >/dev/null
-            reports+=("$level=$out/$mode-$level.json")
-        done
+        scan_levels "$scan" "$store" "$mode" "$data/images" "$out/$mode"
         echo
         echo "$scan: $(find "$data/images" -type f | wc -l) frames in ${#photos[@]} bursts, $mode --resized"
         python3 "$here/detection_count.py" pairs --by-folder "$data/images" "${reports[@]}"

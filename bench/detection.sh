@@ -31,7 +31,8 @@ per=${PER:-40}
 seed=${SEED:-1}
 width=2560
 height=1920
-levels=(strict balanced similar broad)
+# shellcheck source=bench/scan_levels.sh
+source "$here/scan_levels.sh"
 
 kinds=(resave-q60 resave-q75 resave-q90 resize-90 resize-50 resize-25 long-2048 thumb-320 png webp square)
 ((count >= ${#kinds[@]} * per)) || per=$((count / ${#kinds[@]}))
@@ -129,17 +130,10 @@ for n in "${!scans[@]}"; do
     out=$data/results/scan$((n + 1))
     rm -rf "$out" && mkdir -p "$out"
     store=$(mktemp -d)
-    modes=(without)
-    [[ $("$scan" --help) == *--resized* ]] && modes+=(with)
+    modes_of "$scan"
     for folder in all alone; do
         for mode in "${modes[@]}"; do
-            reports=()
-            for level in "${levels[@]}"; do
-                flags=(--level "$level")
-                [[ $mode == with ]] && flags+=(--resized)
-                XDG_CACHE_HOME=$store "$scan" "${flags[@]}" --json "$out/$folder-$mode-$level.json" "$data/$folder" >/dev/null
-                reports+=("$level=$out/$folder-$mode-$level.json")
-            done
+            scan_levels "$scan" "$store" "$mode" "$data/$folder" "$out/$folder-$mode"
             echo
             echo "$scan: $folder ($(find "$data/$folder" -type f | wc -l) files), $mode --resized"
             python3 "$here/detection_count.py" kinds "$data/manifest.tsv" "$data/$folder" "${reports[@]}"

@@ -28,7 +28,8 @@ IFS=, read -ra scans <<<"${1:-$default_scans}"
 data=${2:-${TMPDIR:-/tmp}/pairwick-false-pairs}
 count=${PER_SIZE:-1280}
 seed=${SEED:-1}
-levels=(strict balanced similar broad)
+# shellcheck source=bench/scan_levels.sh
+source "$here/scan_levels.sh"
 sizes=(320x240 640x480 480x640 1024x768 900x600 600x900 800x450 600x600)
 photo_dir=/usr/share/backgrounds/mate
 
@@ -107,19 +108,12 @@ for n in "${!scans[@]}"; do
     out=$data/results/scan$((n + 1))
     rm -rf "$out" && mkdir -p "$out"
     store=$(mktemp -d)
-    modes=(without)
-    [[ $("$scan" --help) == *--resized* ]] && modes+=(with)
+    modes_of "$scan"
     for set in distinct fidelity-originals corpus-originals; do
         sources=()
         [[ -f $data/${set%-originals}.sources ]] && sources=(--sources "$data/${set%-originals}.sources")
         for mode in "${modes[@]}"; do
-            reports=()
-            for level in "${levels[@]}"; do
-                flags=(--level "$level")
-                [[ $mode == with ]] && flags+=(--resized)
-                XDG_CACHE_HOME=$store "$scan" "${flags[@]}" --json "$out/$set-$mode-$level.json" "$data/$set" >/dev/null
-                reports+=("$level=$out/$set-$mode-$level.json")
-            done
+            scan_levels "$scan" "$store" "$mode" "$data/$set" "$out/$set-$mode"
             echo
             echo "$scan: $set ($(find "$data/$set" -type f | wc -l) pictures), $mode --resized"
             python3 "$here/detection_count.py" pairs "${sources[@]}" "$data/$set" "${reports[@]}"

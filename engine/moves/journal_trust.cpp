@@ -4,9 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
+#include "trash_entry.h"
 
 namespace pairwick::detail {
 
@@ -22,19 +23,6 @@ std::string last_component(const Path& path) {
 Path without_last_component(const Path& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos || slash == 0 ? Path() : path.substr(0, slash);
-}
-
-// $XDG_DATA_HOME/Trash, or ~/.local/share/Trash when it is unset or not absolute, as GIO takes it.
-std::optional<Path> home_trash() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data != nullptr && data[0] == '/') {
-        return join_path(data, "Trash");
-    }
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') {
-        return join_path(home, ".local/share/Trash");
-    }
-    return std::nullopt;
 }
 
 bool real_folder_of_user(const Path& folder) {
@@ -87,8 +75,7 @@ bool in_user_trash(const Path& entry) {
     const std::string trash_name = last_component(trash);
     const bool disk_trash = trash_name == ".Trash-" + uid ||
                             (trash_name == uid && last_component(without_last_component(trash)) == ".Trash");
-    const std::optional<Path> home = home_trash();
-    const bool own_trash = disk_trash || (home && tidy(*home) == trash);
+    const bool own_trash = disk_trash || tidy(home_trash_folder()) == trash;
     return own_trash && real_folder_of_user(trash) && real_folder_of_user(files);
 }
 

@@ -15,7 +15,8 @@ namespace pairwick::detail {
 std::optional<std::string> refused_journal_folder(const Path& folder, const Path& log_path);
 
 // True when `entry` is an entry of a trash folder of the current user: NAME in the files/ folder of
-// the home trash ($XDG_DATA_HOME/Trash, by default ~/.local/share/Trash) or of a disk's .Trash-UID or
+// the home trash (in GLib's user data folder: $XDG_DATA_HOME/Trash, by default ~/.local/share/Trash) or
+// of a disk's .Trash-UID or
 // .Trash/UID, where that trash folder is a real folder (no link) owned by the user.
 bool in_user_trash(const Path& entry);
 

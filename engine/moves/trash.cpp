@@ -28,7 +28,7 @@ bool same_file(const Path& path, const FileIdentity& identity) {
 // The trashes a file of `path`'s disk can go to: the home trash, and the two a mount's top folder may
 // hold ($topdir/.Trash/$uid and $topdir/.Trash-$uid).
 std::vector<Path> trash_folders_for(const Path& path) {
-    std::vector<Path> folders{Path(g_get_user_data_dir()) + "/Trash"};
+    std::vector<Path> folders{home_trash_folder()};
     // The file's folder, not the file: it is looked for after it went to the trash.
     std::filesystem::path top = std::filesystem::absolute(path).parent_path();
     struct stat info {};
@@ -59,6 +59,10 @@ std::string trash_entry_name(const std::string& name, int n) {
         return name + "." + std::to_string(n);
     }
     return name.substr(0, dot) + "." + std::to_string(n) + name.substr(dot);
+}
+
+Path home_trash_folder() {
+    return join_path(g_get_user_data_dir(), "Trash");
 }
 
 std::optional<std::string> trash_unavailable() {

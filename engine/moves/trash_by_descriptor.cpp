@@ -62,7 +62,7 @@ struct HomeTrash {
 };
 
 bool open_home_trash(HomeTrash& trash, std::uint64_t device) {
-    const Path home = Path(g_get_user_data_dir()) + "/Trash";
+    const Path home = home_trash_folder();
     trash.files = home + "/files";
     const Path info = home + "/info";
     if (g_mkdir_with_parents(trash.files.c_str(), 0700) != 0 || g_mkdir_with_parents(info.c_str(), 0700) != 0) {

@@ -10,6 +10,9 @@
 
 namespace pairwick::detail {
 
+// The home trash, in GLib's user data folder ($XDG_DATA_HOME/Trash, by default ~/.local/share/Trash).
+Path home_trash_folder();
+
 // Why there is no trash to send files to, or nothing when there is one.
 std::optional<std::string> trash_unavailable();
 

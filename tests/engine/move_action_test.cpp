@@ -32,6 +32,13 @@ protected:
         fs::create_directories(outside);
         keeper = write_file("tree/keep.jpg", "keeper");
     }
+    // An empty outside folder and a tree holding only the kept file, for the next case of a table.
+    void start_afresh() {
+        fs::remove_all(tree);
+        fs::remove_all(outside);
+        fs::create_directories(outside);
+        keeper = add("keep.jpg", "keeper");
+    }
     std::string in_tree(const std::string& relative) const { return (tree / relative).string(); }
     std::string add(const std::string& relative, const std::string& content) const {
         return write_file("tree/" + relative, content);
@@ -66,10 +73,7 @@ TEST_F(MoveActionTest, ADestinationThatIsALinkToOutsideStopsTheActionAndNothingL
     } cases[] = {{"Duplicates", false}, {"Duplicates/Images", false}, {"For Review", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
-        fs::remove_all(tree);
-        fs::remove_all(outside);
-        fs::create_directories(outside);
-        keeper = add("keep.jpg", "keeper");
+        start_afresh();
         const std::string copy = add("sub/copy.jpg", "copy");
         fs::create_directories((tree / c.link).parent_path());
         fs::create_directory_symlink(outside, tree / c.link);
@@ -129,8 +133,7 @@ TEST_F(MoveActionTest, ACopyWhoseKeptFileChangedStaysAndSaysWhy) {
     for (const bool review : {false, true}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.label + (review ? ", review" : ", duplicates"));
-            fs::remove_all(tree);
-            keeper = add("keep.jpg", "keeper");
+            start_afresh();
             const std::string copy = add("sub/copy.jpg", "copy");
             const std::string other_keeper = add("other/keep.jpg", "other keeper");
             const std::string other = add("other/copy.jpg", "other copy");
@@ -204,10 +207,7 @@ TEST_F(MoveActionTest, AFolderMovedOutDuringTheRunIsNotUsedAgain) {
     } cases[] = {{"destination", "Duplicates"}, {"source folder", "sub"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        fs::remove_all(tree);
-        fs::remove_all(outside);
-        fs::create_directories(outside);
-        keeper = add("keep.jpg", "keeper");
+        start_afresh();
         const std::string first = add("sub/a.jpg", "a");
         const std::string second = add("sub/b.jpg", "b");
         const ScanResult result = result_over(tree, {first, second}, {}, keeper);
@@ -280,10 +280,7 @@ TEST_F(MoveActionTest, AFileChangedBetweenScanAndMoveIsLeftWhereItIs) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        fs::remove_all(tree);
-        fs::remove_all(outside);
-        fs::create_directories(outside);
-        keeper = add("keep.jpg", "keeper");
+        start_afresh();
         const std::string copy = add("sub/copy.jpg", "copy");
         const std::string other = add("other/b.jpg", "b");
         const ScanResult result = result_over(tree, {copy, other}, {}, keeper);
