@@ -113,10 +113,12 @@ private:
             [&](const Path& name) { detail::record_intent(journal_, "Moving", item.path, &name, file.identity); },
             [&](const std::string& why) { detail::record_not_moved(journal_, why); }};
         Path moved_to;
+        bool copied = false;
         try {
             moved_to = detail::move_to_free_name(
                 {file.parent.fd, file.name, item.path}, to,
-                [&](std::int64_t n) { return detail::attempt_name(own_name, n); }, recorder, request_.keep_going);
+                [&](std::int64_t n) { return detail::attempt_name(own_name, n); }, recorder, request_.keep_going,
+                &copied);
         } catch (const detail::MoveInterrupted& stop) {
             throw detail::ActionStopped(stop.what());
         } catch (const detail::SourceChanged& changed) {
@@ -127,8 +129,9 @@ private:
         const std::string name = detail::file_name_of(moved_to);
         const std::optional<FileIdentity> now = detail::identity_at(to.fd, name, moved_to, regular);
         // A rename keeps device and inode; another file put in the checked one's place between the check
-        // and the rename would have been moved instead. (A copy across disks has its own check.)
-        if (now && now->device == file.identity.device && !(regular && now->same_file_as(file.identity)) &&
+        // and the rename would have been moved instead. (A copy across mounts has its own check, and a new
+        // inode, even on one device when a folder is bind-mounted.)
+        if (!copied && now && !(regular && now->same_file_as(file.identity)) &&
             put_back(item, file, {to.fd, name, moved_to})) {
             return;
         }

@@ -55,7 +55,7 @@ bool entry_exists(int dir, const std::string& name, const Path& shown) {
 }
 
 Path move_to_free_name(const Place& from, const OpenFolder& to, const NameForAttempt& name_for,
-                       const MoveRecorder& recorder, const std::atomic<bool>* keep_going) {
+                       const MoveRecorder& recorder, const std::atomic<bool>* keep_going, bool* copied) {
     for (std::int64_t n = 0;; ++n) {
         const std::string name = name_for(n);
         Path shown = join_path(to.shown, name);
@@ -68,6 +68,9 @@ Path move_to_free_name(const Place& from, const OpenFolder& to, const NameForAtt
             return shown;
         }
         if (error == EXDEV) {
+            if (copied != nullptr) {
+                *copied = true;
+            }
             return copy_to_free_name(from, to, name_for, n, shown, recorder, keep_going);
         }
         recorder.withdraw(std::string("Not moved: ") + std::strerror(error));

@@ -46,8 +46,9 @@ struct MoveRecorder {
 // its name only once it is complete and synced, and the source goes only if it is still the file that
 // was copied; `keep_going` is checked between chunks. Throws std::system_error (or MoveInterrupted,
 // SourceChanged) for any failure; the source is then where it was and no copy of it is left.
+// `copied`, when given, tells whether the file went by copy (a new inode) rather than by rename.
 Path move_to_free_name(const Place& from, const OpenFolder& to, const NameForAttempt& name_for,
-                       const MoveRecorder& recorder, const std::atomic<bool>* keep_going);
+                       const MoveRecorder& recorder, const std::atomic<bool>* keep_going, bool* copied = nullptr);
 
 // The cross-file-system half of move_to_free_name, from attempt `first_attempt` on, with `announced`
 // the name whose intent is already recorded.

@@ -200,6 +200,24 @@ TEST_F(MoveActionTest, AFileSwappedInJustBeforeTheRenameGoesBack) {
 
 // A folder moved out of the tree during a run and replaced by a link is never written into again, through
 // the descriptor held since it was first walked or through the link.
+// A move that became a copy (a bind-mounted folder, on one device) gives the file a new inode; that is
+// the copy's own doing, not a file swapped in, and the file is moved like any other.
+TEST_F(MoveActionTest, ACopyAcrossMountsOnOneDeviceIsNotTakenForASwap) {
+    const std::string copy = add("sub/copy.jpg", "copy");
+    const sys::ScopedFaultHook across_mounts([](sys::CallInfo& call) {
+        return call.call == sys::Call::rename && call.path != nullptr &&
+                       std::string(call.path).find("/Duplicates/") != std::string::npos
+                   ? EXDEV
+                   : 0;
+    });
+    const ActionReport report = move_findings(result_over(tree, {copy}, {}, keeper));
+    EXPECT_EQ(report.ending, ActionEnding::done) << report.message;
+    EXPECT_EQ(report.moved_count(), 1);
+    EXPECT_TRUE(report.left.empty()) << report.left.front().detail;
+    EXPECT_EQ(read_file(in_tree("Duplicates/Images/copy.jpg")), "copy");
+    EXPECT_FALSE(fs::exists(copy));
+}
+
 TEST_F(MoveActionTest, AFolderMovedOutDuringTheRunIsNotUsedAgain) {
     const struct {
         std::string label;
