@@ -50,6 +50,8 @@ void build_folder_rows(MainWindow& ui) {
 
     auto* folder_row = new QHBoxLayout;
     ui.folder_input = new QLineEdit;
+    // A screen reader names an edit field by this alone; the label above it is not tied to it.
+    ui.folder_input->setAccessibleName(QStringLiteral("Folder to clean"));
     ui.folder_input->setPlaceholderText(QStringLiteral("Select folder to clean..."));
     ui.browse_btn = new QPushButton(QStringLiteral("Browse"));
     folder_row->addWidget(ui.folder_input, 4);
@@ -104,6 +106,7 @@ void build_scan_rows(MainWindow& ui) {
     ui.main_layout->addLayout(scan_row);
 
     ui.progress_bar = new QProgressBar;
+    ui.progress_bar->setAccessibleName(QStringLiteral("Scan progress"));
     ui.progress_bar->setRange(0, 0);  // busy indicator until the first progress call
     // A thin line, as its sheet means: Fusion ignores the sheet's height and would draw 16 px with text.
     ui.progress_bar->setFixedHeight(4);

@@ -124,6 +124,12 @@ void ScanControllerTest::resized_box_reaches_the_scan() {
     QCOMPARE(box->text(QAccessible::Name), QStringLiteral("Also find resized copies"));
     box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     QVERIFY(ui->resized_check->isChecked());
+    // Every control of the window has a name a screen reader can say.
+    for (QWidget* control : {static_cast<QWidget*>(ui->folder_input), static_cast<QWidget*>(ui->progress_bar),
+                             static_cast<QWidget*>(ui->start_btn), static_cast<QWidget*>(ui->strict_radio)}) {
+        QVERIFY2(!QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name).isEmpty(),
+                 control->metaObject()->className());
+    }
     for (bool checked : {true, false}) {
         ui->resized_check->setChecked(checked);
         QVERIFY(scan_to_outcome(*ui, folder));
