@@ -71,6 +71,9 @@ struct FileStats {
     std::int64_t pixels = 0;  // width x height as the decoder reports it; 0 for video and audio
     std::int64_t size = 0;    // bytes
     double mod_date = 0.0;    // seconds since the epoch, with fraction
+    // Inside a folder the user protected: such a file is kept before any other and never moves. Set by
+    // the scan from its options, never stored with the fingerprints.
+    bool in_protected_folder = false;
     bool operator==(const FileStats&) const = default;
 };
 
@@ -292,8 +295,8 @@ struct MatchOutcome {
     OrderedMap<ReviewGroup> review_groups;
 };
 
-// True when a file with `new_stats` should replace the keeper with `old_stats`: more pixels, then a
-// larger size, then a strictly older modification time.
+// True when a file with `new_stats` should replace the keeper with `old_stats`: a file in a protected
+// folder before one outside, then more pixels, then a larger size, then a strictly older modification time.
 bool is_better(const FileStats& new_stats, const FileStats& old_stats);
 
 // One pass over a bucket, in the order given. Every path of `files` must have entries in the three
@@ -320,6 +323,17 @@ BucketMap split_large_groups(const BucketMap& groups, const StatsMap& stats_cach
 // ---------------------------------------------------------------------------------------------
 // Scan driver
 
+// A folder the user protected: the path as given, and the folder it resolved to when the scan started.
+struct ProtectedFolder {
+    Path given;
+    Path resolved;  // absolute, without links
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
+// The folder `folder` names, resolved; nothing, with `why` set, when it is not a folder that can be reached.
+std::optional<ProtectedFolder> resolve_protected_folder(const Path& folder, std::string& why);
+
 struct ScannedFile {
     FileStats stats;
     FileIdentity identity;
@@ -344,10 +358,11 @@ struct ScanResult {
     double elapsed_seconds = 0.0;  // the same, with its fraction
     std::optional<Path> skipped_log;
     bool aborted = false;
-    bool empty = false;                           // only the empty shape sets it
-    std::optional<std::string> recoverable_size;  // only the complete shape has it
-    Path folder;                                  // the scanned folder, as given
-    bool resized = false;                         // pictures were compared whatever their resolution
+    bool empty = false;                              // only the empty shape sets it
+    std::optional<std::string> recoverable_size;     // only the complete shape has it
+    Path folder;                                     // the scanned folder, as given
+    bool resized = false;                            // pictures were compared whatever their resolution
+    std::vector<ProtectedFolder> protected_folders;  // as resolved when the scan started
     // What the scan saw of every file of a group (keepers, references, duplicates and candidates), as
     // the fingerprint was taken: a file is acted on only while it is still that file.
     OrderedMap<ScannedFile> scanned;
@@ -369,6 +384,10 @@ struct ScanOptions {
     // with more pixels is kept, so the original stays and the smaller copy moves. Video and audio are
     // compared as always.
     bool find_resized = false;
+    // Folders whose files never move: a group keeps one of their files before any other, and no action
+    // moves or trashes a file inside one. Each is resolved (links, "..", a trailing slash) when the scan
+    // starts; one that cannot be resolved protects nothing, and the scan says so in a notice.
+    PathList protected_folders;
 };
 
 // One whole scan of `src`. Pictures are compared within buckets of similar resolution (or all together
@@ -421,7 +440,8 @@ struct ActionSelection {
     bool with_review = false;
 };
 
-// The scan's own lists: every duplicate with its keeper, every review candidate with its reference.
+// The scan's own lists: every duplicate with its keeper, every review candidate with its reference, save
+// the files in protected folders, which never move.
 ActionSelection default_selection(const ScanResult& result, bool duplicates, bool review);
 
 // ---------------------------------------------------------------------------------------------
@@ -433,6 +453,9 @@ Path really_kept(const ScanResult& result, const Path& master);
 
 // really_kept of every duplicate group's master, in the order of result.dup_groups; one pass for all.
 PathList really_kept_all(const ScanResult& result);
+
+// True when the scan found `path` inside one of its protected folders.
+bool is_protected(const ScanResult& result, const Path& path);
 
 // Why `copy` is not kept beside `kept`: "fewer pixels", "smaller file", "newer", or "the same file".
 std::string reason_not_kept(const FileStats& copy, const FileStats& kept);
@@ -450,12 +473,17 @@ enum class GroupKind { duplicates, review };
 
 // One file that stays and the files found like it. Duplicate groups joined by a displaced keeper are
 // one group here, under the file really kept. `move[i]` says whether files[i] is chosen to move;
-// files[keeper] never is, so a group always keeps a file.
+// files[keeper] never is, so a group always keeps a file, and neither is a file in a protected folder.
 struct FindingGroup {
     GroupKind kind = GroupKind::duplicates;
     PathList files;  // the keeper first, as the scan chose it; then the others in the scan's order
     std::vector<bool> move;
     std::size_t keeper = 0;
+    std::size_t scan_keeper = 0;            // the keeper the scan chose, to tell the user's choice from it
+    std::vector<bool> in_protected_folder;  // files[i] lies in a protected folder: it never moves
+
+    // Every file lies in a protected folder, so the group moves nothing whatever is chosen.
+    bool all_protected() const;
 };
 
 struct Findings {
@@ -466,17 +494,23 @@ struct Findings {
 // reference is its keeper, its candidates the others). Acting on it acts on exactly the scan's lists.
 Findings findings_of(const ScanResult& result);
 
-// Chooses whether files[file] moves. Refused (false, nothing changes) for the keeper and for a choice
-// that would leave the group without a file that stays: the last file is always kept.
+// Why files[file] moves or stays, the one reason every front-end shows: "kept", "stays: in a protected
+// folder", "stays: your choice", "another file kept: your choice", "looks alike: for review", or why the
+// scan kept the other file ("fewer pixels (270000 against 1080000)", "smaller file", "newer", ...).
+std::string reason_of(const ScanResult& result, const FindingGroup& group, std::size_t file);
+
+// Chooses whether files[file] moves. Refused (false, nothing changes) for the keeper, for a file in a
+// protected folder, and for a choice that would leave the group without a file that stays.
 bool set_move(FindingGroup& group, std::size_t file, bool move);
 
-// Makes files[file] the file that stays and the old keeper a file that moves.
+// Makes files[file] the file that stays and the old keeper a file that moves (unless it is protected).
 void keep_instead(FindingGroup& group, std::size_t file);
 
 enum class KeepRule { oldest, largest, most_pixels, in_folder };
 
 // In every group, makes the file that best fits `rule` the keeper (ties keep the current keeper; for
 // in_folder, the first file directly or deeper inside `folder`, and groups with none stay as they are).
+// A group holding files in a protected folder keeps one of them: the rule chooses among those alone.
 // The stats are the scan's. Returns how many groups changed their keeper.
 std::size_t keep_by_rule(Findings& findings, const ScanResult& result, KeepRule rule, const Path& folder = {});
 
@@ -498,9 +532,10 @@ struct ActionRequest {
 };
 
 enum class LeftReason {
-    changed,       // not the file that was scanned any more (or gone, or reached only through a link)
-    kept_file,     // the same file as the one that stays (a hard link, or one file seen twice through a mount)
-    kept_changed,  // the file that stays in its place is gone or no longer the file the scan read
+    changed,           // not the file that was scanned any more (or gone, or reached only through a link)
+    kept_file,         // the same file as the one that stays (a hard link, or one file seen twice through a mount)
+    kept_changed,      // the file that stays in its place is gone or no longer the file the scan read
+    protected_folder,  // inside a folder the user protected
 };
 
 struct LeftFile {
@@ -537,6 +572,7 @@ struct ActionReport {
     std::int64_t changed_count() const;
     std::int64_t kept_file_count() const;
     std::int64_t kept_changed_count() const;
+    std::int64_t left_count(LeftReason reason) const;  // files left for `reason`
 };
 
 // The one way files are moved or sent to the trash. Every file is reached by descriptor from the scanned

@@ -68,9 +68,7 @@ FindingsModel::FindingsModel(const ScanResult& result, Findings& findings, Thumb
       loader_(loader),
       loading_(placeholder(false)),
       unreadable_(placeholder(true)) {
-    scan_keepers_.reserve(findings_.groups.size());
     for (std::size_t group = 0; group < findings_.groups.size(); ++group) {
-        scan_keepers_.push_back(findings_.groups[group].keeper);
         const PathList& files = findings_.groups[group].files;
         for (std::size_t file = 0; file < files.size(); ++file) {
             rows_of_path_.emplace(files[file], std::make_pair(group, file));
@@ -183,13 +181,11 @@ QVariant FindingsModel::group_data(std::size_t group, int column, int role) cons
     }
     const QString kept = file_name_of(found.files[found.keeper]);
     const auto chosen = static_cast<std::size_t>(std::count(found.move.begin(), found.move.end(), true));
-    if (found.kind == GroupKind::duplicates) {
-        return QStringLiteral("Duplicates of %1: %2 files, %3 to move")
-            .arg(kept)
-            .arg(found.files.size())
-            .arg(chosen);
-    }
-    return QStringLiteral("Look-alikes of %1: %2 files, %3 to move").arg(kept).arg(found.files.size()).arg(chosen);
+    const QString what = found.kind == GroupKind::duplicates ? QStringLiteral("Duplicates of %1: %2, %3")
+                                                             : QStringLiteral("Look-alikes of %1: %2, %3");
+    return what.arg(kept, counted(static_cast<std::int64_t>(found.files.size()), "file", "files"),
+                    found.all_protected() ? QStringLiteral("all protected, nothing moves")
+                                          : QStringLiteral("%1 to move").arg(chosen));
 }
 
 QVariant FindingsModel::file_data(std::size_t group, std::size_t file, int column, int role) const {
@@ -197,10 +193,11 @@ QVariant FindingsModel::file_data(std::size_t group, std::size_t file, int colum
     const Path& path = found.files[file];
     const Path& kept = found.files[found.keeper];
     const bool is_keeper = file == found.keeper;
+    const bool in_protected = found.in_protected_folder.size() > file && found.in_protected_folder[file];
     const auto scanned = result_.scanned.find(path);
     const FileStats* stats = scanned == result_.scanned.end() ? nullptr : &scanned->second.stats;
 
-    if (role == Qt::CheckStateRole && column == move_column && !is_keeper) {
+    if (role == Qt::CheckStateRole && column == move_column && !is_keeper && !in_protected) {
         return found.move[file] ? Qt::Checked : Qt::Unchecked;
     }
     if (role == Qt::DecorationRole && column == name_column) {
@@ -221,10 +218,14 @@ QVariant FindingsModel::file_data(std::size_t group, std::size_t file, int colum
         return QStringLiteral("no distance: the file kept");
     }
     if (role == Qt::AccessibleTextRole && column == move_column) {
-        if (is_keeper) {
-            return QStringLiteral("%1 stays").arg(file_name_of(path));
+        if (is_keeper || in_protected) {
+            return QStringLiteral("%1 stays%2")
+                .arg(file_name_of(path), in_protected ? QStringLiteral(": protected") : QString());
         }
         return QStringLiteral("Move %1").arg(file_name_of(path));
+    }
+    if (role == Qt::ForegroundRole && in_protected && column == move_column) {
+        return QColor(0x58, 0xA6, 0xFF);
     }
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) {
         return {};
@@ -233,6 +234,9 @@ QVariant FindingsModel::file_data(std::size_t group, std::size_t file, int colum
         case name_column:
             return file_name_of(path);
         case move_column:
+            if (in_protected) {
+                return is_keeper ? QStringLiteral("Kept, protected") : QStringLiteral("Protected");
+            }
             return is_keeper ? QStringLiteral("Kept") : QString();
         case folder_column:
             return folder_of(path);
@@ -260,26 +264,8 @@ QVariant FindingsModel::file_data(std::size_t group, std::size_t file, int colum
     }
 }
 
-QString FindingsModel::reason_text(std::size_t at, std::size_t file) const {
-    const FindingGroup& group = findings_.groups[at];
-    if (file == group.keeper) {
-        return QStringLiteral("kept");
-    }
-    if (!group.move[file]) {
-        return QStringLiteral("stays: your choice");
-    }
-    if (group.keeper != scan_keepers_[at]) {
-        return QStringLiteral("another file kept: your choice");
-    }
-    if (group.kind == GroupKind::review) {
-        return QStringLiteral("looks alike: for review");
-    }
-    const auto copy = result_.scanned.find(group.files[file]);
-    const auto kept = result_.scanned.find(group.files[group.keeper]);
-    if (copy == result_.scanned.end() || kept == result_.scanned.end()) {
-        return QString();
-    }
-    return QString::fromStdString(reason_not_kept(copy->second.stats, kept->second.stats));
+QString FindingsModel::reason_text(std::size_t group, std::size_t file) const {
+    return QString::fromStdString(reason_of(result_, findings_.groups[group], file));
 }
 
 QVariant FindingsModel::thumbnail_data(const Path& path) const {
@@ -307,7 +293,9 @@ Qt::ItemFlags FindingsModel::flags(const QModelIndex& index) const {
         return Qt::NoItemFlags;
     }
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (place->file && index.column() == move_column && *place->file != findings_.groups[place->group].keeper) {
+    const FindingGroup& group = findings_.groups[place->group];
+    if (place->file && index.column() == move_column && *place->file != group.keeper &&
+        !(*place->file < group.in_protected_folder.size() && group.in_protected_folder[*place->file])) {
         flags |= Qt::ItemIsUserCheckable;
     }
     if (place->file) {

@@ -98,8 +98,6 @@ private:
     const ScanResult& result_;
     Findings& findings_;
     ThumbnailLoader& loader_;
-    // The keeper each group had from the scan, to tell a choice of the user's from the scan's.
-    std::vector<std::size_t> scan_keepers_;
     // Every row a path shows in, for refreshing it when its thumbnail arrives.
     std::unordered_multimap<Path, std::pair<std::size_t, std::size_t>> rows_of_path_;
     QImage loading_;

@@ -39,12 +39,14 @@ class Worker : public QThread, public ScanWorker {
     Q_OBJECT
 
 public:
-    Worker(Path scan_folder, int threshold, bool find_resized = false);
+    Worker(Path scan_folder, int threshold, bool find_resized = false, PathList protected_folders = {});
 
     const Path folder;
     const int threshold;
     // Also compare pictures of different resolutions, for resized and squashed copies.
     const bool find_resized;
+    // Folders whose files never move.
+    const PathList protected_folders;
 
 signals:
     // Declared with the engine's exact signature, so it overrides the engine's progress hook: every
@@ -80,6 +82,8 @@ struct MainWindow {
     QLabel* select_folder_label = nullptr;
     QLineEdit* folder_input = nullptr;
     QPushButton* browse_btn = nullptr;
+    QPushButton* protected_btn = nullptr;
+    QLabel* protected_label = nullptr;  // how many folders are protected; hidden while none is
     QFrame* line = nullptr;
     QLabel* cleaning_label = nullptr;
     QButtonGroup* button_group = nullptr;
@@ -115,6 +119,8 @@ struct MainWindow {
     std::optional<Findings> findings;
     // The log of this session's last move or Secure Delete, for Undo Last Move; empty when none.
     Path last_action_log;
+    // Folders whose files never move, handed to each scan; kept for this session only.
+    PathList protected_folders;
     // Made on first use; declared after what it shows, so it goes first.
     std::unique_ptr<FindingsWindow> findings_window;
 
@@ -189,6 +195,12 @@ void stop_scan(MainWindow& ui);
 void scan_finished(MainWindow& ui, const ScanResult& result);
 void scan_failed(MainWindow& ui, const QString& message);
 void clear_results(MainWindow& ui);
+
+// Opens the list of protected folders (window-modal, returning at once), where folders are added through
+// `choose_folder` and removed; each change applies to the next scan.
+void edit_protected_folders(MainWindow& ui);
+// Adds `folder` to the protected folders when it is a folder not yet in the list; the reason otherwise.
+std::optional<QString> add_protected_folder(MainWindow& ui, const QString& folder);
 
 // Enables or disables Move Duplicates, Move Review, Move All and Secure Delete, and with them Review
 // Findings, which also stays open while there is a move to undo.

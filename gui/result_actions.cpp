@@ -53,6 +53,11 @@ QString left_text(const ActionReport& report) {
             counted(kept_changed, "file was left because the file kept in its place changed since the scan",
                     "files were left because the file kept in their place changed since the scan"));
     }
+    if (const std::int64_t in_protected = report.left_count(LeftReason::protected_folder); in_protected > 0) {
+        text +=
+            QStringLiteral(" %1.").arg(counted(in_protected, "file was left because it is in a protected folder",
+                                               "files were left because they are in a protected folder"));
+    }
     return text;
 }
 

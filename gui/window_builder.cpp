@@ -54,8 +54,17 @@ void build_folder_rows(MainWindow& ui) {
     ui.folder_input->setAccessibleName(QStringLiteral("Folder to clean"));
     ui.folder_input->setPlaceholderText(QStringLiteral("Select folder to clean..."));
     ui.browse_btn = new QPushButton(QStringLiteral("Browse"));
+    ui.protected_btn = new QPushButton(QStringLiteral("Protected Folders\u2026"));
+    ui.protected_btn->setObjectName(QStringLiteral("protected_btn"));
+    ui.protected_btn->setToolTip(QStringLiteral("Folders whose files are never moved or trashed"));
+    ui.protected_label = new QLabel;
+    ui.protected_label->setObjectName(QStringLiteral("protected_label"));
+    ui.protected_label->setStyleSheet(QStringLiteral("color: #8B949E;"));
+    ui.protected_label->hide();
     folder_row->addWidget(ui.folder_input, 4);
     folder_row->addWidget(ui.browse_btn, 1);
+    folder_row->addWidget(ui.protected_btn, 0);
+    folder_row->addWidget(ui.protected_label, 0);
     ui.main_layout->addLayout(folder_row);
 
     ui.line = new QFrame;
@@ -175,6 +184,7 @@ void connect_handlers(MainWindow& ui) {
     on_click(ui, ui.about_btn, show_about);
     on_click(ui, ui.support_btn, show_support);
     on_click(ui, ui.browse_btn, browse_folder);
+    on_click(ui, ui.protected_btn, edit_protected_folders);
     on_click(ui, ui.start_btn, start_scan);
     on_click(ui, ui.stop_btn, stop_scan);
     on_click(ui, ui.clear_btn, clear_results);

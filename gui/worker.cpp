@@ -32,8 +32,11 @@ void lower_scan_priority() {
 
 }  // namespace
 
-Worker::Worker(Path scan_folder, int scan_threshold, bool resized)
-    : folder(std::move(scan_folder)), threshold(scan_threshold), find_resized(resized) {}
+Worker::Worker(Path scan_folder, int scan_threshold, bool resized, PathList protected_list)
+    : folder(std::move(scan_folder)),
+      threshold(scan_threshold),
+      find_resized(resized),
+      protected_folders(std::move(protected_list)) {}
 
 void Worker::run() {
     // An exception must not leave the thread: it would end the whole program. The window learns of it
@@ -42,6 +45,7 @@ void Worker::run() {
     try {
         ScanOptions options;
         options.find_resized = find_resized;
+        options.protected_folders = protected_folders;
         emit finished(run_cleaner(folder, threshold, this, options));
     } catch (const std::exception& error) {
         emit failed(to_display_text(error.what()));

@@ -90,6 +90,11 @@ struct Parser {
                      "also find resized and squashed copies (a web version, a thumbnail, a messenger's re-send): "
                      "compare every picture with every other, whatever its resolution or shape; the file with "
                      "more pixels is kept");
+        app.add_option("--protect", options.protected_folders,
+                       "never move or trash a file inside DIR (give it once for each folder): a group keeps a "
+                       "file of DIR before any other, and a group whose files all lie in DIR moves nothing")
+            ->option_text("DIR")
+            ->allow_extra_args(false);
         app.add_option("--json", options.json_file,
                        "also write the whole result to FILE as JSON; with FILE '-', to standard output, and the "
                        "summary to standard error")
@@ -213,6 +218,13 @@ CliRequest parse_cli(const std::vector<std::string>& args) {
     if (request.options.trash && (request.options.move_duplicates || request.options.move_review)) {
         // Trashing after a move would only fail for every file already moved.
         return usage_error("--trash cannot be combined with --move-duplicates or --move-review");
+    }
+    for (const std::string& folder : request.options.protected_folders) {
+        // A mistyped folder would protect nothing without a word: refuse it before anything is read.
+        std::string why;
+        if (!resolve_protected_folder(folder, why)) {
+            return usage_error("--protect " + folder + ": " + why);
+        }
     }
     request.options.folder = folders.front();
     return request;

@@ -31,10 +31,13 @@ const std::map<LeftReason, std::pair<const char*, const char*>> LEFT_BECAUSE{
     {LeftReason::kept_changed,
      {"file was left because the file kept in its place changed since the scan",
       "files were left because the file kept in their place changed since the scan"}},
+    {LeftReason::protected_folder,
+     {"file was left because it is in a protected folder",
+      "files were left because they are in a protected folder"}},
 };
 
 void print_left(const std::vector<LeftFile>& left, std::ostream& out) {
-    for (const LeftReason reason : {LeftReason::changed, LeftReason::kept_file, LeftReason::kept_changed}) {
+    for (const auto& [reason, words] : LEFT_BECAUSE) {
         std::size_t count = 0;
         for (const LeftFile& file : left) {
             count += file.reason == reason ? 1 : 0;
@@ -42,7 +45,7 @@ void print_left(const std::vector<LeftFile>& left, std::ostream& out) {
         if (count == 0) {
             continue;
         }
-        const auto& [one, many] = LEFT_BECAUSE.at(reason);
+        const auto& [one, many] = words;
         out << count_text(static_cast<std::int64_t>(count), one, many) << ":\n";
         for (const LeftFile& file : left) {
             if (file.reason == reason) {

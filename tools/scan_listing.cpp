@@ -19,15 +19,6 @@ std::string facts_of(const ScanResult& result, const Path& path) {
     return text;
 }
 
-// Why `copy` is not kept; a smaller picture names both pixel counts, so a resized copy shows as one.
-std::string reason_with_sizes(const FileStats& copy, const FileStats& kept) {
-    std::string reason = reason_not_kept(copy, kept);
-    if (copy.pixels != kept.pixels && copy.pixels > 0 && kept.pixels > 0) {
-        reason += " (" + std::to_string(copy.pixels) + " against " + std::to_string(kept.pixels) + ")";
-    }
-    return reason;
-}
-
 }  // namespace
 
 void print_listing(std::ostream& out, const ScanResult& result) {
@@ -35,21 +26,20 @@ void print_listing(std::ostream& out, const ScanResult& result) {
     int reviews = 0;
     for (const FindingGroup& group : findings_of(result).groups) {
         const bool review = group.kind == GroupKind::review;
-        out << (review ? "Review " : "Group ") << (review ? ++reviews : ++duplicates) << "\n";
+        out << (review ? "Review " : "Group ") << (review ? ++reviews : ++duplicates)
+            << (group.all_protected() ? " (every file protected: nothing moves)" : "") << "\n";
+        const auto protected_mark = [&group](std::size_t file) {
+            return group.in_protected_folder[file] ? " [protected]" : "";
+        };
         const Path& kept = group.files[group.keeper];
-        out << "  kept  " << kept << " (" << facts_of(result, kept) << ")\n";
-        const auto kept_facts = result.scanned.find(kept);
+        out << "  kept  " << kept << " (" << facts_of(result, kept) << ")" << protected_mark(group.keeper) << "\n";
         for (std::size_t i = 0; i < group.files.size(); ++i) {
             if (i == group.keeper) {
                 continue;
             }
             const Path& other = group.files[i];
-            const auto other_facts = result.scanned.find(other);
-            const std::string reason = other_facts != result.scanned.end() && kept_facts != result.scanned.end()
-                                           ? reason_with_sizes(other_facts->second.stats, kept_facts->second.stats)
-                                           : "not read";
-            out << (review ? "  like  " : "  copy  ") << other << " (" << facts_of(result, other)
-                << "): " << reason << "\n";
+            out << (review ? "  like  " : "  copy  ") << other << " (" << facts_of(result, other) << ")"
+                << protected_mark(i) << ": " << reason_of(result, group, i) << "\n";
         }
     }
 }

@@ -103,7 +103,8 @@ ordered_json files_to_json(const ScanResult& result) {
     for (const auto* file : files) {
         list.push_back({{"path", text_to_json(file->first)},
                         {"size", file->second.stats.size},
-                        {"pixels", file->second.stats.pixels}});
+                        {"pixels", file->second.stats.pixels},
+                        {"protected", file->second.stats.in_protected_folder}});
     }
     return list;
 }
@@ -116,7 +117,8 @@ ordered_json recoverable_bytes_to_json(const ScanResult& result) {
     std::int64_t bytes = 0;
     const auto size_of = [&result](const Path& path) {
         const auto found = result.scanned.find(path);
-        return found == result.scanned.end() ? std::int64_t{0} : found->second.stats.size;
+        return found == result.scanned.end() || found->second.stats.in_protected_folder ? std::int64_t{0}
+                                                                                        : found->second.stats.size;
     };
     for (const Path& duplicate : result.duplicates) {
         bytes += size_of(duplicate);
@@ -184,6 +186,11 @@ ordered_json scan_result_to_json(const ScanResult& result) {
     report["review_pairs"] = review_pairs_to_json(result);
     report["files"] = files_to_json(result);
     report["resized"] = result.resized;
+    ordered_json protected_folders = ordered_json::array();
+    for (const ProtectedFolder& folder : result.protected_folders) {
+        protected_folders.push_back(text_to_json(folder.given));
+    }
+    report["protected_folders"] = std::move(protected_folders);
     return report;
 }
 

@@ -55,6 +55,14 @@ void print_summary(std::ostream& out, const ScanResult& result) {
     if (result.resized) {
         out << "Resized copies: looked for (every picture compared with every other)\n";
     }
+    if (!result.protected_folders.empty()) {
+        std::int64_t staying = 0;
+        for (const auto& [path, scanned] : result.scanned) {
+            staying += scanned.stats.in_protected_folder ? 1 : 0;
+        }
+        out << "Protected folders: " << result.protected_folders.size() << " ("
+            << count_text(staying, "file of the groups stays there", "files of the groups stay there") << ")\n";
+    }
     out << "Duplicates: " << result.duplicates.size() << "\n"
         << "Review pairs: " << result.review.size() << "\n"
         << "Errors: " << result.errors.size() << "\n"

@@ -1,4 +1,6 @@
 // The groups as the user sees and changes them before acting.
+#include <algorithm>
+#include <limits>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -36,14 +38,25 @@ double fitness(const FileStats& stats, KeepRule rule) {
     return 0.0;
 }
 
+bool is_protected_file(const FindingGroup& group, std::size_t file) {
+    return file < group.in_protected_folder.size() && group.in_protected_folder[file];
+}
+
+// A group that holds protected files keeps one of them, so a rule may only choose among those.
+bool may_keep(const FindingGroup& group, std::size_t file, bool protected_only) {
+    return !protected_only || is_protected_file(group, file);
+}
+
 std::optional<std::size_t> best_by_rule(const FindingGroup& group, const ScanResult& result, KeepRule rule,
                                         const Path& folder) {
+    const bool protected_only = std::find(group.in_protected_folder.begin(), group.in_protected_folder.end(),
+                                          true) != group.in_protected_folder.end();
     if (rule == KeepRule::in_folder) {
-        if (inside(group.files[group.keeper], folder)) {
+        if (inside(group.files[group.keeper], folder) && may_keep(group, group.keeper, protected_only)) {
             return group.keeper;
         }
         for (std::size_t i = 0; i < group.files.size(); ++i) {
-            if (inside(group.files[i], folder)) {
+            if (inside(group.files[i], folder) && may_keep(group, i, protected_only)) {
                 return i;
             }
         }
@@ -55,9 +68,12 @@ std::optional<std::size_t> best_by_rule(const FindingGroup& group, const ScanRes
     }
     std::size_t best = group.keeper;
     double best_fit = fitness(*keeper_stats, rule);
+    if (!may_keep(group, group.keeper, protected_only)) {
+        best_fit = -std::numeric_limits<double>::infinity();
+    }
     for (std::size_t i = 0; i < group.files.size(); ++i) {
         const FileStats* stats = stats_of(result, group.files[i]);
-        if (stats != nullptr && fitness(*stats, rule) > best_fit) {
+        if (stats != nullptr && may_keep(group, i, protected_only) && fitness(*stats, rule) > best_fit) {
             best = i;
             best_fit = fitness(*stats, rule);
         }
@@ -82,13 +98,14 @@ std::unordered_map<std::string_view, std::pair<const FindingGroup*, bool>> choic
 
 // The scan's list first, in its order, keeping what is still chosen; then files chosen since (former
 // keepers), in group order.
-void select_kind(const Findings& findings, GroupKind kind, const std::vector<Path>& scan_order,
-                 std::vector<ActionItem>& items) {
+void select_kind(const Findings& findings, const ScanResult& result, GroupKind kind,
+                 const std::vector<Path>& scan_order, std::vector<ActionItem>& items) {
     const auto chosen = choices(findings, kind);
     std::set<std::string_view> taken;
     for (const Path& path : scan_order) {
         const auto found = chosen.find(path);
-        if (found != chosen.end() && found->second.second && taken.insert(path).second) {
+        if (found != chosen.end() && found->second.second && !is_protected(result, path) &&
+            taken.insert(path).second) {
             const FindingGroup& group = *found->second.first;
             items.push_back({path, group.files[group.keeper]});
         }
@@ -98,7 +115,7 @@ void select_kind(const Findings& findings, GroupKind kind, const std::vector<Pat
             continue;
         }
         for (std::size_t i = 0; i < group.files.size(); ++i) {
-            if (group.move[i] && taken.insert(group.files[i]).second) {
+            if (group.move[i] && !is_protected_file(group, i) && taken.insert(group.files[i]).second) {
                 items.push_back({group.files[i], group.files[group.keeper]});
             }
         }
@@ -151,6 +168,16 @@ PathList really_kept_all(const ScanResult& result) {
     return kept;
 }
 
+bool is_protected(const ScanResult& result, const Path& path) {
+    const FileStats* stats = stats_of(result, path);
+    return stats != nullptr && stats->in_protected_folder;
+}
+
+bool FindingGroup::all_protected() const {
+    return !in_protected_folder.empty() &&
+           std::find(in_protected_folder.begin(), in_protected_folder.end(), false) == in_protected_folder.end();
+}
+
 std::string reason_not_kept(const FileStats& copy, const FileStats& kept) {
     if (copy.pixels != kept.pixels) {
         return copy.pixels < kept.pixels ? "fewer pixels" : "more pixels, but displaced";
@@ -173,6 +200,52 @@ std::optional<HashDistance> hash_distance(const ScanResult& result, const Path& 
         hamming_distance(PerceptualHash{first->second.print_second}, PerceptualHash{second->second.print_second})};
 }
 
+std::string reason_of(const ScanResult& result, const FindingGroup& group, std::size_t file) {
+    if (file == group.keeper) {
+        return "kept";
+    }
+    if (is_protected_file(group, file)) {
+        return "stays: in a protected folder";
+    }
+    if (!group.move[file]) {
+        return "stays: your choice";
+    }
+    if (group.keeper != group.scan_keeper) {
+        return "another file kept: your choice";
+    }
+    if (group.kind == GroupKind::review) {
+        return "looks alike: for review";
+    }
+    const FileStats* copy = stats_of(result, group.files[file]);
+    const FileStats* kept = stats_of(result, group.files[group.keeper]);
+    if (copy == nullptr || kept == nullptr) {
+        return "not read";
+    }
+    if (kept->in_protected_folder && !copy->in_protected_folder) {
+        return "the kept file is in a protected folder";
+    }
+    std::string reason = reason_not_kept(*copy, *kept);
+    // A smaller picture names both pixel counts, so a resized copy shows as one.
+    if (copy->pixels != kept->pixels && copy->pixels > 0 && kept->pixels > 0) {
+        reason += " (" + std::to_string(copy->pixels) + " against " + std::to_string(kept->pixels) + ")";
+    }
+    return reason;
+}
+
+// Marks the group's files that lie in a protected folder; none of them is chosen to move.
+void note_protected(FindingGroup& group, const ScanResult& result) {
+    group.in_protected_folder.assign(group.files.size(), false);
+    if (result.protected_folders.empty()) {
+        return;
+    }
+    for (std::size_t i = 0; i < group.files.size(); ++i) {
+        if (is_protected(result, group.files[i])) {
+            group.in_protected_folder[i] = true;
+            group.move[i] = false;
+        }
+    }
+}
+
 Findings findings_of(const ScanResult& result) {
     Findings findings;
     std::unordered_map<Path, std::size_t> group_of_kept;
@@ -188,7 +261,7 @@ Findings findings_of(const ScanResult& result) {
         const Path kept = chains.kept(group.master);
         auto [at, fresh] = group_of_kept.emplace(kept, findings.groups.size());
         if (fresh) {
-            findings.groups.push_back({GroupKind::duplicates, {kept}, {false}, 0});
+            findings.groups.push_back({GroupKind::duplicates, {kept}, {false}, 0, 0, {}});
             members.push_back({kept});
         }
         add(at->second, group.master);
@@ -197,18 +270,21 @@ Findings findings_of(const ScanResult& result) {
         }
     }
     for (const auto& [key, group] : result.review_groups) {
-        FindingGroup review{GroupKind::review, {group.reference}, {false}, 0};
+        FindingGroup review{GroupKind::review, {group.reference}, {false}, 0, 0, {}};
         for (const Path& candidate : group.candidates) {
             review.files.push_back(candidate);
             review.move.push_back(true);
         }
         findings.groups.push_back(std::move(review));
     }
+    for (FindingGroup& group : findings.groups) {
+        note_protected(group, result);
+    }
     return findings;
 }
 
 bool set_move(FindingGroup& group, std::size_t file, bool move) {
-    if (file >= group.files.size() || file == group.keeper) {
+    if (file >= group.files.size() || file == group.keeper || (move && is_protected_file(group, file))) {
         return false;
     }
     group.move[file] = move;
@@ -219,7 +295,7 @@ void keep_instead(FindingGroup& group, std::size_t file) {
     if (file >= group.files.size() || file == group.keeper) {
         return;
     }
-    group.move[group.keeper] = true;
+    group.move[group.keeper] = !is_protected_file(group, group.keeper);
     group.move[file] = false;
     group.keeper = file;
 }
@@ -240,14 +316,14 @@ ActionSelection selection_of(const Findings& findings, const ScanResult& result,
     ActionSelection selection;
     selection.with_review = review;
     if (duplicates) {
-        select_kind(findings, GroupKind::duplicates, result.duplicates, selection.duplicates);
+        select_kind(findings, result, GroupKind::duplicates, result.duplicates, selection.duplicates);
     }
     if (review) {
         std::vector<Path> candidates;
         for (const ReviewPair& pair : result.review) {
             candidates.push_back(pair.first);
         }
-        select_kind(findings, GroupKind::review, candidates, selection.review);
+        select_kind(findings, result, GroupKind::review, candidates, selection.review);
     }
     return selection;
 }

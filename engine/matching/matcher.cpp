@@ -220,6 +220,9 @@ NearSearch chosen_search(std::size_t file_count, int threshold) {
 }  // namespace
 
 bool is_better(const FileStats& new_stats, const FileStats& old_stats) {
+    if (new_stats.in_protected_folder != old_stats.in_protected_folder) {
+        return new_stats.in_protected_folder;
+    }
     if (new_stats.pixels != old_stats.pixels) {
         return new_stats.pixels > old_stats.pixels;
     }

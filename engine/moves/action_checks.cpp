@@ -82,6 +82,10 @@ std::optional<CheckedFile> check_scanned_file(TreeWalker& walker, const ScanResu
         left = changed(item, "not a file the scan read");
         return std::nullopt;
     }
+    if (scanned->second.stats.in_protected_folder) {
+        left = LeftFile{item.path, LeftReason::protected_folder, "in a protected folder"};
+        return std::nullopt;
+    }
     const FileIdentity& recorded = scanned->second.identity;
     if (const auto kept = result.scanned.find(item.kept); kept != result.scanned.end() &&
                                                           kept->second.identity.device == recorded.device &&
@@ -105,6 +109,11 @@ std::optional<CheckedFile> check_scanned_file(TreeWalker& walker, const ScanResu
     Found found = find_file(walker, item.path);
     if (const std::string why = how_it_changed(found, recorded); !why.empty()) {
         left = changed(item, why);
+        return std::nullopt;
+    }
+    // Walked to now, by descriptor: a protected folder is known by what it is, whatever path leads to it.
+    if (walker.passes_through(item.path, result.protected_folders)) {
+        left = LeftFile{item.path, LeftReason::protected_folder, "in a protected folder"};
         return std::nullopt;
     }
     CheckedFile file;

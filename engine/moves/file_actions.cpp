@@ -93,12 +93,18 @@ ActionSelection default_selection(const ScanResult& result, bool duplicates, boo
             }
         }
         for (const Path& path : result.duplicates) {
+            if (is_protected(result, path)) {
+                continue;
+            }
             const auto keeper = keeper_of.find(path);
             selection.duplicates.push_back({path, keeper != keeper_of.end() ? *keeper->second : Path()});
         }
     }
     if (review) {
         for (const ReviewPair& pair : result.review) {
+            if (is_protected(result, pair.first)) {
+                continue;
+            }
             selection.review.push_back({pair.first, pair.second});
         }
     }

@@ -89,6 +89,27 @@ std::string action_log_text(const OrderedMap<DuplicateGroup>& dup_groups,
     return text;
 }
 
+std::string protected_log_text(const ScanResult& result) {
+    std::string text;
+    if (result.protected_folders.empty()) {
+        return text;
+    }
+    append_line(text);
+    append_line(text, "===== PROTECTED FOLDERS =====");
+    append_line(text);
+    for (const ProtectedFolder& folder : result.protected_folders) {
+        append_line(text, folder.given);
+    }
+    append_line(text);
+    append_line(text, "Files in them, which stay where they are:");
+    for (const auto& [path, scanned] : result.scanned) {
+        if (scanned.stats.in_protected_folder) {
+            append_line(text, "- " + path);
+        }
+    }
+    return text;
+}
+
 int write_fully(int fd, std::string_view text) {
     while (!text.empty()) {
         const ssize_t written = sys::write(fd, text.data(), text.size());

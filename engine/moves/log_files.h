@@ -13,6 +13,10 @@ namespace pairwick::detail {
 std::string action_log_text(const OrderedMap<DuplicateGroup>& dup_groups,
                             const OrderedMap<ReviewGroup>& review_groups, const std::vector<std::string>& errors);
 
+// The protected folders of a scan and the files of its groups that lie in them, which stay where they
+// are; empty when the scan protected nothing.
+std::string protected_log_text(const ScanResult& result);
+
 // Writes all of `text` at the descriptor's offset, going on after short writes. 0, or the errno that
 // stopped it; what reached the file before a failure stays there.
 int write_fully(int fd, std::string_view text);

@@ -211,8 +211,12 @@ std::int64_t ActionReport::kept_file_count() const {
 }
 
 std::int64_t ActionReport::kept_changed_count() const {
+    return left_count(LeftReason::kept_changed);
+}
+
+std::int64_t ActionReport::left_count(LeftReason reason) const {
     return std::count_if(left.begin(), left.end(),
-                         [](const LeftFile& file) { return file.reason == LeftReason::kept_changed; });
+                         [reason](const LeftFile& file) { return file.reason == reason; });
 }
 
 ActionReport run_action(const ScanResult& result, const ActionRequest& request) {
@@ -241,7 +245,10 @@ ActionReport run_action(const ScanResult& result, const ActionRequest& request) 
     report.log_path = journal.path;
     detail::run_journaled(
         journal, report.ending, report.message, [&] { run_steps(result, request, journal, report); },
-        [&] { return detail::action_log_text(result.dup_groups, result.review_groups, result.errors); });
+        [&] {
+            return detail::action_log_text(result.dup_groups, result.review_groups, result.errors) +
+                   detail::protected_log_text(result);
+        });
     return report;
 }
 

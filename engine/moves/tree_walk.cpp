@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -37,6 +38,10 @@ TreeWalker::TreeWalker(const Path& root) : root_(root) {
     root_fd_ = sys::open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root_fd_ < 0) {
         throw std::system_error(errno, std::generic_category(), "Cannot open the folder " + root);
+    }
+    struct stat info {};
+    if (sys::fstat(root_fd_, &info) == 0) {
+        root_held_ = Held{root_fd_, info.st_dev, info.st_ino};
     }
 }
 
@@ -161,6 +166,30 @@ OpenFolder TreeWalker::parent_of(const Path& path, std::string& name) {
         throw WalkError(path + " names no file", EINVAL);
     }
     return walk(slash == std::string::npos ? std::string() : relative.substr(0, slash), false);
+}
+
+bool TreeWalker::passes_through(const Path& path, const std::vector<ProtectedFolder>& folders) const {
+    const auto is_protected = [&folders](const Held& held) {
+        return std::any_of(folders.begin(), folders.end(), [&held](const ProtectedFolder& folder) {
+            return folder.device == static_cast<std::uint64_t>(held.device) &&
+                   folder.inode == static_cast<std::uint64_t>(held.inode);
+        });
+    };
+    if (folders.empty()) {
+        return false;
+    }
+    if (is_protected(root_held_)) {
+        return true;
+    }
+    const std::string relative = relative_of(path);
+    for (std::size_t slash = relative.find('/'); slash != std::string::npos;
+         slash = relative.find('/', slash + 1)) {
+        const auto held = opened_.find(relative.substr(0, slash));
+        if (held != opened_.end() && is_protected(held->second)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 OpenFolder TreeWalker::make_folder(const Path& folder) {

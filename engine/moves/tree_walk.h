@@ -5,6 +5,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "photo_tool_v16.h"
 
@@ -44,6 +45,10 @@ public:
     // link) is walked to afresh, so nothing is ever reached through where a folder went.
     OpenFolder parent_of(const Path& path, std::string& name);
 
+    // True when the folder holding `path`, or a folder above it up to the root, is one of `folders`, by
+    // device and inode as they were walked: call it right after parent_of(path).
+    bool passes_through(const Path& path, const std::vector<ProtectedFolder>& folders) const;
+
     // `folder` (below or at the root), with every missing component made. Throws WalkError when a
     // component is a link or not a folder, std::system_error when one cannot be made.
     OpenFolder make_folder(const Path& folder);
@@ -67,6 +72,7 @@ private:
 
     Path root_;
     int root_fd_ = -1;
+    Held root_held_;
     std::map<std::string, Held> opened_;  // relative folder path -> descriptor
 };
 

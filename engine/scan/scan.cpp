@@ -12,6 +12,7 @@
 #include "fingerprint_store.h"
 #include "log_files.h"
 #include "photo_tool_v16.h"
+#include "protected_folders.h"
 
 namespace pairwick {
 
@@ -150,12 +151,16 @@ void print_bucket_summary(const ItemBuckets<FileId>& buckets, ScanWorker* worker
 // Joins one pass into the result and returns the bytes its duplicates and candidates hold.
 std::int64_t join_outcome(ScanResult& result, const IdOutcome& numbered, const FingerprintTable& table,
                           const PathTable& media) {
+    // A file in a protected folder never moves, so it frees nothing.
+    const auto freed = [&table](FileId file) {
+        return table.stats[file].in_protected_folder ? std::int64_t{0} : table.stats[file].size;
+    };
     std::int64_t bytes = 0;
     for (FileId file : numbered.strong_moves) {
-        bytes += table.stats[file].size;
+        bytes += freed(file);
     }
     for (const auto& [candidate, reference] : numbered.review_moves) {
-        bytes += table.stats[candidate].size;
+        bytes += freed(candidate);
     }
     // What the scan saw of every file named in a group, so that an action later acts only on that file.
     const auto note = [&](FileId file) {
@@ -185,6 +190,20 @@ std::int64_t join_outcome(ScanResult& result, const IdOutcome& numbered, const F
     return bytes;
 }
 
+// Marks every file read that lies in a protected folder, before matching, so that a group keeps one
+// of them before any other file.
+void mark_protected(FingerprintTable& table, const PathTable& media, const ScanResult& result) {
+    if (result.protected_folders.empty()) {
+        return;
+    }
+    detail::ProtectionMap protection(result.folder, result.protected_folders);
+    for (FileId file : table.taken) {
+        if (table.kinds[file] != RecordKind::error) {
+            table.stats[file].in_protected_folder = protection.holds(media[file]);
+        }
+    }
+}
+
 ScanResult aborted_result() {
     ScanResult result;
     result.aborted = true;
@@ -199,6 +218,11 @@ ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker, const
     result.resized = options.find_resized;
     result.dup_folder = join_path(src, "Duplicates");
     result.review_folder = join_path(src, "For Review");
+    std::vector<std::string> notices;
+    result.protected_folders = detail::resolve_protected_folders(options.protected_folders, notices);
+    for (const std::string& notice : notices) {
+        write_notice(worker, notice);
+    }
     result.inventory = scan_files(src);
     const Inventory& inventory = result.inventory;
     result.true_total = static_cast<std::int64_t>(inventory.images.size() + inventory.videos.size() +
@@ -208,6 +232,7 @@ ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker, const
     // Inside the scan a file is its number among the media: each path is held once, in the inventory.
     const PathTable media{{inventory.images, inventory.videos, inventory.audio}};
     FingerprintTable table = read_media(media, worker, options);
+    mark_protected(table, media, result);
     const auto stats_of = [&table](FileId file) -> const FileStats& { return table.stats[file]; };
     const ItemBuckets<FileId> buckets = comparison_buckets(valid_files(table), stats_of, options.find_resized);
     print_bucket_summary(buckets, worker);

@@ -99,6 +99,10 @@ protected:
         fs::create_directories(root / "tree" / "sub");
         write_image(path("tree/a.jpg"), {.seed = 1});
         fs::copy_file(path("tree/a.jpg"), path("tree/sub/a_copy.jpg"));
+        // The file system's clock is coarse: written in one tick, the two would tie, and a tie keeps
+        // whichever was read first, which differs from scan to scan.
+        fs::last_write_time(path("tree/sub/a_copy.jpg"),
+                            fs::last_write_time(path("tree/a.jpg")) + std::chrono::minutes(1));
         write_image(path("tree/b.png"), {.seed = 2});
         write_file("tree/notes.txt", "not a picture\n");
     }
@@ -168,10 +172,12 @@ TEST_F(ScanToolTest, ReportsEveryFieldOfACompleteScanAndMovesNothing) {
     for (const auto& item : report.items()) {
         keys.insert(item.key());
     }
-    EXPECT_EQ(keys, (std::set<std::string>{"schema", "duplicates", "review", "inventory", "true_total",
-                                           "dup_groups", "review_groups", "errors", "dup_folder", "review_folder",
-                                           "duration", "skipped_log", "aborted", "empty", "recoverable_size",
-                                           "recoverable_bytes", "review_pairs", "files", "resized"}));
+    EXPECT_EQ(keys,
+              (std::set<std::string>{"schema",       "duplicates",    "review",           "inventory",
+                                     "true_total",   "dup_groups",    "review_groups",    "errors",
+                                     "dup_folder",   "review_folder", "duration",         "skipped_log",
+                                     "aborted",      "empty",         "recoverable_size", "recoverable_bytes",
+                                     "review_pairs", "files",         "resized",          "protected_folders"}));
     EXPECT_EQ(report["schema"], 1);
     EXPECT_EQ(report["resized"], false);
     const std::set<std::string> copies{path("tree/a.jpg"), path("tree/sub/a_copy.jpg")};
@@ -774,6 +780,51 @@ TEST_F(ScanToolTest, ResizedFindsTheSmallerCopyAndKeepsTheOriginal) {
         << listing.out;
 }
 
+// The archive's copy is kept over the better copy outside it, nothing in the archive moves, and the
+// listing, the JSON report and the action log name what is protected; a mistyped folder is refused.
+TEST_F(ScanToolTest, ProtectKeepsTheArchiveAndMovesOnlyWhatLiesOutsideIt) {
+    fs::create_directories(root / "tree" / "archive");
+    write_image(path("tree/archive/photo.jpg"), {.seed = 3}, "[Q=80]");
+    write_image(path("tree/photo.jpg"), {.seed = 3}, "[Q=95]");
+    fs::copy_file(path("tree/archive/photo.jpg"), path("tree/archive/photo again.jpg"));
+
+    ToolRun missing = run_tool({"--protect", path("tree/archve"), path("tree")});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("--protect " + path("tree/archve") + ": No such file or directory"),
+              std::string::npos)
+        << missing.err;
+
+    // Given with a trailing slash: the same folder.
+    ToolRun run = run_tool({"--protect", path("tree/archive/"), "--list", "--json", path("out/report.json"),
+                            "--move-duplicates", path("tree")});
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find("Protected folders: 1 (2 files of the groups stay there)\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("  kept  " + path("tree/archive/photo.jpg")), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(path("tree/archive/photo again.jpg") + " (" +
+                           std::to_string(fs::file_size(path("tree/archive/photo again.jpg"))) +
+                           " bytes, 76800 pixels) [protected]: stays: in a protected folder\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("the kept file is in a protected folder"), std::string::npos) << run.out;
+    EXPECT_TRUE(fs::exists(path("tree/archive/photo.jpg")));
+    EXPECT_TRUE(fs::exists(path("tree/archive/photo again.jpg")));
+    EXPECT_TRUE(fs::exists(path("tree/Duplicates/Images/photo.jpg")));
+
+    const json report = json::parse(read_file(path("out/report.json")));
+    EXPECT_EQ(report["protected_folders"], json::array({path("tree/archive/")}));
+    for (const json& file : report["files"]) {
+        EXPECT_EQ(file["protected"], file["path"].get<std::string>().find("/archive/") != std::string::npos)
+            << file;
+    }
+    const std::vector<std::string> logs = action_logs_in(root / "tree");
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(read_file(path("tree/" + logs[0]))
+                  .find("===== PROTECTED FOLDERS =====\n\n" + path("tree/archive/") +
+                        "\n\nFiles in them, which stay where they are:\n"),
+              std::string::npos);
+}
+
 // z.jpg kept z_copy.jpg until a.jpg displaced it; c.jpg looks like r.jpg.
 ScanResult hand_made_result() {
     ScanResult result;
@@ -800,7 +851,8 @@ TEST(ScanToolReport, KeepsGroupOrderAndMarksAbsentFields) {
     EXPECT_EQ(report["review_groups"], json::parse(R"([{"reference": "r.jpg", "candidates": ["c.jpg"]}])"));
     EXPECT_EQ(report["review_pairs"],
               json::parse(R"([{"candidate": "c.jpg", "reference": "r.jpg", "p": 4, "d": 0}])"));
-    EXPECT_EQ(report["files"][0], json::parse(R"({"path": "c.jpg", "size": 5, "pixels": 50})"));
+    EXPECT_EQ(report["files"][0],
+              json::parse(R"({"path": "c.jpg", "size": 5, "pixels": 50, "protected": false})"));
     EXPECT_TRUE(report["recoverable_bytes"].is_null());
     EXPECT_EQ(report["aborted"], true);
     EXPECT_EQ(report["empty"], false);

@@ -159,7 +159,7 @@ void FindingsTest::rows_follow_displaced_keepers_to_the_file_kept() {
     QCOMPARE(model.data(f.row("b.jpg", FindingsModel::reason_column)).toString(),
              QStringLiteral("larger file, but displaced"));
     QCOMPARE(model.data(f.row("sub/c.jpg", FindingsModel::reason_column)).toString(),
-             QStringLiteral("fewer pixels"));
+             QStringLiteral("fewer pixels (50 against 100)"));
     QCOMPARE(model.data(f.row("cand.jpg", FindingsModel::reason_column)).toString(),
              QStringLiteral("looks alike: for review"));
     QCOMPARE(model.data(f.row("sub/c.jpg", FindingsModel::folder_column)).toString(), f.at("sub"));

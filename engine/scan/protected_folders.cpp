@@ -1,0 +1,117 @@
+#include "protected_folders.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace pairwick {
+
+namespace {
+
+// `path` is `folder` or lies below it; both absolute and resolved.
+bool lies_in(const Path& path, const Path& folder) {
+    if (path.compare(0, folder.size(), folder) != 0) {
+        return false;
+    }
+    return path.size() == folder.size() || folder.back() == '/' || path[folder.size()] == '/';
+}
+
+bool same_folder(const struct stat& info, const ProtectedFolder& folder) {
+    return static_cast<std::uint64_t>(info.st_dev) == folder.device &&
+           static_cast<std::uint64_t>(info.st_ino) == folder.inode;
+}
+
+Path parent_folder(const Path& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == Path::npos) {
+        return {};
+    }
+    return slash == 0 ? Path("/") : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::optional<ProtectedFolder> resolve_protected_folder(const Path& folder, std::string& why) {
+    if (folder.empty()) {
+        why = "no folder given";
+        return std::nullopt;
+    }
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(folder.c_str(), nullptr), &std::free);
+    if (resolved == nullptr) {
+        why = std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::stat(resolved.get(), &info) != 0) {
+        why = std::strerror(errno);
+        return std::nullopt;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        why = "not a folder";
+        return std::nullopt;
+    }
+    return ProtectedFolder{folder, resolved.get(), static_cast<std::uint64_t>(info.st_dev),
+                           static_cast<std::uint64_t>(info.st_ino)};
+}
+
+namespace detail {
+
+std::vector<ProtectedFolder> resolve_protected_folders(const PathList& given, std::vector<std::string>& notices) {
+    std::vector<ProtectedFolder> folders;
+    for (const Path& folder : given) {
+        std::string why;
+        if (std::optional<ProtectedFolder> resolved = resolve_protected_folder(folder, why)) {
+            folders.push_back(std::move(*resolved));
+        } else {
+            notices.push_back("Protected folder " + folder + " cannot be reached (" + why +
+                              "); it protects nothing.");
+        }
+    }
+    return folders;
+}
+
+ProtectionMap::ProtectionMap(const Path& root, const std::vector<ProtectedFolder>& folders)
+    : root_(root), folders_(folders) {
+    std::string why;
+    // The scanned folder may itself lie in a protected one (or be one), whatever link leads to it.
+    if (const std::optional<ProtectedFolder> resolved_root = resolve_protected_folder(root, why)) {
+        for (const ProtectedFolder& folder : folders_) {
+            if (lies_in(resolved_root->resolved, folder.resolved) ||
+                (resolved_root->device == folder.device && resolved_root->inode == folder.inode)) {
+                root_protected_ = true;
+            }
+        }
+    }
+}
+
+bool ProtectionMap::holds(const Path& file) {
+    return root_protected_ || (!folders_.empty() && folder_protected(parent_folder(file)));
+}
+
+// The scan walked the tree without following links, so each folder below the root is what lstat sees.
+bool ProtectionMap::folder_protected(const Path& folder) {
+    if (folder.size() <= root_.size()) {
+        return root_protected_;
+    }
+    if (const auto known = known_.find(folder); known != known_.end()) {
+        return known->second;
+    }
+    bool found = false;
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) == 0) {
+        for (const ProtectedFolder& protected_folder : folders_) {
+            found = found || same_folder(info, protected_folder);
+        }
+    }
+    found = found || folder_protected(parent_folder(folder));
+    known_.emplace(folder, found);
+    return found;
+}
+
+}  // namespace detail
+
+}  // namespace pairwick

@@ -1,0 +1,124 @@
+// The list of protected folders: the archive a user never wants touched, cleaned against.
+#include <QDialog>
+#include <QListWidget>
+
+#include "gui_test_v5.h"
+
+namespace pairwick::gui {
+
+namespace {
+
+void show_protected_count(MainWindow& ui) {
+    const auto count = static_cast<std::int64_t>(ui.protected_folders.size());
+    QStringList shown;
+    for (const Path& folder : ui.protected_folders) {
+        shown << to_display_path(folder);
+    }
+    ui.protected_label->setText(counted(count, "folder protected", "folders protected"));
+    ui.protected_label->setToolTip(shown.join(QLatin1Char('\n')));
+    ui.protected_label->setVisible(count > 0);
+    ui.protected_btn->setAccessibleDescription(count == 0
+                                                   ? QStringLiteral("No folder is protected")
+                                                   : counted(count, "folder protected: ", "folders protected: ") +
+                                                         shown.join(QStringLiteral(", ")));
+}
+
+void fill_list(QListWidget& list, const MainWindow& ui) {
+    list.clear();
+    for (const Path& folder : ui.protected_folders) {
+        list.addItem(to_display_path(folder));
+    }
+    if (list.count() > 0) {
+        list.setCurrentRow(0);
+    }
+}
+
+}  // namespace
+
+std::optional<QString> add_protected_folder(MainWindow& ui, const QString& folder) {
+    std::string why;
+    const std::optional<ProtectedFolder> resolved = resolve_protected_folder(to_engine_path(folder), why);
+    if (!resolved) {
+        return QStringLiteral("%1 cannot be protected: %2").arg(folder, to_display_text(why.c_str()));
+    }
+    for (const Path& known : ui.protected_folders) {
+        std::string ignored;
+        const std::optional<ProtectedFolder> other = resolve_protected_folder(known, ignored);
+        if (other && other->device == resolved->device && other->inode == resolved->inode) {
+            return QStringLiteral("%1 is protected already.").arg(folder);
+        }
+    }
+    ui.protected_folders.push_back(to_engine_path(folder));
+    show_protected_count(ui);
+    return std::nullopt;
+}
+
+void edit_protected_folders(MainWindow& ui) {
+    auto* dialog = new QDialog(ui.window.get());
+    dialog->setObjectName(QStringLiteral("ProtectedFoldersDialog"));
+    dialog->setWindowTitle(QStringLiteral("Protected Folders"));
+    dialog->setAccessibleName(QStringLiteral("Protected Folders"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->resize(560, 360);
+
+    auto* layout = new QVBoxLayout(dialog);
+    auto* intro = new QLabel(QStringLiteral(
+        "Files in these folders are never moved or sent to the trash. A group keeps a file from them before "
+        "any other, so the rest of the library is cleaned against them. Changes apply to the next scan."));
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+    auto* list = new QListWidget;
+    list->setObjectName(QStringLiteral("protected_list"));
+    list->setAccessibleName(QStringLiteral("Protected folders"));
+    layout->addWidget(list, 1);
+    auto* problem = new QLabel;
+    problem->setObjectName(QStringLiteral("protected_problem"));
+    problem->setStyleSheet(QStringLiteral("color: #FF6B6B;"));
+    problem->setWordWrap(true);
+    layout->addWidget(problem);
+
+    auto* buttons = new QHBoxLayout;
+    auto* add_btn = new QPushButton(QStringLiteral("Add Folder\u2026"));
+    add_btn->setObjectName(QStringLiteral("protected_add_btn"));
+    auto* remove_btn = new QPushButton(QStringLiteral("Remove"));
+    remove_btn->setObjectName(QStringLiteral("protected_remove_btn"));
+    auto* close_btn = new QPushButton(QStringLiteral("Close"));
+    close_btn->setObjectName(QStringLiteral("protected_close_btn"));
+    buttons->addWidget(add_btn);
+    buttons->addWidget(remove_btn);
+    buttons->addStretch(1);
+    buttons->addWidget(close_btn);
+    layout->addLayout(buttons);
+
+    fill_list(*list, ui);
+    const auto refresh = [list, remove_btn] { remove_btn->setEnabled(list->currentRow() >= 0); };
+    refresh();
+    QObject::connect(list, &QListWidget::currentRowChanged, dialog, refresh);
+    QObject::connect(add_btn, &QPushButton::clicked, dialog, [&ui, dialog, list, problem, refresh] {
+        const QString folder = ui.choose_folder(dialog);
+        if (folder.isEmpty()) {
+            return;
+        }
+        const std::optional<QString> refused = add_protected_folder(ui, folder);
+        problem->setText(refused.value_or(QString()));
+        fill_list(*list, ui);
+        list->setCurrentRow(list->count() - 1);
+        refresh();
+    });
+    QObject::connect(remove_btn, &QPushButton::clicked, dialog, [&ui, list, problem, refresh] {
+        const int row = list->currentRow();
+        if (row < 0 || static_cast<std::size_t>(row) >= ui.protected_folders.size()) {
+            return;
+        }
+        ui.protected_folders.erase(ui.protected_folders.begin() + row);
+        show_protected_count(ui);
+        problem->clear();
+        fill_list(*list, ui);
+        refresh();
+    });
+    QObject::connect(close_btn, &QPushButton::clicked, dialog, &QDialog::accept);
+    // Window-modal and returning at once: the main window waits, and a test can drive the dialog.
+    dialog->open();
+}
+
+}  // namespace pairwick::gui
