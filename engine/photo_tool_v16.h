@@ -481,6 +481,7 @@ struct FindingGroup {
     std::size_t keeper = 0;
     std::size_t scan_keeper = 0;            // the keeper the scan chose, to tell the user's choice from it
     std::vector<bool> in_protected_folder;  // files[i] lies in a protected folder: it never moves
+    std::vector<Path> moved_to;             // where an action of this session took files[i]; empty: in place
 
     // Every file lies in a protected folder, so the group moves nothing whatever is chosen.
     bool all_protected() const;
@@ -513,6 +514,14 @@ enum class KeepRule { oldest, largest, most_pixels, in_folder };
 // A group holding files in a protected folder keeps one of them: the rule chooses among those alone.
 // The stats are the scan's. Returns how many groups changed their keeper.
 std::size_t keep_by_rule(Findings& findings, const ScanResult& result, KeepRule rule, const Path& folder = {});
+
+struct MovedFile;
+
+// Follows an action: each file it moved (or sent to the trash) is marked with where it went and is no
+// longer chosen, since it is not where the scan saw it; `put_back` files, returned by an undo, are in
+// their place again and chosen as they were before they moved.
+void note_moved(Findings& findings, const std::vector<MovedFile>& moved);
+void note_put_back(Findings& findings, const PathList& put_back);
 
 // What the actions move: the chosen files of duplicate groups into "Duplicates" and of review groups
 // into "For Review", each with its group's keeper as the file that stays. Unchanged findings give
@@ -597,6 +606,7 @@ struct UndoReport {
     std::string message;
     std::int64_t put_back = 0;
     std::vector<LeftFile> not_put_back;  // `detail` says why each stays where it is
+    PathList returned;                   // every file put back, at the place it had before it moved
     Path log_path;                       // the undo's own log, itself a journal that can be undone
 };
 

@@ -68,7 +68,11 @@ FindingsModel::FindingsModel(const ScanResult& result, Findings& findings, Thumb
       loader_(loader),
       loading_(placeholder(false)),
       unreadable_(placeholder(true)) {
+    order_.resize(findings_.groups.size());
+    row_of_group_.resize(findings_.groups.size());
     for (std::size_t group = 0; group < findings_.groups.size(); ++group) {
+        order_[group] = group;
+        row_of_group_[group] = static_cast<int>(group);
         const PathList& files = findings_.groups[group].files;
         for (std::size_t file = 0; file < files.size(); ++file) {
             rows_of_path_.emplace(files[file], std::make_pair(group, file));
@@ -82,15 +86,13 @@ QModelIndex FindingsModel::index(int row, int column, const QModelIndex& parent)
         return {};
     }
     if (!parent.isValid()) {
-        return static_cast<std::size_t>(row) < findings_.groups.size() ? createIndex(row, column, GROUP_ROW)
-                                                                       : QModelIndex();
+        return static_cast<std::size_t>(row) < order_.size() ? createIndex(row, column, GROUP_ROW) : QModelIndex();
     }
-    if (parent.internalId() != GROUP_ROW) {
+    if (parent.internalId() != GROUP_ROW || static_cast<std::size_t>(parent.row()) >= order_.size()) {
         return {};
     }
-    const auto group = static_cast<std::size_t>(parent.row());
-    if (group >= findings_.groups.size() ||
-        static_cast<std::size_t>(row) >= findings_.groups[group].files.size()) {
+    const std::size_t group = group_at(parent.row());
+    if (static_cast<std::size_t>(row) >= findings_.groups[group].files.size()) {
         return {};
     }
     return createIndex(row, column, static_cast<quintptr>(group) + 1);
@@ -100,17 +102,18 @@ QModelIndex FindingsModel::parent(const QModelIndex& child) const {
     if (!child.isValid() || child.internalId() == GROUP_ROW) {
         return {};
     }
-    return createIndex(static_cast<int>(child.internalId() - 1), 0, GROUP_ROW);
+    return createIndex(row_of_group_[child.internalId() - 1], 0, GROUP_ROW);
 }
 
 int FindingsModel::rowCount(const QModelIndex& parent) const {
     if (!parent.isValid()) {
-        return static_cast<int>(findings_.groups.size());
+        return static_cast<int>(order_.size());
     }
-    if (parent.internalId() != GROUP_ROW || parent.column() != 0) {
+    if (parent.internalId() != GROUP_ROW || parent.column() != 0 ||
+        static_cast<std::size_t>(parent.row()) >= order_.size()) {
         return 0;
     }
-    return static_cast<int>(findings_.groups[static_cast<std::size_t>(parent.row())].files.size());
+    return static_cast<int>(findings_.groups[group_at(parent.row())].files.size());
 }
 
 int FindingsModel::columnCount(const QModelIndex& /*parent*/) const {
@@ -122,7 +125,7 @@ std::optional<FindingsModel::Place> FindingsModel::place_of(const QModelIndex& i
         return std::nullopt;
     }
     if (index.internalId() == GROUP_ROW) {
-        return Place{static_cast<std::size_t>(index.row()), std::nullopt};
+        return Place{group_at(index.row()), std::nullopt};
     }
     const std::size_t group = index.internalId() - 1;
     return Place{group, file_at(group, index.row())};
@@ -147,6 +150,9 @@ int FindingsModel::row_of(std::size_t group, std::size_t file) const {
 }
 
 QModelIndex FindingsModel::index_of(std::size_t group, std::size_t file, int column) const {
+    if (group >= row_of_group_.size() || row_of_group_[group] < 0) {
+        return {};
+    }
     return createIndex(row_of(group, file), column, static_cast<quintptr>(group) + 1);
 }
 
@@ -158,7 +164,7 @@ QVariant FindingsModel::data(const QModelIndex& index, int role) const {
     // Every row is as tall as a thumbnail needs, so the view can take one height for all rows: the list
     // of a large scan then lays out without asking each row.
     if (role == Qt::SizeHintRole && index.column() == name_column) {
-        return QSize(0, ROW_HEIGHT);
+        return QSize(0, row_height());
     }
     if (!place->file) {
         return group_data(place->group, index.column(), role);
@@ -193,15 +199,19 @@ QVariant FindingsModel::file_data(std::size_t group, std::size_t file, int colum
     const Path& path = found.files[file];
     const Path& kept = found.files[found.keeper];
     const bool is_keeper = file == found.keeper;
+    const bool has_moved = found.moved_to.size() > file && !found.moved_to[file].empty();
     const bool in_protected = found.in_protected_folder.size() > file && found.in_protected_folder[file];
     const auto scanned = result_.scanned.find(path);
     const FileStats* stats = scanned == result_.scanned.end() ? nullptr : &scanned->second.stats;
 
-    if (role == Qt::CheckStateRole && column == move_column && !is_keeper && !in_protected) {
+    if (role == Qt::CheckStateRole && column == move_column && !is_keeper && !in_protected && !has_moved) {
         return found.move[file] ? Qt::Checked : Qt::Unchecked;
     }
     if (role == Qt::DecorationRole && column == name_column) {
-        return thumbnail_data(path);
+        return compact_ ? QVariant() : thumbnail_data(path);
+    }
+    if (role == Qt::ForegroundRole && has_moved) {
+        return QColor(0x8B, 0x94, 0x9E);
     }
     if (role == Qt::ToolTipRole && column == name_column) {
         const std::shared_ptr<const Thumbnail> thumbnail = loader_.find(path, THUMBNAIL_BOX);
@@ -218,6 +228,9 @@ QVariant FindingsModel::file_data(std::size_t group, std::size_t file, int colum
         return QStringLiteral("no distance: the file kept");
     }
     if (role == Qt::AccessibleTextRole && column == move_column) {
+        if (has_moved) {
+            return QStringLiteral("%1 moved").arg(file_name_of(path));
+        }
         if (is_keeper || in_protected) {
             return QStringLiteral("%1 stays%2")
                 .arg(file_name_of(path), in_protected ? QStringLiteral(": protected") : QString());
@@ -234,12 +247,15 @@ QVariant FindingsModel::file_data(std::size_t group, std::size_t file, int colum
         case name_column:
             return file_name_of(path);
         case move_column:
+            if (has_moved) {
+                return QStringLiteral("Moved");
+            }
             if (in_protected) {
                 return is_keeper ? QStringLiteral("Kept, protected") : QStringLiteral("Protected");
             }
             return is_keeper ? QStringLiteral("Kept") : QString();
         case folder_column:
-            return folder_of(path);
+            return folder_of(has_moved ? found.moved_to[file] : path);
         case dimensions_column: {
             const std::shared_ptr<const Thumbnail> thumbnail = loader_.find(path, THUMBNAIL_BOX);
             if (thumbnail == nullptr) {
@@ -295,7 +311,8 @@ Qt::ItemFlags FindingsModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const FindingGroup& group = findings_.groups[place->group];
     if (place->file && index.column() == move_column && *place->file != group.keeper &&
-        !(*place->file < group.in_protected_folder.size() && group.in_protected_folder[*place->file])) {
+        !(*place->file < group.in_protected_folder.size() && group.in_protected_folder[*place->file]) &&
+        !(*place->file < group.moved_to.size() && !group.moved_to[*place->file].empty())) {
         flags |= Qt::ItemIsUserCheckable;
     }
     if (place->file) {
@@ -374,8 +391,51 @@ std::size_t FindingsModel::chosen_count() const {
     return chosen;
 }
 
+std::int64_t FindingsModel::chosen_bytes() const {
+    std::int64_t bytes = 0;
+    for (const FindingGroup& group : findings_.groups) {
+        for (std::size_t file = 0; file < group.files.size(); ++file) {
+            if (!group.move[file]) {
+                continue;
+            }
+            if (const auto scanned = result_.scanned.find(group.files[file]); scanned != result_.scanned.end()) {
+                bytes += scanned->second.stats.size;
+            }
+        }
+    }
+    return bytes;
+}
+
+void FindingsModel::set_compact(bool compact) {
+    if (compact == compact_) {
+        return;
+    }
+    // Rows keep their number; only their height changes.
+    emit layoutAboutToBeChanged();
+    compact_ = compact;
+    emit layoutChanged();
+}
+
+void FindingsModel::follow_moves(const std::vector<MovedFile>& moved) {
+    emit layoutAboutToBeChanged();
+    note_moved(findings_, moved);
+    emit layoutChanged();
+    emit choices_changed();
+}
+
+void FindingsModel::follow_put_back(const PathList& put_back) {
+    emit layoutAboutToBeChanged();
+    note_put_back(findings_, put_back);
+    emit layoutChanged();
+    emit choices_changed();
+}
+
 void FindingsModel::refresh_group(std::size_t group) {
-    const QModelIndex group_row = index(static_cast<int>(group), 0);
+    if (row_of_group_[group] < 0) {
+        emit choices_changed();
+        return;
+    }
+    const QModelIndex group_row = index(row_of_group_[group], 0);
     emit dataChanged(group_row, group_row);
     const int rows = rowCount(group_row);
     emit dataChanged(index(0, 0, group_row), index(rows - 1, column_count - 1, group_row));
@@ -411,6 +471,9 @@ void FindingsModel::thumbnail_ready(const QByteArray& path, int box) {
     const auto [begin, end] = rows_of_path_.equal_range(path.toStdString());
     for (auto at = begin; at != end; ++at) {
         const QModelIndex first = index_of(at->second.first, at->second.second, name_column);
+        if (!first.isValid()) {
+            continue;
+        }
         emit dataChanged(first, first.siblingAtColumn(dimensions_column));
     }
 }

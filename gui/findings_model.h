@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -40,9 +41,15 @@ public:
         reason_column,
         column_count
     };
-    // The size of the pictures in the list.
+    // The size of the pictures in the list, and of the compact list's, which shows three times the rows.
     static constexpr int THUMBNAIL_BOX = 48;
     static constexpr int ROW_HEIGHT = THUMBNAIL_BOX + 4;
+    static constexpr int COMPACT_ROW_HEIGHT = 18;
+
+    // The order of the groups in the list.
+    enum class Order { scan, folder, space_freed, distance };
+    // Which groups the list shows.
+    enum class Show { all, duplicates, review, protected_groups };
 
     FindingsModel(const ScanResult& result, Findings& findings, ThumbnailLoader& loader,
                   QObject* parent = nullptr);
@@ -75,8 +82,25 @@ public:
     bool keep_instead(const QModelIndex& index);
     std::size_t keep_by_rule(KeepRule rule, const Path& folder = {});
 
-    // Files chosen to move, over all groups.
+    // Files chosen to move over all groups, shown or not, and the bytes they hold.
     std::size_t chosen_count() const;
+    std::int64_t chosen_bytes() const;
+
+    // Orders and filters the groups: `text` (any case) must occur in the path of one of a group's files.
+    // The findings themselves are untouched; only the rows change.
+    void arrange(Order order, Show show, const QString& text);
+    // Groups shown, of all groups.
+    int shown_groups() const { return static_cast<int>(order_.size()); }
+    std::size_t group_count() const { return findings_.groups.size(); }
+
+    // Short rows with small pictures, so that many groups fit the screen.
+    void set_compact(bool compact);
+    bool compact() const { return compact_; }
+    int row_height() const { return compact_ ? COMPACT_ROW_HEIGHT : ROW_HEIGHT; }
+
+    // The files an action moved, or an undo put back: their rows say so and the counts follow.
+    void follow_moves(const std::vector<MovedFile>& moved);
+    void follow_put_back(const PathList& put_back);
 
     // Asks for the thumbnails of the file rows from `first` on, `count` of them in view order, so that
     // the rows just beyond the screen are ready when they scroll in.
@@ -86,6 +110,7 @@ signals:
     void choices_changed();
 
 private:
+    std::size_t group_at(int row) const { return order_[static_cast<std::size_t>(row)]; }
     std::size_t file_at(std::size_t group, int row) const;
     int row_of(std::size_t group, std::size_t file) const;
     QVariant file_data(std::size_t group, std::size_t file, int column, int role) const;
@@ -100,6 +125,10 @@ private:
     ThumbnailLoader& loader_;
     // Every row a path shows in, for refreshing it when its thumbnail arrives.
     std::unordered_multimap<Path, std::pair<std::size_t, std::size_t>> rows_of_path_;
+    // The groups shown, in their order, and each group's row (-1 when it is not shown).
+    std::vector<std::size_t> order_;
+    std::vector<int> row_of_group_;
+    bool compact_ = false;
     QImage loading_;
     QImage unreadable_;
 };

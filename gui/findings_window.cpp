@@ -1,39 +1,29 @@
 #include "findings_window.h"
 
+#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <map>
+
+#include "findings_window_style.h"
 #include "gui_test_v5.h"
+#include "move_cell.h"
 
 namespace pairwick::gui {
 
 namespace {
 
-constexpr const char* PANEL_LABEL_STYLE = "color: #8B949E; font-size: 12px;";
-constexpr const char* LIST_STYLE =
-    "QTreeView { background-color: #010409; alternate-background-color: #0D1117; border: 1px solid #30363D; "
-    "color: #C9D1D9; } QTreeView::item:selected { background-color: #1F6FEB; color: #FFFFFF; } "
-    "QTreeView::indicator { width: 14px; height: 14px; border: 1px solid #8B949E; border-radius: 3px; "
-    "background-color: #0D1117; } QTreeView::indicator:checked { background-color: #26FFB1; border-color: "
-    "#26FFB1; } "
-    "QHeaderView::section { background-color: #161B22; color: #8B949E; border: none; border-right: 1px solid "
-    "#30363D; padding: 4px 6px; font-weight: 600; } QTableWidget { background-color: #010409; border: 1px solid "
-    "#30363D; color: #C9D1D9; gridline-color: #21262D; }";
 constexpr int PREFETCH_ROWS = 24;
-
-QPushButton* small_button(const QString& text, const QString& accessible_name) {
-    auto* button = new QPushButton(text);
-    button->setStyleSheet(mini_style_sheet());
-    button->setFixedHeight(28);
-    button->setAccessibleName(accessible_name);
-    return button;
-}
 
 QString qt_folder_chooser(QWidget* parent) {
     return QFileDialog::getExistingDirectory(parent, QStringLiteral("Keep the files in this folder"));
@@ -47,8 +37,7 @@ FindingsWindow::FindingsWindow(MainWindow& ui) : QWidget(ui.window.get(), Qt::Wi
     setAccessibleName(QStringLiteral("Findings"));
     // The main window's sheet reaches this window as its child; closing it never ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
-    resize(1180, 820);
-    setMinimumSize(900, 640);
+    setMinimumSize(900, 600);
     choose_folder = qt_folder_chooser;
     loader = new ThumbnailLoader(CACHE_BYTES, this);
     connect(loader, &ThumbnailLoader::ready, this, &FindingsWindow::picture_ready);
@@ -56,34 +45,55 @@ FindingsWindow::FindingsWindow(MainWindow& ui) : QWidget(ui.window.get(), Qt::Wi
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(8);
-    layout->addLayout(build_choice_row());
+    browse_panel_ = new QWidget;
+    auto* browse = new QVBoxLayout(browse_panel_);
+    browse->setContentsMargins(0, 0, 0, 0);
+    browse->setSpacing(6);
+    browse->addLayout(build_choice_row());
+    browse->addLayout(build_arrange_row());
+    layout->addWidget(browse_panel_);
 
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->setChildrenCollapsible(false);
     list = new QTreeView;
     list->setAccessibleName(QStringLiteral("Groups and files"));
-    list->setStyleSheet(LIST_STYLE);
+    list->setStyleSheet(list_style_sheet());
     list->setUniformRowHeights(true);
     list->setAlternatingRowColors(true);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Items, widened to rows by the list's selection model, so that a cell's accessible Toggle reaches it.
+    list->setSelectionBehavior(QAbstractItemView::SelectItems);
+    list->setAllColumnsShowFocus(true);
     list->setIconSize(QSize(FindingsModel::THUMBNAIL_BOX, FindingsModel::THUMBNAIL_BOX));
     list->setExpandsOnDoubleClick(false);
+    list->setItemDelegateForColumn(FindingsModel::move_column, new MoveCellDelegate(list));
     list->header()->setAccessibleName(QStringLiteral("Columns of the list"));
     list->installEventFilter(this);
+    list->setMinimumHeight(120);
     splitter->addWidget(list);
-    auto* panel = new QWidget;
-    build_compare_panel(panel);
-    splitter->addWidget(panel);
-    splitter->setSizes({380, 420});
+    compare_panel_ = new QWidget;
+    build_compare_panel(compare_panel_);
+    compare_panel_->setMinimumHeight(240);
+    splitter->addWidget(compare_panel_);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 1);
 
+    // Below everything and never squeezed: what the last choice or action did must always show.
     status_label = new QLabel;
     status_label->setStyleSheet(STATUS_STYLE);
     status_label->setWordWrap(true);
     status_label->setAccessibleName(QStringLiteral("Status"));
+    status_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    status_label->setMinimumHeight(status_label->fontMetrics().lineSpacing() * 2);
     layout->addWidget(status_label);
 
+    const auto key = [this](Qt::Key pressed, const std::function<void()>& act) {
+        auto* shortcut = new QShortcut(QKeySequence(pressed), this);
+        connect(shortcut, &QShortcut::activated, this, act);
+    };
+    key(Qt::Key_N, [this] { step_group(1); });
+    key(Qt::Key_P, [this] { step_group(-1); });
     connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { prefetch_below(); });
     reload();
 }
@@ -137,63 +147,6 @@ QHBoxLayout* FindingsWindow::build_choice_row() {
     return row;
 }
 
-void FindingsWindow::build_compare_panel(QWidget* panel) {
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 4, 0, 0);
-    layout->setSpacing(6);
-    auto* row = new QHBoxLayout;
-    fit_btn = small_button(QStringLiteral("Fit"), QStringLiteral("Fit both pictures"));
-    actual_size_btn = small_button(QStringLiteral("100 %"), QStringLiteral("Show both pictures at 100 percent"));
-    swap_btn = small_button(QStringLiteral("Swap Sides"), QStringLiteral("Swap Sides"));
-    flip_btn = small_button(QStringLiteral("Flip"), QStringLiteral("Flip between the two pictures in one place"));
-    for (QPushButton* button : {fit_btn, actual_size_btn, swap_btn, flip_btn}) {
-        row->addWidget(button);
-    }
-    auto* hint = new QLabel(
-        QStringLiteral("Wheel zooms and dragging pans both pictures. Keys: 0 fit, 1 100 %, S swap sides, F flip. "
-                       "In the list: Space toggles Move, Enter compares."));
-    hint->setStyleSheet(PANEL_LABEL_STYLE);
-    row->addWidget(hint, 1);
-    layout->addLayout(row);
-
-    compare = new PictureCompare;
-    compare->setAccessibleName(QStringLiteral("Compare"));
-    layout->addWidget(compare, 1);
-
-    properties = new QTableWidget(6, 2);
-    properties->setAccessibleName(QStringLiteral("Properties of the compared files"));
-    properties->setStyleSheet(LIST_STYLE);
-    properties->setVerticalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Folder"),
-                                         QStringLiteral("Width \u00D7 Height"), QStringLiteral("Size"),
-                                         QStringLiteral("Date"), QStringLiteral("Distance")});
-    properties->horizontalHeader()->setAccessibleName(QStringLiteral("Compared files"));
-    properties->verticalHeader()->setAccessibleName(QStringLiteral("Properties"));
-    // The table's corner button selects every cell; it has no text for a screen reader to say.
-    if (auto* corner = properties->findChild<QAbstractButton*>()) {
-        corner->setAccessibleName(QStringLiteral("Select all properties"));
-    }
-    properties->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    properties->setFocusPolicy(Qt::NoFocus);
-    properties->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    properties->verticalHeader()->setDefaultSectionSize(22);
-    properties->setFixedHeight(22 * 6 + properties->horizontalHeader()->sizeHint().height() + 4);
-    layout->addWidget(properties);
-
-    connect(fit_btn, &QPushButton::clicked, compare, &PictureCompare::fit);
-    connect(actual_size_btn, &QPushButton::clicked, compare, &PictureCompare::actual_size);
-    connect(swap_btn, &QPushButton::clicked, compare, &PictureCompare::swap_sides);
-    connect(flip_btn, &QPushButton::clicked, compare, &PictureCompare::flip);
-    connect(compare, &PictureCompare::view_changed, this, [this] { fill_properties(); });
-    const auto key = [this](const QKeySequence& sequence, QPushButton* button) {
-        auto* shortcut = new QShortcut(sequence, this);
-        connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
-    };
-    key(QKeySequence(Qt::Key_0), fit_btn);
-    key(QKeySequence(Qt::Key_1), actual_size_btn);
-    key(QKeySequence(Qt::Key_S), swap_btn);
-    key(QKeySequence(Qt::Key_F), flip_btn);
-}
-
 void FindingsWindow::drop_findings() {
     compare->clear();
     kept_.clear();
@@ -206,11 +159,14 @@ void FindingsWindow::reload() {
     drop_findings();
     if (ui_.scan_result.has_value() && ui_.findings.has_value()) {
         model_ = std::make_unique<FindingsModel>(*ui_.scan_result, *ui_.findings, *loader);
+        model_->set_compact(compact_check->isChecked());
         list->setModel(model_.get());
-        for (int row = 0; row < model_->rowCount(); ++row) {
-            list->setFirstColumnSpanned(row, {}, true);
-        }
-        list->expandAll();
+        // The view made a selection model of its own; this one keeps whole rows selected.
+        QItemSelectionModel* made = list->selectionModel();
+        list->setSelectionModel(new RowSelection(
+            model_.get(), FindingsModel::move_column, [this](const QModelIndex& index) { toggle_move(index); },
+            list));
+        delete made;
         QHeaderView* header = list->header();
         header->setStretchLastSection(true);
         header->resizeSection(FindingsModel::name_column, 260);
@@ -226,14 +182,134 @@ void FindingsWindow::reload() {
             show_current();
         });
         connect(model_.get(), &QAbstractItemModel::layoutChanged, this, [this] { show_current(); });
-        if (model_->rowCount() > 0) {
-            // The first copy, compared with its kept file, so the keyboard and the compare start there.
-            const QModelIndex first_group = model_->index(0, 0);
-            list->setCurrentIndex(model_->index(model_->rowCount(first_group) > 1 ? 1 : 0, 0, first_group));
-        }
+        connect(model_.get(), &QAbstractItemModel::modelReset, this, [this] { set_up_list(); });
+        arrange();
     }
     update_summary();
     refresh_controls();
+}
+
+// After the rows were made afresh: group rows span the list, every group is open, and the keyboard
+// stands on the first copy, compared with its kept file.
+void FindingsWindow::set_up_list() {
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        list->setFirstColumnSpanned(row, {}, true);
+    }
+    list->expandAll();
+    if (model_->rowCount() > 0) {
+        const QModelIndex first_group = model_->index(0, 0);
+        list->setCurrentIndex(model_->index(model_->rowCount(first_group) > 1 ? 1 : 0, 0, first_group));
+    } else {
+        compare->clear();
+        kept_.clear();
+        other_.clear();
+    }
+    update_summary();
+}
+
+void FindingsWindow::arrange() {
+    if (model_ == nullptr) {
+        return;
+    }
+    model_->arrange(static_cast<FindingsModel::Order>(order_combo->currentIndex()),
+                    static_cast<FindingsModel::Show>(show_combo->currentIndex()), filter_edit->text());
+}
+
+QHBoxLayout* FindingsWindow::build_arrange_row() {
+    auto* row = new QHBoxLayout;
+    const auto label = [row](const QString& text, QWidget* buddy) {
+        auto* shown = new QLabel(text);
+        shown->setStyleSheet(PANEL_LABEL_STYLE);
+        shown->setBuddy(buddy);
+        row->addWidget(shown);
+        row->addWidget(buddy);
+    };
+    order_combo = new QComboBox;
+    order_combo->addItems({QStringLiteral("Scan order"), QStringLiteral("Folder"),
+                           QStringLiteral("Space freed, most first"), QStringLiteral("Distance, farthest first")});
+    order_combo->setAccessibleName(QStringLiteral("Sort groups by"));
+    order_combo->view()->setAccessibleName(QStringLiteral("Orders of the groups"));
+    label(QStringLiteral("Sort:"), order_combo);
+    show_combo = new QComboBox;
+    show_combo->addItems({QStringLiteral("All groups"), QStringLiteral("Duplicates only"),
+                          QStringLiteral("Review pairs only"), QStringLiteral("Protected groups")});
+    show_combo->setAccessibleName(QStringLiteral("Show groups"));
+    show_combo->view()->setAccessibleName(QStringLiteral("Groups to show"));
+    label(QStringLiteral("Show:"), show_combo);
+    filter_edit = new QLineEdit;
+    filter_edit->setPlaceholderText(QStringLiteral("Filter by name or folder"));
+    filter_edit->setAccessibleName(QStringLiteral("Filter by name or folder"));
+    filter_edit->setClearButtonEnabled(true);
+    filter_edit->setFixedHeight(28);
+    filter_edit->setStyleSheet(QStringLiteral("QLineEdit { padding: 2px 8px; }"));
+    for (QToolButton* clear : filter_edit->findChildren<QToolButton*>()) {
+        clear->setAccessibleName(QStringLiteral("Clear the filter"));
+    }
+    row->addWidget(filter_edit, 1);
+    compact_check = new QCheckBox(QStringLiteral("Compact Rows"));
+    compact_check->setAccessibleName(QStringLiteral("Compact rows, without pictures"));
+    row->addWidget(compact_check);
+
+    connect(order_combo, &QComboBox::currentIndexChanged, this, [this] { arrange(); });
+    connect(show_combo, &QComboBox::currentIndexChanged, this, [this] { arrange(); });
+    connect(filter_edit, &QLineEdit::textChanged, this, [this] { arrange(); });
+    connect(compact_check, &QCheckBox::toggled, this, [this](bool compact) {
+        const int box = compact ? 0 : FindingsModel::THUMBNAIL_BOX;
+        list->setIconSize(QSize(box, box));
+        if (model_ != nullptr) {
+            model_->set_compact(compact);
+        }
+    });
+    return row;
+}
+
+void FindingsWindow::step_group(int step) {
+    if (model_ == nullptr || model_->rowCount() == 0 || full_compare_) {
+        return;
+    }
+    const QModelIndex current = list->currentIndex();
+    const int group_row = current.parent().isValid() ? current.parent().row() : std::max(current.row(), 0);
+    const int next = std::clamp(group_row + (current.isValid() ? step : 0), 0, model_->rowCount() - 1);
+    const QModelIndex group = model_->index(next, 0);
+    list->setCurrentIndex(model_->index(model_->rowCount(group) > 1 ? 1 : 0, 0, group));
+    list->scrollTo(group, QAbstractItemView::PositionAtTop);
+}
+
+void FindingsWindow::toggle_move(const QModelIndex& index) {
+    const std::optional<FindingsModel::Place> place = model_ != nullptr ? model_->place_of(index) : std::nullopt;
+    if (!place || !place->file || model_->toggle_move(index)) {
+        return;
+    }
+    const FindingGroup& group = model_->findings().groups[place->group];
+    if (*place->file == group.keeper) {
+        show_status(QStringLiteral("The kept file stays: choose another with Keep This Instead."));
+    } else {
+        show_status(QStringLiteral("%1 cannot be chosen to move (%2).")
+                        .arg(file_name_of(group.files[*place->file]),
+                             QString::fromStdString(reason_of(model_->result(), group, *place->file))));
+    }
+}
+
+void FindingsWindow::follow_action(const ActionReport& report) {
+    if (report.moved.empty()) {
+        return;
+    }
+    if (model_ != nullptr) {
+        model_->follow_moves(report.moved);
+    } else if (ui_.findings.has_value()) {
+        note_moved(*ui_.findings, report.moved);
+    }
+}
+
+void FindingsWindow::follow_undo(const UndoReport& report) {
+    if (report.returned.empty()) {
+        return;
+    }
+    if (model_ != nullptr) {
+        model_->follow_put_back(report.returned);
+    } else if (ui_.findings.has_value()) {
+        note_put_back(*ui_.findings, report.returned);
+    }
 }
 
 void FindingsWindow::refresh_controls() {
@@ -264,9 +340,16 @@ void FindingsWindow::update_summary() {
         summary_label->setText(QStringLiteral("No findings: run a scan first."));
         return;
     }
-    summary_label->setText(QStringLiteral("%1, %2").arg(counted(model_->rowCount(), "group", "groups"),
-                                                        counted(static_cast<std::int64_t>(model_->chosen_count()),
-                                                                "file chosen to move", "files chosen to move")));
+    const auto groups = static_cast<std::int64_t>(model_->group_count());
+    const QString shown =
+        model_->shown_groups() == static_cast<int>(groups)
+            ? counted(groups, "group", "groups")
+            : QStringLiteral("%1 of %2 shown").arg(model_->shown_groups()).arg(counted(groups, "group", "groups"));
+    summary_label->setText(QStringLiteral("%1, %2, %3")
+                               .arg(shown,
+                                    counted(static_cast<std::int64_t>(model_->chosen_count()),
+                                            "file chosen to move", "files chosen to move"),
+                                    QString::fromStdString(format_size(model_->chosen_bytes()))));
 }
 
 void FindingsWindow::keep_by(KeepRule rule, const QString& what) {
@@ -311,10 +394,7 @@ bool FindingsWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list && event->type() == QEvent::KeyPress && model_ != nullptr) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Space) {
-            const QModelIndex current = list->currentIndex();
-            if (!model_->toggle_move(current) && model_->place_of(current) && model_->place_of(current)->file) {
-                show_status(QStringLiteral("The kept file stays: choose another with Keep This Instead."));
-            }
+            toggle_move(list->currentIndex());
             return true;
         }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -322,112 +402,41 @@ bool FindingsWindow::eventFilter(QObject* watched, QEvent* event) {
             compare->pane(0)->setFocus();
             return true;
         }
+        // The window's keys, before the list takes a letter for a search by name.
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            const std::map<int, std::function<void()>> window_keys{
+                {Qt::Key_N, [this] { step_group(1); }},           {Qt::Key_P, [this] { step_group(-1); }},
+                {Qt::Key_W, [this] { set_full_compare(true); }},  {Qt::Key_S, [this] { swap_btn->click(); }},
+                {Qt::Key_F, [this] { flip_btn->click(); }},       {Qt::Key_0, [this] { fit_btn->click(); }},
+                {Qt::Key_1, [this] { actual_size_btn->click(); }}};
+            if (const auto found = window_keys.find(key->key()); found != window_keys.end()) {
+                found->second();
+                return true;
+            }
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
 
-ComparedPicture FindingsWindow::picture_of(const Path& path, const QString& role) const {
-    ComparedPicture picture;
-    if (path.empty()) {
-        return picture;
-    }
-    picture.path = QByteArray::fromStdString(path);
-    picture.role = role;
-    picture.caption = role + QStringLiteral(": ") + file_name_of(path);
-    std::shared_ptr<const Thumbnail> made = loader->find(path, COMPARE_BOX);
-    if (made == nullptr) {
-        loader->request(path, COMPARE_BOX);
-        // The list's small picture stands in until the large one is made.
-        made = loader->find(path, FindingsModel::THUMBNAIL_BOX);
-    }
-    if (made != nullptr) {
-        picture.image = ThumbnailLoader::image_of(made);
-        picture.original = QSize(made->width, made->height);
-        picture.error = to_display_text(made->error.c_str());
-    }
-    return picture;
+QString list_style_sheet() {
+    return QStringLiteral(
+        "QTreeView { background-color: #010409; alternate-background-color: #0D1117; border: 1px solid #30363D; "
+        "color: #C9D1D9; } QTreeView::item:selected { background-color: #1F6FEB; color: #FFFFFF; } "
+        "QTreeView::indicator { width: 14px; height: 14px; border: 1px solid #8B949E; border-radius: 3px; "
+        "background-color: #0D1117; } QTreeView::indicator:checked { background-color: #26FFB1; border-color: "
+        "#26FFB1; } "
+        "QHeaderView::section { background-color: #161B22; color: #8B949E; border: none; border-right: 1px solid "
+        "#30363D; padding: 4px 6px; font-weight: 600; } QTableWidget { background-color: #010409; border: 1px "
+        "solid "
+        "#30363D; color: #C9D1D9; gridline-color: #21262D; }");
 }
 
-void FindingsWindow::show_current() {
-    refresh_controls();
-    if (model_ == nullptr) {
-        return;
-    }
-    const std::optional<FindingsModel::Place> place = model_->place_of(list->currentIndex());
-    if (!place) {
-        return;
-    }
-    const FindingGroup& group = model_->findings().groups[place->group];
-    const std::size_t keeper = group.keeper;
-    // A group row or its kept file compares the kept file with its first copy.
-    std::size_t other = place->file.value_or(keeper);
-    if (other == keeper && group.files.size() > 1) {
-        other = keeper == 0 ? 1 : 0;
-    }
-    const Path& kept = group.files[keeper];
-    const Path& copy = group.files[other];
-    if (kept == kept_ && copy == other_) {
-        fill_properties();
-        return;
-    }
-    kept_ = kept;
-    other_ = copy;
-    compare->set_pictures(picture_of(kept_, QStringLiteral("Kept")),
-                          picture_of(other_, group.kind == GroupKind::review ? QStringLiteral("Look-alike")
-                                                                             : QStringLiteral("Copy")));
-}
-
-void FindingsWindow::picture_ready(const QByteArray& path, int box) {
-    const Path ready = path.toStdString();
-    for (int side = 0; side < 2; ++side) {
-        const Path& shown = side == 0 ? kept_ : other_;
-        if (shown != ready) {
-            continue;
-        }
-        // A small picture never replaces a large one already shown.
-        if (box != COMPARE_BOX && loader->find(ready, COMPARE_BOX) != nullptr) {
-            continue;
-        }
-        compare->update_picture(side, picture_of(ready, compare->picture(side).role));
-    }
-}
-
-void FindingsWindow::fill_properties() {
-    const std::array<const ComparedPicture*, 2> sides{&compare->shown(0), &compare->shown(1)};
-    std::array<QStringList, 2> columns;
-    for (std::size_t side = 0; side < 2; ++side) {
-        const Path path = sides[side]->path.toStdString();
-        properties->setHorizontalHeaderItem(static_cast<int>(side), new QTableWidgetItem(sides[side]->role));
-        QStringList& values = columns[side];
-        if (path.empty() || model_ == nullptr) {
-            values = QStringList(6, QString());
-            continue;
-        }
-        const auto scanned = model_->result().scanned.find(path);
-        const FileStats* stats = scanned == model_->result().scanned.end() ? nullptr : &scanned->second.stats;
-        const QSize size = sides[side]->original;
-        const QString distance = path == kept_ ? QString() : distance_text(model_->result(), path, kept_);
-        values << file_name_of(path) << folder_of(path)
-               << (size.isEmpty() ? QString()
-                                  : QStringLiteral("%1 \u00D7 %2").arg(size.width()).arg(size.height()))
-               << (stats ? QString::fromStdString(format_size(stats->size)) : QString())
-               << (stats ? date_text(stats->mod_date, true) : QString()) << distance;
-    }
-    for (int row = 0; row < 6; ++row) {
-        // Distance is measured from the kept file, so only the other side has one.
-        const bool differs = row != 5 && columns[0][row] != columns[1][row];
-        for (int side = 0; side < 2; ++side) {
-            auto* item = new QTableWidgetItem(columns[static_cast<std::size_t>(side)][row]);
-            if (differs) {
-                item->setForeground(QColor(0xFF, 0xB8, 0x6C));
-                item->setBackground(QColor(0x3A, 0x2A, 0x14));
-                item->setData(Qt::AccessibleTextRole, item->text() + QStringLiteral(" (differs)"));
-            } else if (item->text().isEmpty()) {
-                item->setData(Qt::AccessibleTextRole, QStringLiteral("none"));
-            }
-            properties->setItem(row, side, item);
-        }
-    }
+QPushButton* small_button(const QString& text, const QString& accessible_name) {
+    auto* button = new QPushButton(text);
+    button->setStyleSheet(mini_style_sheet());
+    button->setFixedHeight(28);
+    button->setAccessibleName(accessible_name);
+    return button;
 }
 
 void FindingsWindow::prefetch_below() {
@@ -443,6 +452,13 @@ void FindingsWindow::prefetch_below() {
 void open_findings(MainWindow& ui) {
     if (ui.findings_window == nullptr) {
         ui.findings_window = std::make_unique<FindingsWindow>(ui);
+    }
+    FindingsWindow& window = *ui.findings_window;
+    if (!window.isVisible()) {
+        // The whole screen, less the desktop's panels: many groups at once and room for the compare.
+        if (const QScreen* screen = ui.window->screen()) {
+            window.setGeometry(screen->availableGeometry());
+        }
     }
     ui.findings_window->show();
     ui.findings_window->raise();
@@ -479,6 +495,11 @@ void undo_last_move(MainWindow& ui) {
         text += QStringLiteral(" The undo stopped: %1").arg(to_display_text(report.message.c_str()));
     }
     say(text, !report.not_put_back.empty() || report.ending != ActionEnding::done);
+    if (window != nullptr) {
+        window->follow_undo(report);
+    } else if (ui.findings.has_value()) {
+        note_put_back(*ui.findings, report.returned);
+    }
     ui.last_action_log.clear();
     // The files are where the scan saw them again, so the scan's findings can be acted on again.
     if (!ui.scan_in_progress && ui.scan_result.has_value()) {

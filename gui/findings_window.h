@@ -2,8 +2,11 @@
 // the file that stays, the user's choice of what moves, and the undo of the last move.
 #pragma once
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeView>
@@ -42,6 +45,15 @@ public:
     // Enables what can be done now: choosing needs findings, undo a move of this session.
     void refresh_controls();
     void show_status(const QString& text, bool failure = false);
+    // Follows what an action of the main window did, and what an undo put back: rows of moved files say
+    // where they went, and the counts follow.
+    void follow_action(const ActionReport& report);
+    void follow_undo(const UndoReport& report);
+    // Shows the compare alone, over the whole window (W), or the list and the compare again (Escape).
+    void set_full_compare(bool full);
+    bool full_compare() const { return full_compare_; }
+    // Moves the list to the first copy of the next (1) or previous (-1) group shown (N, P).
+    void step_group(int step);
 
     FindingsModel* model() const { return model_.get(); }
 
@@ -52,6 +64,11 @@ public:
     QPushButton* keep_in_folder_btn = nullptr;
     QPushButton* keep_instead_btn = nullptr;
     QPushButton* undo_btn = nullptr;
+    QComboBox* order_combo = nullptr;
+    QComboBox* show_combo = nullptr;
+    QLineEdit* filter_edit = nullptr;
+    QCheckBox* compact_check = nullptr;
+    QPushButton* full_compare_btn = nullptr;
     QTreeView* list = nullptr;
     QPushButton* fit_btn = nullptr;
     QPushButton* actual_size_btn = nullptr;
@@ -70,6 +87,10 @@ protected:
 
 private:
     QHBoxLayout* build_choice_row();
+    QHBoxLayout* build_arrange_row();
+    void arrange();
+    void set_up_list();
+    void toggle_move(const QModelIndex& index);
     void build_compare_panel(QWidget* panel);
     void keep_by(KeepRule rule, const QString& what);
     void keep_in_folder();
@@ -83,6 +104,9 @@ private:
 
     MainWindow& ui_;
     std::unique_ptr<FindingsModel> model_;
+    QWidget* browse_panel_ = nullptr;  // the choices, the order and the filter: hidden in a full compare
+    QWidget* compare_panel_ = nullptr;
+    bool full_compare_ = false;
     // The pair in the compare: the file that stays, and the one set beside it.
     Path kept_;
     Path other_;

@@ -94,6 +94,13 @@ void remember_action(MainWindow& ui, const ActionReport& report) {
     if (!report.log_path.empty() && report.moved_count() > 0) {
         ui.last_action_log = report.log_path;
     }
+    // What moved is no longer where the scan saw it: the findings say where it went, and the next
+    // action does not try it again.
+    if (ui.findings_window != nullptr) {
+        ui.findings_window->follow_action(report);
+    } else if (ui.findings.has_value()) {
+        note_moved(*ui.findings, report.moved);
+    }
     if (ui.findings_window != nullptr) {
         ui.findings_window->refresh_controls();
         if (report.moved_count() > 0) {

@@ -64,6 +64,16 @@ QWidget* show_findings(pairwick::gui::MainWindow& ui, const QString& name) {
     using pairwick::gui::FindingsModel;
     pairwick::gui::open_findings(ui);
     pairwick::gui::FindingsWindow& findings = *ui.findings_window;
+    // The offscreen screen is small; the window is shown at the size of a common laptop screen, or at
+    // PAIRWICK_SCREENSHOT_SIZE ("1920x1080").
+    const QStringList size =
+        qEnvironmentVariable("PAIRWICK_SCREENSHOT_SIZE", QStringLiteral("1280x800")).split(QLatin1Char('x'));
+    if (size.size() == 2) {
+        findings.resize(size[0].toInt(), size[1].toInt());
+    }
+    if (qEnvironmentVariableIsSet("PAIRWICK_SCREENSHOT_FULL_COMPARE")) {
+        findings.set_full_compare(true);
+    }
     FindingsModel& model = *findings.model();
     for (int group = 0; group < model.rowCount(); ++group) {
         const QModelIndex row = model.index(group, 0);

@@ -42,9 +42,13 @@ bool is_protected_file(const FindingGroup& group, std::size_t file) {
     return file < group.in_protected_folder.size() && group.in_protected_folder[file];
 }
 
+bool has_moved(const FindingGroup& group, std::size_t file) {
+    return file < group.moved_to.size() && !group.moved_to[file].empty();
+}
+
 // A group that holds protected files keeps one of them, so a rule may only choose among those.
 bool may_keep(const FindingGroup& group, std::size_t file, bool protected_only) {
-    return !protected_only || is_protected_file(group, file);
+    return !has_moved(group, file) && (!protected_only || is_protected_file(group, file));
 }
 
 std::optional<std::size_t> best_by_rule(const FindingGroup& group, const ScanResult& result, KeepRule rule,
@@ -201,6 +205,9 @@ std::optional<HashDistance> hash_distance(const ScanResult& result, const Path& 
 }
 
 std::string reason_of(const ScanResult& result, const FindingGroup& group, std::size_t file) {
+    if (file < group.moved_to.size() && !group.moved_to[file].empty()) {
+        return "moved to " + group.moved_to[file];
+    }
     if (file == group.keeper) {
         return "kept";
     }
@@ -235,6 +242,7 @@ std::string reason_of(const ScanResult& result, const FindingGroup& group, std::
 // Marks the group's files that lie in a protected folder; none of them is chosen to move.
 void note_protected(FindingGroup& group, const ScanResult& result) {
     group.in_protected_folder.assign(group.files.size(), false);
+    group.moved_to.assign(group.files.size(), Path());
     if (result.protected_folders.empty()) {
         return;
     }
@@ -261,7 +269,7 @@ Findings findings_of(const ScanResult& result) {
         const Path kept = chains.kept(group.master);
         auto [at, fresh] = group_of_kept.emplace(kept, findings.groups.size());
         if (fresh) {
-            findings.groups.push_back({GroupKind::duplicates, {kept}, {false}, 0, 0, {}});
+            findings.groups.push_back({GroupKind::duplicates, {kept}, {false}, 0, 0, {}, {}});
             members.push_back({kept});
         }
         add(at->second, group.master);
@@ -270,7 +278,7 @@ Findings findings_of(const ScanResult& result) {
         }
     }
     for (const auto& [key, group] : result.review_groups) {
-        FindingGroup review{GroupKind::review, {group.reference}, {false}, 0, 0, {}};
+        FindingGroup review{GroupKind::review, {group.reference}, {false}, 0, 0, {}, {}};
         for (const Path& candidate : group.candidates) {
             review.files.push_back(candidate);
             review.move.push_back(true);
@@ -284,7 +292,8 @@ Findings findings_of(const ScanResult& result) {
 }
 
 bool set_move(FindingGroup& group, std::size_t file, bool move) {
-    if (file >= group.files.size() || file == group.keeper || (move && is_protected_file(group, file))) {
+    if (file >= group.files.size() || file == group.keeper || (move && is_protected_file(group, file)) ||
+        has_moved(group, file)) {
         return false;
     }
     group.move[file] = move;
@@ -292,7 +301,7 @@ bool set_move(FindingGroup& group, std::size_t file, bool move) {
 }
 
 void keep_instead(FindingGroup& group, std::size_t file) {
-    if (file >= group.files.size() || file == group.keeper) {
+    if (file >= group.files.size() || file == group.keeper || has_moved(group, file)) {
         return;
     }
     group.move[group.keeper] = !is_protected_file(group, group.keeper);
@@ -310,6 +319,34 @@ std::size_t keep_by_rule(Findings& findings, const ScanResult& result, KeepRule 
         }
     }
     return changed;
+}
+
+void note_moved(Findings& findings, const std::vector<MovedFile>& moved) {
+    std::unordered_map<std::string_view, const Path*> went_to;
+    for (const MovedFile& file : moved) {
+        went_to.emplace(file.from, &file.to);
+    }
+    for (FindingGroup& group : findings.groups) {
+        group.moved_to.resize(group.files.size());
+        for (std::size_t i = 0; i < group.files.size(); ++i) {
+            if (const auto found = went_to.find(group.files[i]); found != went_to.end()) {
+                group.moved_to[i] = *found->second;
+                group.move[i] = false;
+            }
+        }
+    }
+}
+
+void note_put_back(Findings& findings, const PathList& put_back) {
+    const std::set<std::string_view> returned(put_back.begin(), put_back.end());
+    for (FindingGroup& group : findings.groups) {
+        for (std::size_t i = 0; i < group.moved_to.size(); ++i) {
+            if (!group.moved_to[i].empty() && returned.count(group.files[i]) != 0) {
+                group.moved_to[i].clear();
+                group.move[i] = i != group.keeper && !is_protected_file(group, i);
+            }
+        }
+    }
 }
 
 ActionSelection selection_of(const Findings& findings, const ScanResult& result, bool duplicates, bool review) {

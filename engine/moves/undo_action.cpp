@@ -196,6 +196,7 @@ private:
         std::string name = own_name;
         const std::optional<FileIdentity> there = detail::identity_at(home.fd, name, back, regular);
         ++report_.put_back;
+        report_.returned.push_back(record.from);
         detail::record_moved(journal_, place.shown, back, there.value_or(now));
     }
 

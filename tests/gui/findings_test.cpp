@@ -174,7 +174,7 @@ void FindingsTest::rows_follow_displaced_keepers_to_the_file_kept() {
              QStringLiteral("Duplicates of a.jpg: 3 files, 2 to move"));
     QCOMPARE(model.data(f.row("a.jpg", FindingsModel::distance_column), Qt::AccessibleTextRole).toString(),
              QStringLiteral("no distance: the file kept"));
-    QCOMPARE(f.window().summary_label->text(), QStringLiteral("3 groups, 4 files chosen to move"));
+    QCOMPARE(f.window().summary_label->text(), QStringLiteral("3 groups, 4 files chosen to move, 820 Bytes"));
 
     // Every control can be named by a screen reader.
     for (QWidget* widget : f.window().findChildren<QWidget*>()) {

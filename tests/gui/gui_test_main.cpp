@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
         {"ScanControllerTest", pairwick::gui::test::make_scan_controller_test},
         {"ResultActionsTest", pairwick::gui::test::make_result_actions_test},
         {"FindingsTest", pairwick::gui::test::make_findings_test},
+        {"ReviewLibraryTest", pairwick::gui::test::make_review_library_test},
     };
     int failures = 0;
     const bool one_group = argc > 1 && groups.count(argv[1]) == 1;

@@ -221,23 +221,21 @@ void ResultActionsTest::repeated_and_partly_failing_moves() {
     const QString first_log = f.at(f.logs().first());
     const QByteArray first_log_text = read_bytes(first_log);
 
-    // The same move again finds each file gone from where the scan saw it: nothing moves, and the
-    // status says why.
+    // The files that moved are no longer chosen: the same move again moves nothing.
     f.press(f.ui->move_dup_btn, yes);
-    QCOMPARE(f.ui->status_label->text(),
-             QStringLiteral("0 files moved successfully. 2 files were left because they changed since the scan."));
+    QCOMPARE(f.ui->status_label->text(), QStringLiteral("0 files moved successfully"));
     // Its log, even within the same second, never replaces the first action's.
     QCOMPARE(read_bytes(first_log), first_log_text);
     QCOMPARE(f.logs().size(), 2);
     QVERIFY(f.ui->action_result_label->text() != first_label);
 
-    // Move All after Move Duplicates leaves the duplicates and still moves the review candidate.
+    // Move All after Move Duplicates moves the review candidate alone.
     f.press(f.ui->move_all_btn, yes);
-    QCOMPARE(f.ui->status_label->text(),
-             QStringLiteral("1 file moved successfully. 2 files were left because they changed since the scan."));
+    QCOMPARE(f.ui->status_label->text(), QStringLiteral("1 file moved successfully"));
     QVERIFY(QFile::exists(f.at("For Review/Images/candidate.jpg")));
 
-    // Move Review after Move All finds its candidate moved already.
+    // A file moved by hand since the scan is left, and the status says why.
+    f.ui->findings = findings_of(*f.ui->scan_result);
     f.press(f.ui->move_review_btn, yes);
     QCOMPARE(f.ui->status_label->text(),
              QStringLiteral("0 files moved successfully. 1 file was left because it changed since the scan."));
@@ -354,7 +352,9 @@ void ResultActionsTest::secure_delete() {
 
 void ResultActionsTest::secure_delete_partial_failure() {
     ActionsFixture f;
-    f.press(f.ui->move_review_btn, yes);  // the candidate is no longer where the scan saw it
+    // The candidate is no longer where the scan saw it.
+    QVERIFY(QDir().mkpath(f.at("For Review/Images")));
+    QVERIFY(QFile::rename(f.at("candidate.jpg"), f.at("For Review/Images/candidate.jpg")));
     f.press(f.ui->secure_delete_btn, [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
     QCOMPARE(f.ui->status_label->text(),
              QStringLiteral("Files sent to Recycle Bin. 1 file was left because it changed since the scan."));

@@ -1,0 +1,213 @@
+// The compare panel of the findings window: the two pictures side by side, their properties beside
+// them, and the compare over the whole window.
+#include <QHeaderView>
+#include <QShortcut>
+
+#include "findings_window.h"
+#include "findings_window_style.h"
+#include "gui_test_v5.h"
+
+namespace pairwick::gui {
+
+namespace {
+
+// Wide enough for a folder of a few levels to wrap onto two lines.
+constexpr int PROPERTIES_WIDTH = 360;
+
+}  // namespace
+
+void FindingsWindow::build_compare_panel(QWidget* panel) {
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 4, 0, 0);
+    layout->setSpacing(6);
+    auto* row = new QHBoxLayout;
+    fit_btn = small_button(QStringLiteral("Fit"), QStringLiteral("Fit both pictures"));
+    actual_size_btn = small_button(QStringLiteral("100 %"), QStringLiteral("Show both pictures at 100 percent"));
+    swap_btn = small_button(QStringLiteral("Swap Sides"), QStringLiteral("Swap Sides"));
+    flip_btn = small_button(QStringLiteral("Flip"), QStringLiteral("Flip between the two pictures in one place"));
+    for (QPushButton* button : {fit_btn, actual_size_btn, swap_btn, flip_btn}) {
+        row->addWidget(button);
+    }
+    auto* hint = new QLabel(
+        QStringLiteral("Wheel zooms and dragging pans both pictures. Keys: 0 fit, 1 100 %, S swap sides, F flip, "
+                       "W whole window, Escape back. In the list: Space toggles Move, Enter compares, N and P go "
+                       "to the next and previous group."));
+    hint->setWordWrap(true);
+    hint->setStyleSheet(PANEL_LABEL_STYLE);
+    row->addWidget(hint, 1);
+    layout->addLayout(row);
+
+    full_compare_btn = small_button(QStringLiteral("Full Window"),
+                                    QStringLiteral("Compare the two pictures over the whole window"));
+    row->insertWidget(4, full_compare_btn);
+
+    // The properties stand beside the pictures, so the pictures keep the panel's whole height.
+    auto* pictures = new QHBoxLayout;
+    pictures->setSpacing(8);
+    compare = new PictureCompare;
+    compare->setAccessibleName(QStringLiteral("Compare"));
+    pictures->addWidget(compare, 1);
+
+    properties = new QTableWidget(6, 2);
+    properties->setAccessibleName(QStringLiteral("Properties of the compared files"));
+    properties->setStyleSheet(list_style_sheet());
+    properties->setVerticalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Folder"),
+                                         QStringLiteral("Width \u00D7 Height"), QStringLiteral("Size"),
+                                         QStringLiteral("Date"), QStringLiteral("Distance")});
+    properties->horizontalHeader()->setAccessibleName(QStringLiteral("Compared files"));
+    properties->verticalHeader()->setAccessibleName(QStringLiteral("Properties"));
+    // The table's corner button selects every cell; it has no text for a screen reader to say.
+    if (auto* corner = properties->findChild<QAbstractButton*>()) {
+        corner->setAccessibleName(QStringLiteral("Select all properties"));
+    }
+    properties->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    properties->setFocusPolicy(Qt::NoFocus);
+    properties->setWordWrap(true);
+    properties->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    properties->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    properties->setFixedWidth(PROPERTIES_WIDTH);
+    pictures->addWidget(properties);
+    layout->addLayout(pictures, 1);
+
+    connect(fit_btn, &QPushButton::clicked, compare, &PictureCompare::fit);
+    connect(actual_size_btn, &QPushButton::clicked, compare, &PictureCompare::actual_size);
+    connect(swap_btn, &QPushButton::clicked, compare, &PictureCompare::swap_sides);
+    connect(flip_btn, &QPushButton::clicked, compare, &PictureCompare::flip);
+    connect(compare, &PictureCompare::view_changed, this, [this] { fill_properties(); });
+    const auto key = [this](const QKeySequence& sequence, QPushButton* button) {
+        auto* shortcut = new QShortcut(sequence, this);
+        connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
+    };
+    key(QKeySequence(Qt::Key_0), fit_btn);
+    key(QKeySequence(Qt::Key_1), actual_size_btn);
+    key(QKeySequence(Qt::Key_S), swap_btn);
+    key(QKeySequence(Qt::Key_F), flip_btn);
+    key(QKeySequence(Qt::Key_W), full_compare_btn);
+    connect(full_compare_btn, &QPushButton::clicked, this, [this] { set_full_compare(!full_compare_); });
+    auto* back = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(back, &QShortcut::activated, this, [this] { set_full_compare(false); });
+}
+
+void FindingsWindow::set_full_compare(bool full) {
+    if (full == full_compare_) {
+        return;
+    }
+    full_compare_ = full;
+    browse_panel_->setVisible(!full);
+    list->setVisible(!full);
+    properties->setVisible(!full);
+    full_compare_btn->setText(full ? QStringLiteral("Back to List") : QStringLiteral("Full Window"));
+    full_compare_btn->setAccessibleName(full ? QStringLiteral("Back to the list (Escape)")
+                                             : QStringLiteral("Compare the two pictures over the whole window"));
+    if (full) {
+        compare->pane(0)->setFocus();
+    } else {
+        list->setFocus();
+    }
+}
+
+ComparedPicture FindingsWindow::picture_of(const Path& path, const QString& role) const {
+    ComparedPicture picture;
+    if (path.empty()) {
+        return picture;
+    }
+    picture.path = QByteArray::fromStdString(path);
+    picture.role = role;
+    picture.caption = role + QStringLiteral(": ") + file_name_of(path);
+    std::shared_ptr<const Thumbnail> made = loader->find(path, COMPARE_BOX);
+    if (made == nullptr) {
+        loader->request(path, COMPARE_BOX);
+        // The list's small picture stands in until the large one is made.
+        made = loader->find(path, FindingsModel::THUMBNAIL_BOX);
+    }
+    if (made != nullptr) {
+        picture.image = ThumbnailLoader::image_of(made);
+        picture.original = QSize(made->width, made->height);
+        picture.error = to_display_text(made->error.c_str());
+    }
+    return picture;
+}
+
+void FindingsWindow::show_current() {
+    refresh_controls();
+    if (model_ == nullptr) {
+        return;
+    }
+    const std::optional<FindingsModel::Place> place = model_->place_of(list->currentIndex());
+    if (!place) {
+        return;
+    }
+    const FindingGroup& group = model_->findings().groups[place->group];
+    const std::size_t keeper = group.keeper;
+    // A group row or its kept file compares the kept file with its first copy.
+    std::size_t other = place->file.value_or(keeper);
+    if (other == keeper && group.files.size() > 1) {
+        other = keeper == 0 ? 1 : 0;
+    }
+    const Path& kept = group.files[keeper];
+    const Path& copy = group.files[other];
+    if (kept == kept_ && copy == other_) {
+        fill_properties();
+        return;
+    }
+    kept_ = kept;
+    other_ = copy;
+    compare->set_pictures(picture_of(kept_, QStringLiteral("Kept")),
+                          picture_of(other_, group.kind == GroupKind::review ? QStringLiteral("Look-alike")
+                                                                             : QStringLiteral("Copy")));
+}
+
+void FindingsWindow::picture_ready(const QByteArray& path, int box) {
+    const Path ready = path.toStdString();
+    for (int side = 0; side < 2; ++side) {
+        const Path& shown = side == 0 ? kept_ : other_;
+        if (shown != ready) {
+            continue;
+        }
+        // A small picture never replaces a large one already shown.
+        if (box != COMPARE_BOX && loader->find(ready, COMPARE_BOX) != nullptr) {
+            continue;
+        }
+        compare->update_picture(side, picture_of(ready, compare->picture(side).role));
+    }
+}
+
+void FindingsWindow::fill_properties() {
+    const std::array<const ComparedPicture*, 2> sides{&compare->shown(0), &compare->shown(1)};
+    std::array<QStringList, 2> columns;
+    for (std::size_t side = 0; side < 2; ++side) {
+        const Path path = sides[side]->path.toStdString();
+        properties->setHorizontalHeaderItem(static_cast<int>(side), new QTableWidgetItem(sides[side]->role));
+        QStringList& values = columns[side];
+        if (path.empty() || model_ == nullptr) {
+            values = QStringList(6, QString());
+            continue;
+        }
+        const auto scanned = model_->result().scanned.find(path);
+        const FileStats* stats = scanned == model_->result().scanned.end() ? nullptr : &scanned->second.stats;
+        const QSize size = sides[side]->original;
+        const QString distance = path == kept_ ? QString() : distance_text(model_->result(), path, kept_);
+        values << file_name_of(path) << folder_of(path)
+               << (size.isEmpty() ? QString()
+                                  : QStringLiteral("%1 \u00D7 %2").arg(size.width()).arg(size.height()))
+               << (stats ? QString::fromStdString(format_size(stats->size)) : QString())
+               << (stats ? date_text(stats->mod_date, true) : QString()) << distance;
+    }
+    for (int row = 0; row < 6; ++row) {
+        // Distance is measured from the kept file, so only the other side has one.
+        const bool differs = row != 5 && columns[0][row] != columns[1][row];
+        for (int side = 0; side < 2; ++side) {
+            auto* item = new QTableWidgetItem(columns[static_cast<std::size_t>(side)][row]);
+            if (differs) {
+                item->setForeground(QColor(0xFF, 0xB8, 0x6C));
+                item->setBackground(QColor(0x3A, 0x2A, 0x14));
+                item->setData(Qt::AccessibleTextRole, item->text() + QStringLiteral(" (differs)"));
+            } else if (item->text().isEmpty()) {
+                item->setData(Qt::AccessibleTextRole, QStringLiteral("none"));
+            }
+            properties->setItem(row, side, item);
+        }
+    }
+}
+
+}  // namespace pairwick::gui

@@ -1,0 +1,17 @@
+// The look shared by the findings window's parts: its small buttons, its labels and its lists.
+#pragma once
+
+#include <QPushButton>
+#include <QString>
+
+namespace pairwick::gui {
+
+inline constexpr const char* PANEL_LABEL_STYLE = "color: #8B949E; font-size: 12px;";
+
+// The list and the properties table: dark rows, the selection in blue, the Move boxes in green.
+QString list_style_sheet();
+
+// A button of the findings window's rows, with the name a screen reader says for it.
+QPushButton* small_button(const QString& text, const QString& accessible_name);
+
+}  // namespace pairwick::gui
