@@ -2,7 +2,8 @@
 //   1. thumbnails of 12-MP JPEGs made by the window's loader: pictures a second;
 //   2. opening the findings of a scan with GROUPS duplicate groups of two files: wall time from the
 //      scan's result to the first paint of the list, and the memory it adds;
-//   3. scrolling that list end to end while thumbnails load: the longest gap between two ticks of a
+//   3. sorting that list each way and filtering it: the time until it is painted again;
+//   4. scrolling that list end to end while thumbnails load: the longest gap between two ticks of a
 //      10 ms timer on the GUI thread.
 //   QT_QPA_PLATFORM=offscreen findings_bench [GROUPS [DISTINCT]]     defaults: 50000, 40
 // DISTINCT different 12-MP JPEGs are written once; every path of the groups is a hard link to one of
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "bench_images.h"
@@ -139,6 +141,27 @@ int run(int argc, char** argv) {
     std::printf("scan outcome shown (the result kept, the findings made): %.3f s, memory added: %.1f MiB\n",
                 finished_s, before_mib - start_mib);
     std::printf("findings window opened and painted: %.3f s, memory added: %.1f MiB\n", open_s, added_mib);
+
+    // Each order, a filter narrowing to one folder in fifty, and back to every group: the time from the
+    // choice to the list painted again.
+    const auto timed = [&](const char* what, const std::function<void()>& change) {
+        QElapsedTimer taken;
+        taken.start();
+        change();
+        window.list->viewport()->repaint();
+        std::printf("%s: %.3f s, %d groups shown\n", what, static_cast<double>(taken.nsecsElapsed()) / 1e9,
+                    window.model()->rowCount());
+    };
+    using Order = pairwick::gui::FindingsModel::Order;
+    timed("sorted by folder", [&] { window.order_combo->setCurrentIndex(static_cast<int>(Order::folder)); });
+    timed("sorted by space freed",
+          [&] { window.order_combo->setCurrentIndex(static_cast<int>(Order::space_freed)); });
+    timed("sorted by distance", [&] { window.order_combo->setCurrentIndex(static_cast<int>(Order::distance)); });
+    timed("filtered to one folder (\"/d7/\")", [&] { window.filter_edit->setText(QStringLiteral("/d7/")); });
+    timed("filter cleared, scan order", [&] {
+        window.filter_edit->clear();
+        window.order_combo->setCurrentIndex(static_cast<int>(Order::scan));
+    });
 
     // Scrolled end to end in 2,000 steps, one every 10 ms, while the rows' thumbnails load.
     StallWatch stalls;

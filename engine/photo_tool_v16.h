@@ -64,6 +64,14 @@ Inventory scan_files(const Path& folder);
 // Joins a directory path and an entry name, adding no separator when the directory already ends in one.
 Path join_path(const Path& directory, std::string_view name);
 
+// A path split at its last '/': the folder that holds it ("." for a bare name, "/" for an entry of the
+// root) and the entry's own name.
+struct PathParts {
+    Path folder;
+    std::string name;
+};
+PathParts split_path(const Path& path);
+
 // ---------------------------------------------------------------------------------------------
 // Fingerprints
 
@@ -344,6 +352,14 @@ struct ScannedFile {
     bool media = false;
 };
 
+// How a scan ended: the one answer every front-end reads.
+enum class ScanEnding {
+    complete,                 // every bucket was matched
+    empty,                    // no file could be compared (a stop before the first file was read ends here too)
+    aborted,                  // stopped after files were read and before matching: nothing to act on
+    stopped_during_matching,  // the buckets matched before the stop are in the result
+};
+
 struct ScanResult {
     PathList duplicates;
     std::vector<ReviewPair> review;
@@ -358,8 +374,11 @@ struct ScanResult {
     double elapsed_seconds = 0.0;  // the same, with its fraction
     std::optional<Path> skipped_log;
     bool aborted = false;
-    bool empty = false;                              // only the empty shape sets it
-    std::optional<std::string> recoverable_size;     // only the complete shape has it
+    bool empty = false;                             // only the empty shape sets it
+    std::optional<std::string> recoverable_size;    // only the complete shape has it
+    std::optional<std::int64_t> recoverable_bytes;  // the same, in bytes
+    ScanEnding ending = ScanEnding::complete;
+    bool stop_asked = false;                         // the worker was asked to stop, whatever the ending
     Path folder;                                     // the scanned folder, as given
     bool resized = false;                            // pictures were compared whatever their resolution
     std::vector<ProtectedFolder> protected_folders;  // as resolved when the scan started

@@ -36,16 +36,11 @@ QImage placeholder(bool broken) {
 }  // namespace
 
 QString file_name_of(const Path& path) {
-    const std::size_t slash = path.rfind('/');
-    return to_display_path(slash == Path::npos ? path : path.substr(slash + 1));
+    return to_display_path(split_path(path).name);
 }
 
 QString folder_of(const Path& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == Path::npos) {
-        return QStringLiteral(".");
-    }
-    return to_display_path(slash == 0 ? Path("/") : path.substr(0, slash));
+    return to_display_path(split_path(path).folder);
 }
 
 QString date_text(double seconds, bool with_seconds) {

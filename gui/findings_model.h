@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -111,6 +112,7 @@ signals:
 
 private:
     std::size_t group_at(int row) const { return order_[static_cast<std::size_t>(row)]; }
+    void reorder(std::vector<std::size_t> order);
     std::size_t file_at(std::size_t group, int row) const;
     int row_of(std::size_t group, std::size_t file) const;
     QVariant file_data(std::size_t group, std::size_t file, int column, int role) const;
@@ -128,6 +130,9 @@ private:
     // The groups shown, in their order, and each group's row (-1 when it is not shown).
     std::vector<std::size_t> order_;
     std::vector<int> row_of_group_;
+    // What the groups shown were chosen by: the same again only reorders the rows.
+    Show shown_by_ = Show::all;
+    std::string filtered_by_;
     bool compact_ = false;
     QImage loading_;
     QImage unreadable_;

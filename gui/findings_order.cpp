@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string_view>
 
 #include "findings_model.h"
 
@@ -96,11 +97,12 @@ void FindingsModel::arrange(Order order, Show show, const QString& text) {
         case Order::scan:
             break;
         case Order::folder:
+            // Views into the kept paths, which outlive the sort: no path is copied.
             by_key([this](std::size_t group) {
                 const FindingGroup& found = findings_.groups[group];
-                const Path& kept = found.files[found.keeper];
+                const std::string_view kept = found.files[found.keeper];
                 const std::size_t slash = kept.rfind('/');
-                return std::make_pair(slash == Path::npos ? Path() : kept.substr(0, slash), kept);
+                return std::make_pair(kept.substr(0, slash == std::string_view::npos ? 0 : slash), kept);
             });
             break;
         case Order::space_freed:
@@ -110,6 +112,14 @@ void FindingsModel::arrange(Order order, Show show, const QString& text) {
             by_key([this](std::size_t group) { return -farthest(result_, findings_.groups[group]); });
             break;
     }
+    const bool same_groups = show == shown_by_ && needle == filtered_by_;
+    shown_by_ = show;
+    filtered_by_ = needle;
+    if (same_groups) {
+        reorder(std::move(shown));
+        return;
+    }
+    // Other groups: the rows are made afresh.
     beginResetModel();
     order_ = std::move(shown);
     std::fill(row_of_group_.begin(), row_of_group_.end(), -1);
@@ -117,6 +127,34 @@ void FindingsModel::arrange(Order order, Show show, const QString& text) {
         row_of_group_[order_[row]] = static_cast<int>(row);
     }
     endResetModel();
+}
+
+// The same groups in another order. A file row's index does not depend on its group's row, so only
+// the group rows the view holds on to (those it keeps open and spanning) move; the view keeps them.
+void FindingsModel::reorder(std::vector<std::size_t> order) {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList held = persistentIndexList();
+    std::vector<std::size_t> held_groups(static_cast<std::size_t>(held.size()));
+    for (qsizetype at = 0; at < held.size(); ++at) {
+        if (held[at].internalId() == 0) {
+            held_groups[static_cast<std::size_t>(at)] = group_at(held[at].row());
+        }
+    }
+    order_ = std::move(order);
+    for (std::size_t row = 0; row < order_.size(); ++row) {
+        row_of_group_[order_[row]] = static_cast<int>(row);
+    }
+    QModelIndexList moved_to;
+    moved_to.reserve(held.size());
+    for (qsizetype at = 0; at < held.size(); ++at) {
+        const QModelIndex& index = held[at];
+        moved_to.push_back(index.internalId() == 0
+                               ? createIndex(row_of_group_[held_groups[static_cast<std::size_t>(at)]],
+                                             index.column(), quintptr{0})
+                               : index);
+    }
+    changePersistentIndexList(held, moved_to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 }  // namespace pairwick::gui

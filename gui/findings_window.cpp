@@ -182,8 +182,10 @@ void FindingsWindow::reload() {
             show_current();
         });
         connect(model_.get(), &QAbstractItemModel::layoutChanged, this, [this] { show_current(); });
-        connect(model_.get(), &QAbstractItemModel::modelReset, this, [this] { set_up_list(); });
         arrange();
+        set_up_list();
+        // Other groups shown: the rows were made afresh, and are set up again.
+        connect(model_.get(), &QAbstractItemModel::modelReset, this, [this] { set_up_list(); });
     }
     update_summary();
     refresh_controls();

@@ -174,11 +174,11 @@ QString breakdown_text(const ScanResult& result) {
 }
 
 void scan_finished(MainWindow& ui, const ScanResult& result) {
-    if (result.aborted) {
+    if (result.ending == ScanEnding::aborted || result.ending == ScanEnding::stopped_during_matching) {
         leave_scanning_state(ui, QStringLiteral("Scan Aborted by User"));
         return;
     }
-    if (result.empty) {
+    if (result.ending == ScanEnding::empty) {
         reset_result_labels(ui);
         leave_scanning_state(ui, QStringLiteral("No files found to scan"));
         return;

@@ -62,9 +62,9 @@ int run_scan(const CliOptions& options, const char* argv0) {
     scan_options.find_resized = options.resized;
     scan_options.protected_folders = options.protected_folders;
     pairwick::ScanResult result = pairwick::run_cleaner(options.folder, options.threshold, &worker, scan_options);
-    // A stop before the first file was read gives the empty shape with `aborted` false; it was still
-    // a stop for whoever pressed Ctrl-C.
-    bool stopped = result.aborted || (result.empty && worker._was_stopped.load());
+    // A stop before the first file was read gives the empty ending; it was still a stop for whoever
+    // pressed Ctrl-C.
+    const bool stopped = result.stop_asked;
     worker.finish();
     print_summary(out, result);
     if (options.list) {

@@ -1,5 +1,7 @@
 #include "report_file.h"
 
+#include "photo_tool_v16.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,8 +19,7 @@ namespace {
 }  // namespace
 
 void check_can_replace(const std::string& file) {
-    std::string::size_type slash = file.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : file.substr(0, slash == 0 ? 1 : slash);
+    const std::string folder = split_path(file).folder;
     if (::access(folder.c_str(), W_OK | X_OK) != 0) {
         throw_errno("cannot write a report into " + folder);
     }

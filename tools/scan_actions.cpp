@@ -36,18 +36,15 @@ const std::map<LeftReason, std::pair<const char*, const char*>> LEFT_BECAUSE{
       "files were left because they are in a protected folder"}},
 };
 
-void print_left(const std::vector<LeftFile>& left, std::ostream& out) {
+void print_left(const ActionReport& report, std::ostream& out) {
     for (const auto& [reason, words] : LEFT_BECAUSE) {
-        std::size_t count = 0;
-        for (const LeftFile& file : left) {
-            count += file.reason == reason ? 1 : 0;
-        }
+        const std::int64_t count = report.left_count(reason);
         if (count == 0) {
             continue;
         }
         const auto& [one, many] = words;
-        out << count_text(static_cast<std::int64_t>(count), one, many) << ":\n";
-        for (const LeftFile& file : left) {
+        out << count_text(count, one, many) << ":\n";
+        for (const LeftFile& file : report.left) {
             if (file.reason == reason) {
                 out << "  " << file.path << ": " << file.detail << "\n";
             }
@@ -80,7 +77,7 @@ ActionOutcome trash_findings(const ActionReport& report, std::ostream& out) {
                           "files could not be sent to the trash; they stay where they are")
             << ".\n";
     }
-    print_left(report.left, out);
+    print_left(report, out);
     out << "Action log: " << report.log_path << "\n";
     return report.trash_failures.empty() ? ActionOutcome::done : ActionOutcome::trash_failed;
 }
@@ -105,10 +102,10 @@ ActionOutcome run_actions(const CliOptions& options, const ScanResult& result, c
     if (!wants_action) {
         return ActionOutcome::done;
     }
-    if (result.empty || result.aborted) {
+    if (result.ending != ScanEnding::complete) {
         out << (options.trash ? "Nothing was sent to the trash: " : "No files were moved: ")
-            << (result.aborted ? "the scan was stopped.\n"
-                               : "there were no pictures, videos or audio to compare.\n");
+            << (result.ending == ScanEnding::empty ? "there were no pictures, videos or audio to compare.\n"
+                                                   : "the scan was stopped.\n");
         return ActionOutcome::done;
     }
     const ActionRequest request = request_for(options, result, keep_going);
@@ -123,7 +120,7 @@ ActionOutcome run_actions(const CliOptions& options, const ScanResult& result, c
         case ActionEnding::failed:
         case ActionEnding::stopped:
             out << "Moved " << count_of(report.moved_count(), "file", "files") << " before the moves stopped.\n";
-            print_left(report.left, out);
+            print_left(report, out);
             out << "Action log of the moved files: " << report.log_path << "\n";
             if (report.ending == ActionEnding::stopped) {
                 return ActionOutcome::stopped;
@@ -140,7 +137,7 @@ ActionOutcome run_actions(const CliOptions& options, const ScanResult& result, c
         return trash_findings(report, out);
     }
     print_moves(options, report, result, out);
-    print_left(report.left, out);
+    print_left(report, out);
     out << "Action log: " << report.log_path << "\n";
     return ActionOutcome::done;
 }

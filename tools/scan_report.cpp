@@ -109,26 +109,6 @@ ordered_json files_to_json(const ScanResult& result) {
     return list;
 }
 
-// What moving every duplicate and review candidate would free, as recoverable_size counts it.
-ordered_json recoverable_bytes_to_json(const ScanResult& result) {
-    if (!result.recoverable_size) {
-        return nullptr;
-    }
-    std::int64_t bytes = 0;
-    const auto size_of = [&result](const Path& path) {
-        const auto found = result.scanned.find(path);
-        return found == result.scanned.end() || found->second.stats.in_protected_folder ? std::int64_t{0}
-                                                                                        : found->second.stats.size;
-    };
-    for (const Path& duplicate : result.duplicates) {
-        bytes += size_of(duplicate);
-    }
-    for (const auto& pair : result.review) {
-        bytes += size_of(pair.first);
-    }
-    return bytes;
-}
-
 ordered_json review_groups_to_json(const OrderedMap<ReviewGroup>& groups) {
     ordered_json list = ordered_json::array();
     for (const auto& [key, group] : groups) {
@@ -182,7 +162,8 @@ ordered_json scan_result_to_json(const ScanResult& result) {
     report["aborted"] = result.aborted;
     report["empty"] = result.empty;
     report["recoverable_size"] = optional_text_to_json(result.recoverable_size);
-    report["recoverable_bytes"] = recoverable_bytes_to_json(result);
+    report["recoverable_bytes"] =
+        result.recoverable_bytes ? ordered_json(*result.recoverable_bytes) : ordered_json(nullptr);
     report["review_pairs"] = review_pairs_to_json(result);
     report["files"] = files_to_json(result);
     report["resized"] = result.resized;

@@ -41,14 +41,14 @@ std::string count_of(std::int64_t count, const char* one, const char* many) {
 }
 
 void print_summary(std::ostream& out, const ScanResult& result) {
-    if (result.empty) {
+    if (result.ending == ScanEnding::empty) {
         out << "No files found to scan\n";
         print_inventory(out, result);
         out << "Errors: " << result.errors.size() << "\n";
         return;
     }
     // The aborted shape holds nothing worth counting; the caller reports the stop.
-    if (!result.recoverable_size) {
+    if (result.ending == ScanEnding::aborted || !result.recoverable_size) {
         return;
     }
     print_inventory(out, result);

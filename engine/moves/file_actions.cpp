@@ -58,7 +58,7 @@ std::string attempt_name(const std::string& file_name, std::int64_t n) {
 }
 
 std::string file_name_of(const Path& path) {
-    return path.substr(path.find_last_of('/') + 1);
+    return split_path(path).name;
 }
 
 Path category_destination(const Path& base_folder, const Path& file) {

@@ -125,11 +125,7 @@ int write_fully(int fd, std::string_view text) {
 }
 
 Path folder_of(const Path& file) {
-    const std::size_t slash = file.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : file.substr(0, slash);
+    return split_path(file).folder;
 }
 
 int sync_folder(const Path& folder) {

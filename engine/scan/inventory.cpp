@@ -108,6 +108,14 @@ Path join_path(const Path& directory, std::string_view name) {
     return joined;
 }
 
+PathParts split_path(const Path& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == Path::npos) {
+        return {".", path};
+    }
+    return {slash == 0 ? Path("/") : path.substr(0, slash), path.substr(slash + 1)};
+}
+
 Inventory scan_files(const Path& folder) {
     Inventory inventory;
     walk_directory(folder, inventory);

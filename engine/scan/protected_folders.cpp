@@ -25,14 +25,6 @@ bool same_folder(const struct stat& info, const ProtectedFolder& folder) {
            static_cast<std::uint64_t>(info.st_ino) == folder.inode;
 }
 
-Path parent_folder(const Path& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == Path::npos) {
-        return {};
-    }
-    return slash == 0 ? Path("/") : path.substr(0, slash);
-}
-
 }  // namespace
 
 std::optional<ProtectedFolder> resolve_protected_folder(const Path& folder, std::string& why) {
@@ -89,7 +81,7 @@ ProtectionMap::ProtectionMap(const Path& root, const std::vector<ProtectedFolder
 }
 
 bool ProtectionMap::holds(const Path& file) {
-    return root_protected_ || (!folders_.empty() && folder_protected(parent_folder(file)));
+    return root_protected_ || (!folders_.empty() && folder_protected(split_path(file).folder));
 }
 
 // The scan walked the tree without following links, so each folder below the root is what lstat sees.
@@ -107,7 +99,8 @@ bool ProtectionMap::folder_protected(const Path& folder) {
             found = found || same_folder(info, protected_folder);
         }
     }
-    found = found || folder_protected(parent_folder(folder));
+    const Path parent = split_path(folder).folder;
+    found = found || (parent != folder && folder_protected(parent));
     known_.emplace(folder, found);
     return found;
 }

@@ -207,7 +207,13 @@ void mark_protected(FingerprintTable& table, const PathTable& media, const ScanR
 ScanResult aborted_result() {
     ScanResult result;
     result.aborted = true;
+    result.ending = ScanEnding::aborted;
+    result.stop_asked = true;
     return result;
+}
+
+bool stop_asked(const ScanWorker* worker) {
+    return worker != nullptr && worker->_was_stopped.load();
 }
 
 }  // namespace
@@ -242,6 +248,8 @@ ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker, const
         result.duration = seconds_since(start);
         result.elapsed_seconds = wall_clock_seconds() - start;
         result.empty = true;
+        result.ending = ScanEnding::empty;
+        result.stop_asked = stop_asked(worker);
         return result;
     }
     if (worker != nullptr && !worker->_is_running.load()) {
@@ -269,8 +277,11 @@ ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker, const
         result.skipped_log = write_skipped_log(src, result.inventory.others);
     }
     result.recoverable_size = format_size(recoverable_bytes);
+    result.recoverable_bytes = recoverable_bytes;
     write_diagnostic(worker, "[DEBUG] Recoverable Size: " + *result.recoverable_size);
-    result.aborted = worker != nullptr && worker->_was_stopped.load();
+    result.aborted = stop_asked(worker);
+    result.stop_asked = result.aborted;
+    result.ending = result.aborted ? ScanEnding::stopped_during_matching : ScanEnding::complete;
     return result;
 }
 

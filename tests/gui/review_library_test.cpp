@@ -237,7 +237,8 @@ void ReviewLibraryTest::groups_are_sorted_filtered_and_stepped_through() {
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     window.list->setFocus();
-    QCOMPARE(window.list->currentIndex().parent().row(), 0);
+    // Reordering kept the keyboard on its file; from the first group's copy, then.
+    window.list->setCurrentIndex(library.model().index(1, 0, library.model().index(0, 0)));
     QTest::keyClick(window.list, Qt::Key_N);
     QTest::keyClick(window.list, Qt::Key_N);
     QCOMPARE(window.list->currentIndex().parent().row(), 2);
