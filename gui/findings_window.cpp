@@ -330,6 +330,8 @@ void FindingsWindow::refresh_controls() {
 
 void FindingsWindow::show_status(const QString& text, bool failure) {
     status_label->setText(text);
+    // A label's accessible name stands in for its text: the text itself is its description.
+    status_label->setAccessibleDescription(text);
     if (status_label->property("failure").toBool() != failure) {
         status_label->setProperty("failure", failure);
         status_label->style()->unpolish(status_label);
@@ -340,6 +342,7 @@ void FindingsWindow::show_status(const QString& text, bool failure) {
 void FindingsWindow::update_summary() {
     if (model_ == nullptr) {
         summary_label->setText(QStringLiteral("No findings: run a scan first."));
+        summary_label->setAccessibleDescription(summary_label->text());
         return;
     }
     const auto groups = static_cast<std::int64_t>(model_->group_count());
@@ -352,6 +355,7 @@ void FindingsWindow::update_summary() {
                                     counted(static_cast<std::int64_t>(model_->chosen_count()),
                                             "file chosen to move", "files chosen to move"),
                                     QString::fromStdString(format_size(model_->chosen_bytes()))));
+    summary_label->setAccessibleDescription(summary_label->text());
 }
 
 void FindingsWindow::keep_by(KeepRule rule, const QString& what) {
