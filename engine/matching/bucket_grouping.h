@@ -2,6 +2,7 @@
 // scan, which so holds no path twice. `stats_of(item)` gives the item's FileStats.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,14 @@ std::string any_resolution_key(const FileStats& stats);
 
 // Key of a part of a split bucket: the bucket's key and the item's 100-KiB size step.
 std::string size_key(const std::string& bucket_key, const FileStats& stats);
+
+// The files of a bucket in the order they are matched: the one that would be kept first (is_better),
+// ties by their number, which is their place in the inventory. The near step measures a file's size and pixels
+// against the keeper of the moment; in the order the fingerprint pool happened to finish the files, one copy could
+// be found in one scan and missed in the next. Best first, each file meets the file that is kept, as the rules
+// mean.
+std::vector<std::uint32_t> best_first(const std::vector<std::uint32_t>& files,
+                                      const std::vector<FileStats>& stats);
 
 template <class Item>
 void append_to_bucket(ItemBuckets<Item>& buckets, const std::string& key, Item item) {

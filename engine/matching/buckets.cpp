@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "bucket_grouping.h"
 
 namespace pairwick {
@@ -33,6 +35,15 @@ BucketMap group_files_by_resolution(const PathList& files, const StatsMap& stats
 BucketMap split_large_groups(const BucketMap& groups, const StatsMap& stats_cache, std::size_t max_size) {
     return split_large(
         groups, [&](const Path& path) -> const FileStats& { return *stats_cache.at(path); }, max_size);
+}
+
+std::vector<std::uint32_t> best_first(const std::vector<std::uint32_t>& files,
+                                      const std::vector<FileStats>& stats) {
+    std::vector<std::uint32_t> ordered = files;
+    std::sort(ordered.begin(), ordered.end(), [&stats](std::uint32_t a, std::uint32_t b) {
+        return is_better(stats[a], stats[b]) || (!is_better(stats[b], stats[a]) && a < b);
+    });
+    return ordered;
 }
 
 }  // namespace pairwick

@@ -262,9 +262,10 @@ ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker, const
     for (const auto& bucket : buckets) {
         valid_count += static_cast<std::int64_t>(bucket.second.size());  // every valid file is in one bucket
     }
-    for (const auto& [key, files] : buckets) {
-        write_diagnostic(worker,
-                         "[DEBUG] Processing group " + key + " with " + std::to_string(files.size()) + " files");
+    for (const auto& [key, bucket_files] : buckets) {
+        write_diagnostic(
+            worker, "[DEBUG] Processing group " + key + " with " + std::to_string(bucket_files.size()) + " files");
+        const std::vector<FileId> files = best_first(bucket_files, table.stats);
         const IdOutcome outcome = match_bucket(files, table.prints, table.stats, {threshold, options.find_resized},
                                                {worker, offset, valid_count});
         recoverable_bytes += join_outcome(result, outcome, table, media);

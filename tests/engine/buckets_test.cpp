@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "bucket_grouping.h"
+#include "match_pass.h"
 #include "photo_tool_v16.h"
 
 namespace pairwick {
@@ -148,6 +149,22 @@ TEST(ScanBuckets, ResizedPutsEveryPictureInOneBucketAndMediaBySize) {
     EXPECT_EQ(sizes_of(buckets),
               (std::vector<std::pair<std::string, std::size_t>>{{"img_all", 3}, {"media_1", 2}, {"media_0", 1}}));
     EXPECT_EQ(buckets.at("img_all"), (std::vector<int>{0, 2, 4}));  // in the order the files came
+}
+
+// A re-save of 60 bytes lies within half of its 100-byte original, but not the other way round: matched
+// copy first, as the pool may finish them, the copy was missed. Best first, it is found in either order.
+TEST(Buckets, FilesAreMatchedBestFirstSoACopyMeetsTheFileKept) {
+    const std::vector<PackedPrint> prints{{0xF0F0, 0xAAAA, false}, {0xF0F1, 0xAAAA, false}};
+    const std::vector<FileStats> stats{{300, 60, 0}, {300, 100, 0}};  // the copy, the original
+    EXPECT_TRUE(match_bucket(std::vector<FileId>{0, 1}, prints, stats, {2, false}, {}).strong_moves.empty());
+    for (const std::vector<FileId>& taken : {std::vector<FileId>{0, 1}, std::vector<FileId>{1, 0}}) {
+        const std::vector<FileId> order = best_first(taken, stats);
+        EXPECT_EQ(order, (std::vector<FileId>{1, 0}));
+        EXPECT_EQ(match_bucket(order, prints, stats, {2, false}, {}).strong_moves, std::vector<FileId>{0});
+    }
+    // Equal files keep their place in the inventory, whichever was read first.
+    const std::vector<FileStats> equal{{300, 60, 0}, {300, 60, 0}, {300, 60, 0}};
+    EXPECT_EQ(best_first({2, 0, 1}, equal), (std::vector<FileId>{0, 1, 2}));
 }
 
 }  // namespace

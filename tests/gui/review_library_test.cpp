@@ -101,9 +101,9 @@ void ReviewLibraryTest::a_screen_reader_and_a_click_anywhere_in_the_cell_change_
     window.resize(1280, 800);
     QTest::qWait(20);
     // Toggle on the Move cell of a row that is not selected, then again once it is.
+    window.list->setCurrentIndex(library.row("snow.jpg"));
     const QModelIndex garden = library.row("phone/garden.jpg", FindingsModel::move_column);
-    QVERIFY(window.list->currentIndex().parent() != garden.parent() ||
-            window.list->currentIndex().row() != garden.row());
+    QVERIFY(window.list->currentIndex().parent() != garden.parent());
     QAccessibleInterface* cell = accessible_cell(window.list, garden);
     QVERIFY(cell != nullptr);
     QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("Move garden.jpg"));
