@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <iostream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -136,8 +135,6 @@ std::vector<TrashFailure> stage_for_deletion(const PathList& files) {
         // Lexical only: "missing/../a.jpg" means "a.jpg" even though "missing" does not exist.
         Path normalised = std::filesystem::path(file).lexically_normal().string();
         if (std::optional<std::string> message = detail::trash_file(normalised)) {
-            // Flushed at once, so the line is not lost if the program ends abruptly afterwards.
-            std::cout << "Error deleting " << file << ": " << *message << std::endl;
             failures.push_back({file, *message});
         }
     }

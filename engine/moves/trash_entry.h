@@ -49,8 +49,8 @@ namespace pairwick {
 
 // Sends each file to the system trash by its path, with no check that it is a file a scan read and no
 // log: internal, for the trash's own tests. Every front-end trashes through run_action, which checks
-// each file and journals it. A file that cannot go is printed as "Error deleting {path}: {message}" and
-// returned; only a missing trash facility throws, before any file is touched.
+// each file and journals it. A file that cannot go is returned with the trash's message, and nothing is
+// printed; only a missing trash facility throws, before any file is touched.
 std::vector<TrashFailure> stage_for_deletion(const PathList& files);
 
 }  // namespace pairwick

@@ -234,12 +234,12 @@ TEST_F(TrashTest, MissingFileIsReportedAndTheOthersGo) {
     PathList files = {write_file("a.jpg", "a"), path("gone.jpg"), write_file("c.jpg", "c")};
     testing::internal::CaptureStdout();
     std::vector<TrashFailure> failures = stage_for_deletion(files);
-    std::string printed = testing::internal::GetCapturedStdout();
+    // The engine reports; a front-end decides where the line goes.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].path, files[1]);
     EXPECT_FALSE(failures[0].message.empty());
-    EXPECT_EQ(printed, "Error deleting " + files[1] + ": " + failures[0].message + "\n");
     EXPECT_TRUE(find_in_trash(files[0]));
     EXPECT_TRUE(find_in_trash(files[2]));
     EXPECT_FALSE(fs::exists(files[0]));
@@ -251,15 +251,12 @@ TEST_F(TrashTest, PathIsNormalisedBeforeTrashingButReportedAsGiven) {
     std::string file = write_file("keep/b.jpg", "b");
     std::string roundabout = root.string() + "//keep/./no such folder/../b.jpg";
     std::string missing = root.string() + "/keep/no such folder/../missing.jpg";
-    testing::internal::CaptureStdout();
     std::vector<TrashFailure> failures = stage_for_deletion({roundabout, missing});
-    std::string printed = testing::internal::GetCapturedStdout();
 
     EXPECT_FALSE(fs::exists(file));
     EXPECT_TRUE(find_in_trash(file));
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].path, missing);
-    EXPECT_EQ(printed.rfind("Error deleting " + missing + ": ", 0), 0u) << printed;
 }
 
 TEST_F(TrashTest, FileOnTmpfsFailsAlone) {

@@ -1,5 +1,6 @@
 # The hostile pictures' makers, for the tests' hostile cases and for measuring by hand
-# (make_hostile_images). libheif, libwebpmux and zlib write them; the engine never needs those.
+# (make_hostile_images, built into build/*/fuzz). libheif, libwebpmux and zlib write them; the engine
+# never needs those.
 pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
 pkg_check_modules(WEBPMUX REQUIRED IMPORTED_TARGET libwebpmux)
 find_package(ZLIB REQUIRED)
