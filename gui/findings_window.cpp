@@ -151,7 +151,12 @@ void FindingsWindow::drop_findings() {
     compare->clear();
     kept_.clear();
     other_.clear();
+    // The view gives up the selection model with the model; it is ours to delete, before the model goes.
+    QItemSelectionModel* selection = list->selectionModel();
     list->setModel(nullptr);
+    if (selection != list->selectionModel()) {
+        delete selection;
+    }
     model_.reset();
 }
 
