@@ -2,23 +2,24 @@
 #include <QMessageBox>
 
 #include "gui_test_v5.h"
+#include "window_colours.h"
 
 namespace pairwick::gui {
 
 namespace {
 
 constexpr const char* QUESTION_STYLE =
-    "color: #C9D1D9; font-size: 13px; border: none; background: transparent; padding: 10px;";
+    "color: @text; font-size: 13px; border: none; background: transparent; padding: 10px;";
 constexpr const char* DETAIL_STYLE =
-    "color: #8B949E; font-size: 12px; border: none; background: transparent; padding: 0px 10px 8px 10px;";
+    "color: @muted; font-size: 12px; border: none; background: transparent; padding: 0px 10px 8px 10px;";
 constexpr const char* ANSWER_STYLE =
-    "QPushButton { background-color: #21262D; border: 1px solid #30363D; border-radius: 4px; color: #C9D1D9; "
-    "font-size: 10px; font-weight: bold; padding: 0px; } QPushButton:hover { background-color: #30363D; }";
+    "QPushButton { background-color: @raised; border: 1px solid @border; border-radius: 4px; color: @text; "
+    "font-size: 10px; font-weight: bold; padding: 0px; } QPushButton:hover { background-color: @border; }";
 
 QPushButton* add_answer(QMessageBox& box, const QString& text, QMessageBox::ButtonRole role) {
     QPushButton* button = box.addButton(text, role);
     button->setFixedSize(60, 24);
-    button->setStyleSheet(ANSWER_STYLE);
+    button->setStyleSheet(themed(QString::fromLatin1(ANSWER_STYLE)));
     return button;
 }
 
@@ -34,7 +35,7 @@ bool confirm_action(QWidget* parent, const QString& question, const QString& det
     // buttons, whatever the box's width.
     auto* label = new QLabel(question);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QUESTION_STYLE);
+    label->setStyleSheet(themed(QString::fromLatin1(QUESTION_STYLE)));
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
         grid->addWidget(label, 0, 0, 1, grid->columnCount());
         // QMessageBox sizes itself to its contents when shown and ignores its own minimum width, so the
@@ -47,7 +48,7 @@ bool confirm_action(QWidget* parent, const QString& question, const QString& det
         if (!detail.isEmpty()) {
             auto* where = new QLabel(detail);
             where->setAlignment(Qt::AlignCenter);
-            where->setStyleSheet(DETAIL_STYLE);
+            where->setStyleSheet(themed(QString::fromLatin1(DETAIL_STYLE)));
             grid->addWidget(where, 1, 0, 1, grid->columnCount());
         }
     }

@@ -6,6 +6,7 @@
 #include "findings_window.h"
 #include "findings_window_style.h"
 #include "gui_test_v5.h"
+#include "window_colours.h"
 
 namespace pairwick::gui {
 
@@ -33,7 +34,7 @@ void FindingsWindow::build_compare_panel(QWidget* panel) {
                        "W whole window, Escape back. In the list: Space toggles Move, Enter compares, N and P go "
                        "to the next and previous group."));
     hint->setWordWrap(true);
-    hint->setStyleSheet(PANEL_LABEL_STYLE);
+    hint->setStyleSheet(themed(QString::fromLatin1(PANEL_LABEL_STYLE)));
     row->addWidget(hint, 1);
     layout->addLayout(row);
 
@@ -199,8 +200,8 @@ void FindingsWindow::fill_properties() {
         for (int side = 0; side < 2; ++side) {
             auto* item = new QTableWidgetItem(columns[static_cast<std::size_t>(side)][row]);
             if (differs) {
-                item->setForeground(QColor(0xFF, 0xB8, 0x6C));
-                item->setBackground(QColor(0x3A, 0x2A, 0x14));
+                item->setForeground(QColor(colours::DIFFERS));
+                item->setBackground(QColor(colours::DIFFERS_GROUND));
                 item->setData(Qt::AccessibleTextRole, item->text() + QStringLiteral(" (differs)"));
             } else if (item->text().isEmpty()) {
                 item->setData(Qt::AccessibleTextRole, QStringLiteral("none"));

@@ -8,6 +8,7 @@
 
 #include "gui_test_v5.h"
 #include "thumbnail_loader.h"
+#include "window_colours.h"
 
 namespace pairwick::gui {
 
@@ -19,14 +20,14 @@ constexpr quintptr GROUP_ROW = 0;
 QImage placeholder(bool broken) {
     const int box = FindingsModel::THUMBNAIL_BOX;
     QImage image(box, box, QImage::Format_RGB888);
-    image.fill(QColor(0x16, 0x1B, 0x22));
+    image.fill(QColor(colours::PANEL));
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x30, 0x36, 0x3D), 1));
+    painter.setPen(QPen(QColor(colours::BORDER), 1));
     painter.drawRect(0, 0, box - 1, box - 1);
     if (broken) {
         // A red cross: this file could not be read, and the row's tooltip says why.
-        painter.setPen(QPen(QColor(0xFF, 0x6B, 0x6B), 3));
+        painter.setPen(QPen(QColor(colours::FAILURE), 3));
         painter.drawLine(14, 14, box - 14, box - 14);
         painter.drawLine(box - 14, 14, 14, box - 14);
     }
@@ -206,7 +207,7 @@ QVariant FindingsModel::file_data(std::size_t group, std::size_t file, int colum
         return compact_ ? QVariant() : thumbnail_data(path);
     }
     if (role == Qt::ForegroundRole && has_moved) {
-        return QColor(0x8B, 0x94, 0x9E);
+        return QColor(colours::MUTED);
     }
     if (role == Qt::ToolTipRole && column == name_column) {
         const std::shared_ptr<const Thumbnail> thumbnail = loader_.find(path, THUMBNAIL_BOX);
@@ -217,7 +218,7 @@ QVariant FindingsModel::file_data(std::size_t group, std::size_t file, int colum
         return tip;
     }
     if (role == Qt::ForegroundRole && is_keeper) {
-        return QColor(0x26, 0xFF, 0xB1);
+        return QColor(colours::ACCENT);
     }
     if (role == Qt::AccessibleTextRole && column == distance_column && is_keeper) {
         return QStringLiteral("no distance: the file kept");
@@ -233,7 +234,7 @@ QVariant FindingsModel::file_data(std::size_t group, std::size_t file, int colum
         return QStringLiteral("Move %1").arg(file_name_of(path));
     }
     if (role == Qt::ForegroundRole && in_protected && column == move_column) {
-        return QColor(0x58, 0xA6, 0xFF);
+        return QColor(colours::LINK);
     }
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) {
         return {};

@@ -18,6 +18,7 @@
 #include "findings_window_style.h"
 #include "gui_test_v5.h"
 #include "move_cell.h"
+#include "window_colours.h"
 
 namespace pairwick::gui {
 
@@ -81,7 +82,7 @@ FindingsWindow::FindingsWindow(MainWindow& ui) : QWidget(ui.window.get(), Qt::Wi
 
     // Below everything and never squeezed: what the last choice or action did must always show.
     status_label = new QLabel;
-    status_label->setStyleSheet(STATUS_STYLE);
+    status_label->setStyleSheet(themed(QString::fromLatin1(STATUS_STYLE)));
     status_label->setWordWrap(true);
     status_label->setAccessibleName(QStringLiteral("Status"));
     status_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
@@ -111,12 +112,12 @@ FindingsWindow::~FindingsWindow() {
 QHBoxLayout* FindingsWindow::build_choice_row() {
     auto* row = new QHBoxLayout;
     summary_label = new QLabel;
-    summary_label->setStyleSheet(COUNTS_STYLE);
+    summary_label->setStyleSheet(themed(QString::fromLatin1(COUNTS_STYLE)));
     summary_label->setAccessibleName(QStringLiteral("Chosen files"));
     row->addWidget(summary_label);
     row->addStretch(1);
     auto* helpers = new QLabel(QStringLiteral("In every group keep:"));
-    helpers->setStyleSheet(PANEL_LABEL_STYLE);
+    helpers->setStyleSheet(themed(QString::fromLatin1(PANEL_LABEL_STYLE)));
     row->addWidget(helpers);
     keep_oldest_btn =
         small_button(QStringLiteral("Oldest"), QStringLiteral("Keep the oldest file of every group"));
@@ -226,7 +227,7 @@ QHBoxLayout* FindingsWindow::build_arrange_row() {
     auto* row = new QHBoxLayout;
     const auto label = [row](const QString& text, QWidget* buddy) {
         auto* shown = new QLabel(text);
-        shown->setStyleSheet(PANEL_LABEL_STYLE);
+        shown->setStyleSheet(themed(QString::fromLatin1(PANEL_LABEL_STYLE)));
         shown->setBuddy(buddy);
         row->addWidget(shown);
         row->addWidget(buddy);
@@ -430,16 +431,16 @@ bool FindingsWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QString list_style_sheet() {
-    return QStringLiteral(
-        "QTreeView { background-color: #010409; alternate-background-color: #0D1117; border: 1px solid #30363D; "
-        "color: #C9D1D9; } QTreeView::item:selected { background-color: #1F6FEB; color: #FFFFFF; } "
-        "QTreeView::indicator { width: 14px; height: 14px; border: 1px solid #8B949E; border-radius: 3px; "
-        "background-color: #0D1117; } QTreeView::indicator:checked { background-color: #26FFB1; border-color: "
-        "#26FFB1; } "
-        "QHeaderView::section { background-color: #161B22; color: #8B949E; border: none; border-right: 1px solid "
-        "#30363D; padding: 4px 6px; font-weight: 600; } QTableWidget { background-color: #010409; border: 1px "
+    return themed(QStringLiteral(
+        "QTreeView { background-color: @deep; alternate-background-color: @background; border: 1px solid @border; "
+        "color: @text; } QTreeView::item:selected { background-color: @selection; color: @white; } "
+        "QTreeView::indicator { width: 14px; height: 14px; border: 1px solid @muted; border-radius: 3px; "
+        "background-color: @background; } QTreeView::indicator:checked { background-color: @accent; border-color: "
+        "@accent; } "
+        "QHeaderView::section { background-color: @panel; color: @muted; border: none; border-right: 1px solid "
+        "@border; padding: 4px 6px; font-weight: 600; } QTableWidget { background-color: @deep; border: 1px "
         "solid "
-        "#30363D; color: #C9D1D9; gridline-color: #21262D; }");
+        "@border; color: @text; gridline-color: @raised; }"));
 }
 
 QPushButton* small_button(const QString& text, const QString& accessible_name) {

@@ -6,7 +6,7 @@
 
 namespace pairwick::gui {
 
-inline constexpr const char* PANEL_LABEL_STYLE = "color: #8B949E; font-size: 12px;";
+inline constexpr const char* PANEL_LABEL_STYLE = "color: @muted; font-size: 12px;";
 
 // The list and the properties table: dark rows, the selection in blue, the Move boxes in green.
 QString list_style_sheet();

@@ -170,9 +170,9 @@ std::unique_ptr<MainWindow> build_main_window();
 QString window_style_sheet();
 QString mini_style_sheet();
 QString secure_delete_style_sheet();
-inline constexpr const char* COUNTS_STYLE = "color: #C9D1D9; font-weight: 600;";
+inline constexpr const char* COUNTS_STYLE = "color: @text; font-weight: 600;";
 inline constexpr const char* STATUS_STYLE =
-    "QLabel { color: #26FFB1; font-weight: bold; } QLabel[failure=\"true\"] { color: #FF6B6B; }";
+    "QLabel { color: @accent; font-weight: bold; } QLabel[failure=\"true\"] { color: @failure; }";
 
 // Shows `text` in status_label, in the error colour when it reports a failure (the "failure" property
 // the label's sheet reads).

@@ -2,6 +2,7 @@
 #include <QMessageBox>
 
 #include "gui_test_v5.h"
+#include "window_colours.h"
 
 namespace pairwick::gui {
 
@@ -55,9 +56,9 @@ void show_support(MainWindow& ui) {
         ui, {"Contact Support", true, "QMessageBox { messagebox-text-interaction-flags: 5; min-width: 280px; }",
              QMargins(15, 15, 15, 10),
              QStringLiteral("<b style='font-size: 13px;'>PWK Support</b><br>Need help or have a feature "
-                            "request?<br><span style='color: #58A6FF;'>%1</span><br><br>We reply within "
+                            "request?<br><span style='color: %2;'>%1</span><br><br>We reply within "
                             "48 hours.")
-                 .arg(QString::fromUtf8(SUPPORT_ADDRESS))});
+                 .arg(QString::fromUtf8(SUPPORT_ADDRESS), QString::fromLatin1(colours::LINK))});
 }
 
 }  // namespace pairwick::gui

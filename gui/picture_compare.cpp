@@ -1,4 +1,5 @@
 #include "picture_compare.h"
+#include "window_colours.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -55,7 +56,7 @@ QRectF PicturePane::picture_rect() const {
 
 void PicturePane::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0x01, 0x04, 0x09));
+    painter.fillRect(rect(), QColor(colours::DEEP));
     const ComparedPicture& picture = shown();
     const QRect picture_area(0, CAPTION_HEIGHT, width(), height() - CAPTION_HEIGHT);
     painter.setClipRect(picture_area);
@@ -65,15 +66,15 @@ void PicturePane::paintEvent(QPaintEvent* /*event*/) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, !enlarged);
         painter.drawImage(picture_rect(), picture.image);
     } else {
-        painter.setPen(picture.error.isEmpty() ? QColor(0x8B, 0x94, 0x9E) : QColor(0xFF, 0x6B, 0x6B));
+        painter.setPen(picture.error.isEmpty() ? QColor(colours::MUTED) : QColor(colours::FAILURE));
         const QString text = picture.error.isEmpty()
                                  ? (picture.caption.isEmpty() ? QString() : QStringLiteral("Loading…"))
                                  : QStringLiteral("Cannot show this file:\n") + picture.error;
         painter.drawText(picture_area.adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, text);
     }
     painter.setClipping(false);
-    painter.fillRect(QRect(0, 0, width(), CAPTION_HEIGHT), QColor(0x16, 0x1B, 0x22));
-    painter.setPen(side_ == 0 && owner_.flipped() ? QColor(0xFF, 0xB8, 0x6C) : QColor(0xC9, 0xD1, 0xD9));
+    painter.fillRect(QRect(0, 0, width(), CAPTION_HEIGHT), QColor(colours::PANEL));
+    painter.setPen(side_ == 0 && owner_.flipped() ? QColor(colours::DIFFERS) : QColor(colours::TEXT));
     painter.drawText(QRect(8, 0, width() - 16, CAPTION_HEIGHT), Qt::AlignVCenter | Qt::AlignLeft,
                      painter.fontMetrics().elidedText(picture.caption, Qt::ElideMiddle, width() - 16));
 }

@@ -3,6 +3,7 @@
 #include <QListWidget>
 
 #include "gui_test_v5.h"
+#include "window_colours.h"
 
 namespace pairwick::gui {
 
@@ -73,7 +74,7 @@ void edit_protected_folders(MainWindow& ui) {
     layout->addWidget(list, 1);
     auto* problem = new QLabel;
     problem->setObjectName(QStringLiteral("protected_problem"));
-    problem->setStyleSheet(QStringLiteral("color: #FF6B6B;"));
+    problem->setStyleSheet(themed(QStringLiteral("color: @failure;")));
     problem->setWordWrap(true);
     layout->addWidget(problem);
 

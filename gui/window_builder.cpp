@@ -4,6 +4,7 @@
 
 #include "findings_window.h"
 #include "gui_test_v5.h"
+#include "window_colours.h"
 
 namespace pairwick::gui {
 
@@ -11,7 +12,7 @@ namespace {
 
 QLabel* counts_label(const QString& text) {
     auto* label = new QLabel(text);
-    label->setStyleSheet(COUNTS_STYLE);
+    label->setStyleSheet(themed(QString::fromLatin1(COUNTS_STYLE)));
     return label;
 }
 
@@ -59,7 +60,7 @@ void build_folder_rows(MainWindow& ui) {
     ui.protected_btn->setToolTip(QStringLiteral("Folders whose files are never moved or trashed"));
     ui.protected_label = new QLabel;
     ui.protected_label->setObjectName(QStringLiteral("protected_label"));
-    ui.protected_label->setStyleSheet(QStringLiteral("color: #8B949E;"));
+    ui.protected_label->setStyleSheet(themed(QStringLiteral("color: @muted;")));
     ui.protected_label->hide();
     folder_row->addWidget(ui.folder_input, 4);
     folder_row->addWidget(ui.browse_btn, 1);
@@ -151,7 +152,7 @@ void build_result_rows(MainWindow& ui) {
     ui.main_layout->addLayout(results_info_row);
 
     ui.status_label = new QLabel;
-    ui.status_label->setStyleSheet(STATUS_STYLE);
+    ui.status_label->setStyleSheet(themed(QString::fromLatin1(STATUS_STYLE)));
     // A failure names files and the log; long paths wrap instead of widening the window past the screen.
     ui.status_label->setWordWrap(true);
     ui.main_layout->addWidget(ui.status_label);
