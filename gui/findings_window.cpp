@@ -298,28 +298,6 @@ void FindingsWindow::toggle_move(const QModelIndex& index) {
     }
 }
 
-void FindingsWindow::follow_action(const ActionReport& report) {
-    if (report.moved.empty()) {
-        return;
-    }
-    if (model_ != nullptr) {
-        model_->follow_moves(report.moved);
-    } else if (ui_.findings.has_value()) {
-        note_moved(*ui_.findings, report.moved);
-    }
-}
-
-void FindingsWindow::follow_undo(const UndoReport& report) {
-    if (report.returned.empty()) {
-        return;
-    }
-    if (model_ != nullptr) {
-        model_->follow_put_back(report.returned);
-    } else if (ui_.findings.has_value()) {
-        note_put_back(*ui_.findings, report.returned);
-    }
-}
-
 void FindingsWindow::refresh_controls() {
     const bool choosing = model_ != nullptr && model_->rowCount() > 0 && !ui_.scan_in_progress;
     for (QPushButton* button : {keep_oldest_btn, keep_largest_btn, keep_most_pixels_btn, keep_in_folder_btn}) {
@@ -479,6 +457,29 @@ void open_findings(MainWindow& ui) {
     ui.findings_window->list->setFocus();
 }
 
+void follow_moves(MainWindow& ui, const std::vector<MovedFile>& moved) {
+    if (moved.empty() || !ui.findings.has_value()) {
+        return;
+    }
+    // The window's model shows ui.findings itself: through it, the rows change with the findings.
+    if (FindingsModel* model = ui.findings_window != nullptr ? ui.findings_window->model() : nullptr) {
+        model->follow_moves(moved);
+    } else {
+        note_moved(*ui.findings, moved);
+    }
+}
+
+void follow_put_back(MainWindow& ui, const PathList& put_back) {
+    if (put_back.empty() || !ui.findings.has_value()) {
+        return;
+    }
+    if (FindingsModel* model = ui.findings_window != nullptr ? ui.findings_window->model() : nullptr) {
+        model->follow_put_back(put_back);
+    } else {
+        note_put_back(*ui.findings, put_back);
+    }
+}
+
 void undo_last_move(MainWindow& ui) {
     if (ui.last_action_log.empty()) {
         return;
@@ -507,11 +508,7 @@ void undo_last_move(MainWindow& ui) {
         text += QStringLiteral(" The undo stopped: %1").arg(to_display_text(report.message.c_str()));
     }
     say(text, !report.not_put_back.empty() || report.ending != ActionEnding::done);
-    if (window != nullptr) {
-        window->follow_undo(report);
-    } else if (ui.findings.has_value()) {
-        note_put_back(*ui.findings, report.returned);
-    }
+    follow_put_back(ui, report.returned);
     ui.last_action_log.clear();
     // The files are where the scan saw them again, so the scan's findings can be acted on again.
     if (!ui.scan_in_progress && ui.scan_result.has_value()) {

@@ -45,10 +45,6 @@ public:
     // Enables what can be done now: choosing needs findings, undo a move of this session.
     void refresh_controls();
     void show_status(const QString& text, bool failure = false);
-    // Follows what an action of the main window did, and what an undo put back: rows of moved files say
-    // where they went, and the counts follow.
-    void follow_action(const ActionReport& report);
-    void follow_undo(const UndoReport& report);
     // Shows the compare alone, over the whole window (W), or the list and the compare again (Escape).
     void set_full_compare(bool full);
     bool full_compare() const { return full_compare_; }
@@ -114,6 +110,11 @@ private:
 
 // Opens the findings window (made on first use) and brings it to the front.
 void open_findings(MainWindow& ui);
+
+// Follows what an action moved, or an undo put back: the findings (and the window's rows, when it shows
+// them) say where the files went and leave them out of the choice, and the counts follow.
+void follow_moves(MainWindow& ui, const std::vector<MovedFile>& moved);
+void follow_put_back(MainWindow& ui, const PathList& put_back);
 
 // Puts back what the last move or Secure Delete of this session moved, and says how it went.
 void undo_last_move(MainWindow& ui);

@@ -96,11 +96,7 @@ void remember_action(MainWindow& ui, const ActionReport& report) {
     }
     // What moved is no longer where the scan saw it: the findings say where it went, and the next
     // action does not try it again.
-    if (ui.findings_window != nullptr) {
-        ui.findings_window->follow_action(report);
-    } else if (ui.findings.has_value()) {
-        note_moved(*ui.findings, report.moved);
-    }
+    follow_moves(ui, report.moved);
     if (ui.findings_window != nullptr) {
         ui.findings_window->refresh_controls();
         if (report.moved_count() > 0) {
