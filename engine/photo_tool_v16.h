@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -549,6 +550,10 @@ ActionSelection selection_of(const Findings& findings, const ScanResult& result,
 
 enum class ActionKind { move, trash };
 
+// Told after each file an action or an undo has dealt with (acted on or left), with how many of how many
+// files it has; called on the thread that runs the action, so a front-end passes it on to its own.
+using ActionProgress = std::function<void(std::int64_t done, std::int64_t total)>;
+
 struct ActionRequest {
     ActionKind kind = ActionKind::move;
     ActionSelection selection;
@@ -557,6 +562,7 @@ struct ActionRequest {
     // Clearing it (from another thread or a signal handler) stops the run before the next file, and a
     // copy across file systems between two of its chunks.
     const std::atomic<bool>* keep_going = nullptr;
+    ActionProgress progress;  // may be empty
 };
 
 enum class LeftReason {
@@ -635,7 +641,8 @@ struct UndoReport {
 // input: it acts only in the folder the log names when that folder is absolute and holds the log
 // (directly or below), and takes back only entries of the user's own trash folders; a log refused
 // gives log_not_made with the reason, and nothing is touched.
-UndoReport undo_action(const Path& log_path, const std::atomic<bool>* keep_going = nullptr);
+UndoReport undo_action(const Path& log_path, const std::atomic<bool>* keep_going = nullptr,
+                       const ActionProgress& progress = {});
 
 // ---------------------------------------------------------------------------------------------
 // Action log

@@ -306,7 +306,7 @@ Qt::ItemFlags FindingsModel::flags(const QModelIndex& index) const {
     }
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const FindingGroup& group = findings_.groups[place->group];
-    if (place->file && index.column() == move_column && *place->file != group.keeper &&
+    if (!locked_ && place->file && index.column() == move_column && *place->file != group.keeper &&
         !(*place->file < group.in_protected_folder.size() && group.in_protected_folder[*place->file]) &&
         !(*place->file < group.moved_to.size() && !group.moved_to[*place->file].empty())) {
         flags |= Qt::ItemIsUserCheckable;
@@ -345,7 +345,8 @@ QVariant FindingsModel::headerData(int section, Qt::Orientation orientation, int
 
 bool FindingsModel::set_move(const QModelIndex& index, bool move) {
     const std::optional<Place> place = place_of(index);
-    if (!place || !place->file || !pairwick::set_move(findings_.groups[place->group], *place->file, move)) {
+    if (locked_ || !place || !place->file ||
+        !pairwick::set_move(findings_.groups[place->group], *place->file, move)) {
         return false;
     }
     refresh_group(place->group);
@@ -362,7 +363,7 @@ bool FindingsModel::toggle_move(const QModelIndex& index) {
 
 bool FindingsModel::keep_instead(const QModelIndex& index) {
     const std::optional<Place> place = place_of(index);
-    if (!place || !place->file || *place->file == findings_.groups[place->group].keeper) {
+    if (locked_ || !place || !place->file || *place->file == findings_.groups[place->group].keeper) {
         return false;
     }
     pairwick::keep_instead(findings_.groups[place->group], *place->file);
@@ -371,6 +372,9 @@ bool FindingsModel::keep_instead(const QModelIndex& index) {
 }
 
 std::size_t FindingsModel::keep_by_rule(KeepRule rule, const Path& folder) {
+    if (locked_) {
+        return 0;
+    }
     // Rows keep their number and only their contents change, so the view keeps what is expanded.
     emit layoutAboutToBeChanged();
     const std::size_t changed = pairwick::keep_by_rule(findings_, result_, rule, folder);

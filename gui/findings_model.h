@@ -82,6 +82,8 @@ public:
     bool toggle_move(const QModelIndex& index);
     bool keep_instead(const QModelIndex& index);
     std::size_t keep_by_rule(KeepRule rule, const Path& folder = {});
+    // While an action runs every choice is refused, so the rows do not change under it.
+    void set_locked(bool locked) { locked_ = locked; }
 
     // Files chosen to move over all groups, shown or not, and the bytes they hold.
     std::size_t chosen_count() const;
@@ -134,6 +136,7 @@ private:
     Show shown_by_ = Show::all;
     std::string filtered_by_;
     bool compact_ = false;
+    bool locked_ = false;
     QImage loading_;
     QImage unreadable_;
 };

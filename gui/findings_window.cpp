@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
@@ -32,7 +31,7 @@ QString qt_folder_chooser(QWidget* parent) {
 
 }  // namespace
 
-FindingsWindow::FindingsWindow(MainWindow& ui) : QWidget(ui.window.get(), Qt::Window), ui_(ui) {
+FindingsWindow::FindingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle(QStringLiteral("Pairwick: Findings"));
     setObjectName(QStringLiteral("FindingsWindow"));
     setAccessibleName(QStringLiteral("Findings"));
@@ -96,14 +95,14 @@ FindingsWindow::FindingsWindow(MainWindow& ui) : QWidget(ui.window.get(), Qt::Wi
     key(Qt::Key_N, [this] { step_group(1); });
     key(Qt::Key_P, [this] { step_group(-1); });
     connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { prefetch_below(); });
-    reload();
+    show_findings(nullptr, nullptr);
 }
 
 FindingsWindow::~FindingsWindow() {
     // The widgets outlive this body (QWidget deletes them later) and would still signal into it as they
     // go: the list and scroll bar are let go of here, while the window is still whole.
     disconnect(list->verticalScrollBar(), nullptr, this, nullptr);
-    drop_findings();
+    show_findings(nullptr, nullptr);
     // The loader's last deliveries went to the model; stop them before the loader goes.
     delete loader;
     loader = nullptr;
@@ -144,11 +143,11 @@ QHBoxLayout* FindingsWindow::build_choice_row() {
             [this] { keep_by(KeepRule::most_pixels, QStringLiteral("the file with the most pixels")); });
     connect(keep_in_folder_btn, &QPushButton::clicked, this, [this] { keep_in_folder(); });
     connect(keep_instead_btn, &QPushButton::clicked, this, [this] { keep_this_instead(); });
-    connect(undo_btn, &QPushButton::clicked, this, [this] { undo_last_move(ui_); });
+    connect(undo_btn, &QPushButton::clicked, this, &FindingsWindow::undo_requested);
     return row;
 }
 
-void FindingsWindow::drop_findings() {
+void FindingsWindow::show_findings(const ScanResult* result, Findings* findings) {
     compare->clear();
     kept_.clear();
     other_.clear();
@@ -159,13 +158,10 @@ void FindingsWindow::drop_findings() {
         delete selection;
     }
     model_.reset();
-}
-
-void FindingsWindow::reload() {
-    drop_findings();
-    if (ui_.scan_result.has_value() && ui_.findings.has_value()) {
-        model_ = std::make_unique<FindingsModel>(*ui_.scan_result, *ui_.findings, *loader);
+    if (result != nullptr && findings != nullptr) {
+        model_ = std::make_unique<FindingsModel>(*result, *findings, *loader);
         model_->set_compact(compact_check->isChecked());
+        model_->set_locked(busy_);
         list->setModel(model_.get());
         // The view made a selection model of its own; this one keeps whole rows selected.
         QItemSelectionModel* made = list->selectionModel();
@@ -186,6 +182,7 @@ void FindingsWindow::reload() {
         connect(model_.get(), &FindingsModel::choices_changed, this, [this] {
             update_summary();
             show_current();
+            emit choice_changed();
         });
         connect(model_.get(), &QAbstractItemModel::layoutChanged, this, [this] { show_current(); });
         arrange();
@@ -285,7 +282,7 @@ void FindingsWindow::step_group(int step) {
 
 void FindingsWindow::toggle_move(const QModelIndex& index) {
     const std::optional<FindingsModel::Place> place = model_ != nullptr ? model_->place_of(index) : std::nullopt;
-    if (!place || !place->file || model_->toggle_move(index)) {
+    if (busy_ || !place || !place->file || model_->toggle_move(index)) {
         return;
     }
     const FindingGroup& group = model_->findings().groups[place->group];
@@ -298,8 +295,38 @@ void FindingsWindow::toggle_move(const QModelIndex& index) {
     }
 }
 
+void FindingsWindow::set_busy(bool busy) {
+    busy_ = busy;
+    if (model_ != nullptr) {
+        model_->set_locked(busy);
+        list->viewport()->update();
+    }
+    refresh_controls();
+}
+
+void FindingsWindow::set_undo_available(bool available) {
+    undo_available_ = available;
+    refresh_controls();
+}
+
+bool FindingsWindow::follow_moves(const std::vector<MovedFile>& moved) {
+    if (model_ == nullptr) {
+        return false;
+    }
+    model_->follow_moves(moved);
+    return true;
+}
+
+bool FindingsWindow::follow_put_back(const PathList& put_back) {
+    if (model_ == nullptr) {
+        return false;
+    }
+    model_->follow_put_back(put_back);
+    return true;
+}
+
 void FindingsWindow::refresh_controls() {
-    const bool choosing = model_ != nullptr && model_->rowCount() > 0 && !ui_.scan_in_progress;
+    const bool choosing = model_ != nullptr && model_->rowCount() > 0 && !busy_;
     for (QPushButton* button : {keep_oldest_btn, keep_largest_btn, keep_most_pixels_btn, keep_in_folder_btn}) {
         button->setEnabled(choosing);
     }
@@ -309,7 +336,7 @@ void FindingsWindow::refresh_controls() {
     }
     keep_instead_btn->setEnabled(choosing && place && place->file &&
                                  *place->file != model_->findings().groups[place->group].keeper);
-    undo_btn->setEnabled(!ui_.last_action_log.empty() && !ui_.scan_in_progress);
+    undo_btn->setEnabled(undo_available_ && !busy_);
 }
 
 void FindingsWindow::show_status(const QString& text, bool failure) {
@@ -436,86 +463,6 @@ void FindingsWindow::prefetch_below() {
     const QModelIndex last_shown = list->indexAt(QPoint(1, list->viewport()->height() - 2));
     if (last_shown.isValid()) {
         model_->prefetch(last_shown, PREFETCH_ROWS);
-    }
-}
-
-void open_findings(MainWindow& ui) {
-    if (ui.findings_window == nullptr) {
-        ui.findings_window = std::make_unique<FindingsWindow>(ui);
-    }
-    FindingsWindow& window = *ui.findings_window;
-    if (!window.isVisible()) {
-        // The whole screen, less the desktop's panels: many groups at once and room for the compare.
-        if (const QScreen* screen = ui.window->screen()) {
-            window.setGeometry(screen->availableGeometry());
-        }
-    }
-    ui.findings_window->show();
-    ui.findings_window->raise();
-    ui.findings_window->activateWindow();
-    // The list takes the keys at once: End, the arrows and Space work before any click.
-    ui.findings_window->list->setFocus();
-}
-
-void follow_moves(MainWindow& ui, const std::vector<MovedFile>& moved) {
-    if (moved.empty() || !ui.findings.has_value()) {
-        return;
-    }
-    // The window's model shows ui.findings itself: through it, the rows change with the findings.
-    if (FindingsModel* model = ui.findings_window != nullptr ? ui.findings_window->model() : nullptr) {
-        model->follow_moves(moved);
-    } else {
-        note_moved(*ui.findings, moved);
-    }
-}
-
-void follow_put_back(MainWindow& ui, const PathList& put_back) {
-    if (put_back.empty() || !ui.findings.has_value()) {
-        return;
-    }
-    if (FindingsModel* model = ui.findings_window != nullptr ? ui.findings_window->model() : nullptr) {
-        model->follow_put_back(put_back);
-    } else {
-        note_put_back(*ui.findings, put_back);
-    }
-}
-
-void undo_last_move(MainWindow& ui) {
-    if (ui.last_action_log.empty()) {
-        return;
-    }
-    const UndoReport report = undo_action(ui.last_action_log);
-    FindingsWindow* window = ui.findings_window.get();
-    const auto say = [window](const QString& text, bool failure) {
-        if (window != nullptr) {
-            window->show_status(text, failure);
-        }
-    };
-    if (report.ending == ActionEnding::log_not_made) {
-        say(QStringLiteral("Nothing was put back: %1").arg(to_display_text(report.message.c_str())), true);
-        return;
-    }
-    QString text = counted(report.put_back, "file put back.", "files put back.");
-    if (!report.not_put_back.empty()) {
-        const LeftFile& first = report.not_put_back.front();
-        text += QStringLiteral(" %1 (%2: %3). The undo log lists %4: %5")
-                    .arg(counted(static_cast<std::int64_t>(report.not_put_back.size()), "file stays where it is",
-                                 "files stay where they are"),
-                         to_display_path(first.path), to_display_text(first.detail.c_str()),
-                         report.not_put_back.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"),
-                         to_display_path(report.log_path));
-    } else if (report.ending != ActionEnding::done) {
-        text += QStringLiteral(" The undo stopped: %1").arg(to_display_text(report.message.c_str()));
-    }
-    say(text, !report.not_put_back.empty() || report.ending != ActionEnding::done);
-    follow_put_back(ui, report.returned);
-    ui.last_action_log.clear();
-    // The files are where the scan saw them again, so the scan's findings can be acted on again.
-    if (!ui.scan_in_progress && ui.scan_result.has_value()) {
-        set_action_buttons_enabled(ui, true);
-    }
-    if (window != nullptr) {
-        window->refresh_controls();
     }
 }
 

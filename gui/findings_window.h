@@ -1,5 +1,6 @@
 // The findings window: every group of the last complete scan, a side-by-side compare of a copy with
-// the file that stays, the user's choice of what moves, and the undo of the last move.
+// the file that stays, the user's choice of what moves, and the undo of the last move. It knows nothing
+// of the main window: findings and busy/idle come in, an undo request and each change of choice go out.
 #pragma once
 
 #include <QCheckBox>
@@ -21,8 +22,6 @@
 
 namespace pairwick::gui {
 
-struct MainWindow;
-
 class FindingsWindow : public QWidget {
     Q_OBJECT
 
@@ -33,15 +32,22 @@ public:
     // cameras, and each side stays far below the cache.
     static constexpr int COMPARE_BOX = 4096;
 
-    explicit FindingsWindow(MainWindow& ui);
+    explicit FindingsWindow(QWidget* parent);
     ~FindingsWindow() override;
     FindingsWindow(const FindingsWindow&) = delete;
     FindingsWindow& operator=(const FindingsWindow&) = delete;
 
-    // Lets go of the findings shown, before the main window replaces them.
-    void drop_findings();
-    // Shows the findings of the main window's last complete scan.
-    void reload();
+    // Shows `findings` over `result`, both the caller's, which keeps them alive and unchanged by anyone
+    // else until the next call; null lets go of the findings shown, before the caller replaces them.
+    void show_findings(const ScanResult* result, Findings* findings);
+    // While a scan or an action runs, nothing can be chosen and nothing undone.
+    void set_busy(bool busy);
+    // Whether there is a move of this session for Undo Last Move to put back.
+    void set_undo_available(bool available);
+    // The rows follow what an action moved, or an undo put back, by changing the findings shown; false
+    // when none are shown, and the caller changes its findings itself.
+    bool follow_moves(const std::vector<MovedFile>& moved);
+    bool follow_put_back(const PathList& put_back);
     // Enables what can be done now: choosing needs findings, undo a move of this session.
     void refresh_controls();
     void show_status(const QString& text, bool failure = false);
@@ -78,6 +84,12 @@ public:
     // Where "Keep From Folder…" asks for the folder; a test puts its own here.
     std::function<QString(QWidget* parent)> choose_folder;
 
+signals:
+    // Undo Last Move was pressed.
+    void undo_requested();
+    // The choice of what moves, or of what is kept, changed.
+    void choice_changed();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -98,8 +110,9 @@ private:
     void update_summary();
     void prefetch_below();
 
-    MainWindow& ui_;
     std::unique_ptr<FindingsModel> model_;
+    bool busy_ = false;
+    bool undo_available_ = false;
     QWidget* browse_panel_ = nullptr;  // the choices, the order and the filter: hidden in a full compare
     QWidget* compare_panel_ = nullptr;
     bool full_compare_ = false;
@@ -107,16 +120,5 @@ private:
     Path kept_;
     Path other_;
 };
-
-// Opens the findings window (made on first use) and brings it to the front.
-void open_findings(MainWindow& ui);
-
-// Follows what an action moved, or an undo put back: the findings (and the window's rows, when it shows
-// them) say where the files went and leave them out of the choice, and the counts follow.
-void follow_moves(MainWindow& ui, const std::vector<MovedFile>& moved);
-void follow_put_back(MainWindow& ui, const PathList& put_back);
-
-// Puts back what the last move or Secure Delete of this session moved, and says how it went.
-void undo_last_move(MainWindow& ui);
 
 }  // namespace pairwick::gui

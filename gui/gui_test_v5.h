@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 
+#include "action_thread.h"
 #include "photo_tool_v16.h"
 
 Q_DECLARE_METATYPE(pairwick::ScanResult)
@@ -110,7 +111,12 @@ struct MainWindow {
     QPushButton* review_findings_btn = nullptr;
     QPushButton* exit_btn = nullptr;
 
+    // What the window is doing and holds; apply_control_states turns the controls on and off from these.
     bool scan_in_progress = false;
+    bool scan_stopping = false;       // Stop was pressed and the scan has not yet ended
+    bool action_in_progress = false;  // a move, Secure Delete or undo runs on `action`
+    bool actions_offered = false;  // the last complete scan's actions can run (not after Clear or Secure Delete)
+    bool results_shown = false;    // counts or texts are on display that Clear Results takes away
     // The current scan's worker. Each worker deletes itself once its thread has ended, so the pointer
     // turns null then; `stop_scan` only needs to know whether the thread still runs.
     QPointer<Worker> worker;
@@ -128,6 +134,10 @@ struct MainWindow {
     std::function<QString(QWidget* parent)> choose_folder;
     // Handed each scan's worker before its thread starts, when a test puts something here.
     std::function<void(Worker* worker)> worker_made;
+    // The running move, Secure Delete or undo; it deletes itself once its thread has ended.
+    QPointer<ActionThread> action;
+    // Handed each action's thread before it starts, when a test puts something here.
+    std::function<void(ActionThread* action)> action_made;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -202,8 +212,22 @@ void edit_protected_folders(MainWindow& ui);
 // Adds `folder` to the protected folders when it is a folder not yet in the list; the reason otherwise.
 std::optional<QString> add_protected_folder(MainWindow& ui, const QString& folder);
 
-// Enables or disables Move Duplicates, Move Review, Move All and Secure Delete, and with them Review
-// Findings, which also stays open while there is a move to undo.
+// What every control allows, as it follows from what the window is doing and holds.
+struct ControlStates {
+    bool start = true;
+    bool stop = false;
+    bool clear = false;
+    bool actions = false;  // Move Duplicates, Move Review, Move All, Secure Delete
+    bool review_findings = false;
+    bool choosing = false;  // the findings window's choices
+    bool undo = false;      // Undo Last Move
+    bool bar = false;       // the progress bar shows
+};
+ControlStates control_states(const MainWindow& ui);
+// Sets every control of both windows from control_states: the one place they turn on and off.
+void apply_control_states(MainWindow& ui);
+
+// Offers the scan's actions (Move Duplicates, Move Review, Move All, Secure Delete) or withdraws them.
 void set_action_buttons_enabled(MainWindow& ui, bool enabled);
 
 // Bar value for `scanned` of `total` (total > 0): divided first, then scaled, then truncated.
@@ -212,16 +236,35 @@ int progress_percent(std::int64_t scanned, std::int64_t total);
 // "Found: 3 Images, 2 Videos (4 files skipped)" and the skipped-files log line.
 QString breakdown_text(const ScanResult& result);
 
-// Asks a running scan to stop and waits until its thread has ended.
+// Asks a running scan, and a running action, to stop and waits until their threads have ended.
 void stop_and_wait(MainWindow& ui);
 
 // ---------------------------------------------------------------------------------------------
 // Result actions
 
+// Each runs on an action thread after its confirmation; the window stays live, with the bar and Stop.
 void move_duplicates(MainWindow& ui);
 void move_review(MainWindow& ui);
 void move_all(MainWindow& ui);
 void secure_delete_logic(MainWindow& ui);
+// Puts back what the last move or Secure Delete of this session moved, and says how it went.
+void undo_last_move(MainWindow& ui);
+
+// Runs `work` on an action thread: `doing` ("Moving files") and the count of files done show in the
+// status line (and in the findings window's, when `tell_findings_window`), the bar follows, Stop asks
+// the action to stop, and `finish` runs on the GUI thread once it has ended.
+void start_action(MainWindow& ui, const QString& doing, ActionThread::Work work, std::function<void()> finish,
+                  bool tell_findings_window = false);
+// Asks the running action to stop before its next file.
+void stop_action(MainWindow& ui);
+
+// Opens the findings window (made on first use) and brings it to the front.
+void open_findings(MainWindow& ui);
+
+// Follows what an action moved, or an undo put back: the findings (and the findings window's rows, when
+// it shows them) say where the files went and leave them out of the choice, and the counts follow.
+void follow_moves(MainWindow& ui, const std::vector<MovedFile>& moved);
+void follow_put_back(MainWindow& ui, const PathList& put_back);
 
 // The "Confirm" box with `question` centred above Yes and No, and `detail` (when given) below it; true
 // unless the answer was No (Escape and closing the box answer No).

@@ -1,7 +1,10 @@
 #include <QMessageBox>
 
 #include <exception>
+#include <functional>
 #include <iostream>
+#include <memory>
+#include <utility>
 
 #include "findings_window.h"
 #include "gui_test_v5.h"
@@ -98,7 +101,6 @@ void remember_action(MainWindow& ui, const ActionReport& report) {
     // action does not try it again.
     follow_moves(ui, report.moved);
     if (ui.findings_window != nullptr) {
-        ui.findings_window->refresh_controls();
         if (report.moved_count() > 0) {
             ui.findings_window->show_status(
                 report.moved_count() == 1 ? QStringLiteral("1 file was moved; Undo Last Move puts it back.")
@@ -108,20 +110,9 @@ void remember_action(MainWindow& ui, const ActionReport& report) {
     }
 }
 
-// The log is a journal written ahead of every move, so a move that fails part-way still leaves the
-// record of what moved. A log of the same second is never replaced: it may be the only record of an
-// earlier action's moves.
-void run_move_action(MainWindow& ui, const MovePlan& plan) {
-    if (!ui.scan_result.has_value()) {
-        return;
-    }
+// What the engine's report says once a move has ended; the action's own texts, as they always read.
+void finish_move(MainWindow& ui, const MovePlan& plan, const ActionReport& report) {
     const ScanResult& result = *ui.scan_result;
-    const ActionRequest request = request_for(ui, ActionKind::move, plan.moves_duplicates, plan.moves_review);
-    if (!confirm_action(ui.window.get(), QString::fromUtf8(plan.question),
-                        destination_detail(request, result, plan.moves_duplicates, plan.moves_review))) {
-        return;
-    }
-    const ActionReport report = run_action(result, request);
     remember_action(ui, report);
     const QString log = to_display_path(report.log_path);
     const QString moved_text =
@@ -161,6 +152,46 @@ void run_move_action(MainWindow& ui, const MovePlan& plan) {
     ui.action_result_label->setText(destination_text(plan, result, report.log_path));
 }
 
+// Runs the engine's action on its own thread; `finish` gets its report on the GUI thread. The scan's
+// result is read in place: nothing replaces it while an action runs, since no scan can start then.
+void start_engine_action(MainWindow& ui, const QString& doing, ActionRequest request,
+                         std::function<void(MainWindow&, const ActionReport&)> finish) {
+    auto report = std::make_shared<ActionReport>();
+    const ScanResult& result = *ui.scan_result;
+    start_action(
+        ui, doing,
+        [&result, request = std::move(request), report](const std::atomic<bool>* keep_going,
+                                                        const ActionProgress& progress) mutable {
+            request.keep_going = keep_going;
+            request.progress = progress;
+            try {
+                *report = run_action(result, request);
+            } catch (const std::exception& error) {
+                report->ending = ActionEnding::failed;
+                report->message = error.what();
+            }
+        },
+        [&ui, report, finish = std::move(finish)] { finish(ui, *report); });
+}
+
+// The log is a journal written ahead of every move, so a move that fails part-way still leaves the
+// record of what moved. A log of the same second is never replaced: it may be the only record of an
+// earlier action's moves.
+void run_move_action(MainWindow& ui, const MovePlan& plan) {
+    if (!ui.scan_result.has_value() || !control_states(ui).actions) {
+        return;
+    }
+    const ScanResult& result = *ui.scan_result;
+    ActionRequest request = request_for(ui, ActionKind::move, plan.moves_duplicates, plan.moves_review);
+    if (!confirm_action(ui.window.get(), QString::fromUtf8(plan.question),
+                        destination_detail(request, result, plan.moves_duplicates, plan.moves_review))) {
+        return;
+    }
+    start_engine_action(
+        ui, QStringLiteral("Moving files"), std::move(request),
+        [plan](MainWindow& shown, const ActionReport& report) { finish_move(shown, plan, report); });
+}
+
 bool confirm_secure_delete(QWidget* parent, std::size_t files) {
     const QString text = QStringLiteral(
         "This Secure Delete action will send all detected duplicate and review files to the Recycle Bin.\n\n"
@@ -171,30 +202,7 @@ bool confirm_secure_delete(QWidget* parent, std::size_t files) {
     return box.exec() == QMessageBox::Yes;
 }
 
-}  // namespace
-
-void move_duplicates(MainWindow& ui) {
-    run_move_action(ui, {"Move duplicate files?", true, false, "To verify or compare files, view the log here:"});
-}
-
-void move_review(MainWindow& ui) {
-    run_move_action(ui, {"Move review files?", false, true, "To verify or compare files, view the log here:"});
-}
-
-void move_all(MainWindow& ui) {
-    run_move_action(ui, {"Move all files?", true, true, "To compare or verify files, view the log at:"});
-}
-
-void secure_delete_logic(MainWindow& ui) {
-    if (!ui.scan_result.has_value()) {
-        return;
-    }
-    const ActionRequest request = request_for(ui, ActionKind::trash, true, true);
-    const std::size_t chosen = request.selection.duplicates.size() + request.selection.review.size();
-    if (!confirm_secure_delete(ui.window.get(), chosen)) {
-        return;
-    }
-    const ActionReport report = run_action(*ui.scan_result, request);
+void finish_secure_delete(MainWindow& ui, std::size_t chosen, const ActionReport& report) {
     remember_action(ui, report);
     for (const TrashFailure& failure : report.trash_failures) {
         // The window's diagnostic line for each file the trash refused.
@@ -224,6 +232,145 @@ void secure_delete_logic(MainWindow& ui) {
                     true);
     }
     set_action_buttons_enabled(ui, false);
+}
+
+// Both windows say how the undo went: it was started in the findings window, and the main window's
+// status showed its progress.
+void finish_undo(MainWindow& ui, const UndoReport& report) {
+    const auto say = [&ui](const QString& text, bool failure) {
+        show_status(ui, text, failure);
+        if (ui.findings_window != nullptr) {
+            ui.findings_window->show_status(text, failure);
+        }
+    };
+    if (report.ending == ActionEnding::log_not_made) {
+        say(QStringLiteral("Nothing was put back: %1").arg(to_display_text(report.message.c_str())), true);
+        return;
+    }
+    QString text = counted(report.put_back, "file put back.", "files put back.");
+    if (!report.not_put_back.empty()) {
+        const LeftFile& first = report.not_put_back.front();
+        text += QStringLiteral(" %1 (%2: %3). The undo log lists %4: %5")
+                    .arg(counted(static_cast<std::int64_t>(report.not_put_back.size()), "file stays where it is",
+                                 "files stay where they are"),
+                         to_display_path(first.path), to_display_text(first.detail.c_str()),
+                         report.not_put_back.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"),
+                         to_display_path(report.log_path));
+    } else if (report.ending != ActionEnding::done) {
+        text += QStringLiteral(" The undo stopped: %1").arg(to_display_text(report.message.c_str()));
+    }
+    say(text, !report.not_put_back.empty() || report.ending != ActionEnding::done);
+    follow_put_back(ui, report.returned);
+    // A stopped undo can be taken up again: the same log puts back what is still away, and leaves what
+    // is already back.
+    if (report.ending != ActionEnding::stopped) {
+        ui.last_action_log.clear();
+    }
+    // The files are where the scan saw them again, so the scan's findings can be acted on again.
+    if (ui.scan_result.has_value()) {
+        ui.actions_offered = true;
+    }
+}
+
+}  // namespace
+
+void move_duplicates(MainWindow& ui) {
+    run_move_action(ui, {"Move duplicate files?", true, false, "To verify or compare files, view the log here:"});
+}
+
+void move_review(MainWindow& ui) {
+    run_move_action(ui, {"Move review files?", false, true, "To verify or compare files, view the log here:"});
+}
+
+void move_all(MainWindow& ui) {
+    run_move_action(ui, {"Move all files?", true, true, "To compare or verify files, view the log at:"});
+}
+
+void secure_delete_logic(MainWindow& ui) {
+    if (!ui.scan_result.has_value() || !control_states(ui).actions) {
+        return;
+    }
+    ActionRequest request = request_for(ui, ActionKind::trash, true, true);
+    const std::size_t chosen = request.selection.duplicates.size() + request.selection.review.size();
+    if (!confirm_secure_delete(ui.window.get(), chosen)) {
+        return;
+    }
+    start_engine_action(
+        ui, QStringLiteral("Sending files to Recycle Bin"), std::move(request),
+        [chosen](MainWindow& shown, const ActionReport& report) { finish_secure_delete(shown, chosen, report); });
+}
+
+void start_action(MainWindow& ui, const QString& doing, ActionThread::Work work, std::function<void()> finish,
+                  bool tell_findings_window) {
+    auto* action = new ActionThread(std::move(work));
+    ui.action = action;
+    // The action's progress takes the status line; when it ends with no word of its own (an error box
+    // says it instead), the line says again what it said before.
+    const QString status_before = ui.status_label->text();
+    const bool failure_before = ui.status_label->property("failure").toBool();
+    ui.action_in_progress = true;
+    ui.progress_bar->setRange(0, 100);
+    ui.progress_bar->setValue(0);
+    show_status(ui, doing + QStringLiteral("..."));
+    apply_control_states(ui);
+    // As a scan's worker does, each action deletes itself once its own thread has ended, after its
+    // last signal has been handled.
+    QObject::connect(action, &QThread::finished, action, &QObject::deleteLater);
+    QObject::connect(
+        action, &ActionThread::progress, ui.window.get(),
+        [&ui, doing, tell_findings_window](std::int64_t done, std::int64_t total) {
+            if (!ui.action_in_progress || ui.action == nullptr || ui.action->stopping()) {
+                return;
+            }
+            const QString text = QStringLiteral("%1... %2 of %3").arg(doing).arg(done).arg(total);
+            show_status(ui, text);
+            if (tell_findings_window && ui.findings_window != nullptr) {
+                ui.findings_window->show_status(text);
+            }
+            if (total > 0) {
+                ui.progress_bar->setValue(progress_percent(done, total));
+            }
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        action, &ActionThread::finished, ui.window.get(),
+        [&ui, finish = std::move(finish), status_before, failure_before] {
+            ui.action_in_progress = false;
+            show_status(ui, status_before, failure_before);
+            finish();
+            apply_control_states(ui);
+        },
+        Qt::QueuedConnection);
+    if (ui.action_made) {
+        ui.action_made(action);
+    }
+    action->start();
+}
+
+void stop_action(MainWindow& ui) {
+    if (ui.action_in_progress && ui.action != nullptr) {
+        ui.action->stop();
+        show_status(ui, QStringLiteral("Stopping after the current file... Please wait."));
+        apply_control_states(ui);
+    }
+}
+
+void undo_last_move(MainWindow& ui) {
+    if (ui.last_action_log.empty() || !control_states(ui).undo) {
+        return;
+    }
+    auto report = std::make_shared<UndoReport>();
+    start_action(
+        ui, QStringLiteral("Putting files back"),
+        [report, log = ui.last_action_log](const std::atomic<bool>* keep_going, const ActionProgress& progress) {
+            try {
+                *report = undo_action(log, keep_going, progress);
+            } catch (const std::exception& error) {
+                report->ending = ActionEnding::failed;
+                report->message = error.what();
+            }
+        },
+        [&ui, report] { finish_undo(ui, *report); }, true);
 }
 
 }  // namespace pairwick::gui

@@ -10,12 +10,6 @@ namespace pairwick::gui {
 
 namespace {
 
-void refresh_findings_window(MainWindow& ui) {
-    if (ui.findings_window != nullptr) {
-        ui.findings_window->refresh_controls();
-    }
-}
-
 void reset_live_labels(MainWindow& ui) {
     ui.scanning_label->setText(QStringLiteral("Scanning: 0"));
     ui.duplicates_label->setText(QStringLiteral("Analyzing Duplicates: 0"));
@@ -30,13 +24,10 @@ void reset_result_labels(MainWindow& ui) {
 // Every outcome ends the same way: the bar goes, a new scan can start, and the display can be cleared.
 void leave_scanning_state(MainWindow& ui, const QString& status, bool failure = false) {
     show_status(ui, status, failure);
-    ui.progress_bar->hide();
-    ui.start_btn->setEnabled(true);
-    ui.stop_btn->setEnabled(false);
-    ui.clear_btn->setEnabled(true);
     ui.scan_in_progress = false;
-    ui.review_findings_btn->setEnabled(ui.move_dup_btn->isEnabled() || !ui.last_action_log.empty());
-    refresh_findings_window(ui);
+    ui.scan_stopping = false;
+    ui.results_shown = true;
+    apply_control_states(ui);
 }
 
 void start_worker(MainWindow& ui, const QString& folder_text, int threshold) {
@@ -105,14 +96,14 @@ void start_scan(MainWindow& ui) {
         std::cout << "No folder selected" << std::endl;
         return;
     }
-    ui.progress_bar->show();
+    if (!control_states(ui).start) {
+        return;
+    }
     show_status(ui, QStringLiteral("Scanning..."));
-    ui.start_btn->setEnabled(false);
-    ui.stop_btn->setEnabled(true);
-    ui.clear_btn->setEnabled(false);
+    ui.progress_bar->setValue(ui.progress_bar->minimum());  // not the last scan's or action's end
     ui.scan_in_progress = true;
-    set_action_buttons_enabled(ui, false);
-    refresh_findings_window(ui);
+    ui.actions_offered = false;
+    apply_control_states(ui);
     reset_live_labels(ui);
     start_worker(ui, folder_text, threshold);
 }
@@ -142,16 +133,20 @@ void update_live_counts(MainWindow& ui, std::int64_t scanned, std::int64_t total
 }
 
 void stop_scan(MainWindow& ui) {
+    if (ui.action_in_progress) {
+        stop_action(ui);
+        return;
+    }
     if (ui.worker != nullptr && ui.worker->isRunning()) {
         ui.worker->stop();
         show_status(ui, QStringLiteral("Stopping scan... Please wait."));
     }
+    // The scan still owes its outcome, which ends the stopping; until then nothing new can start.
+    ui.scan_stopping = ui.scan_in_progress;
     ui.scan_in_progress = false;
-    ui.stop_btn->setEnabled(false);
-    ui.clear_btn->setEnabled(true);
-    for (QPushButton* button : {ui.move_dup_btn, ui.move_review_btn, ui.move_all_btn, ui.review_findings_btn}) {
-        button->setEnabled(false);
-    }
+    ui.results_shown = true;
+    ui.actions_offered = false;
+    apply_control_states(ui);
 }
 
 QString breakdown_text(const ScanResult& result) {
@@ -183,32 +178,29 @@ void scan_finished(MainWindow& ui, const ScanResult& result) {
         leave_scanning_state(ui, QStringLiteral("No files found to scan"));
         return;
     }
-    ui.scan_in_progress = false;
     // The findings window shows the findings being replaced; it lets go of them first.
     if (ui.findings_window != nullptr) {
-        ui.findings_window->drop_findings();
+        ui.findings_window->show_findings(nullptr, nullptr);
     }
     ui.scan_result = result;
     ui.findings = findings_of(result);
     if (ui.findings_window != nullptr) {
-        ui.findings_window->reload();
+        ui.findings_window->show_findings(&*ui.scan_result, &*ui.findings);
     }
     const Inventory& found = result.inventory;
     const std::size_t analysed = found.images.size() + found.videos.size() + found.audio.size();
     ui.action_result_label->setText(breakdown_text(result));
     ui.result_duplicates->setText(QStringLiteral("Duplicates Found: %1").arg(result.duplicates.size()));
     ui.result_review->setText(QStringLiteral("Review Required: %1").arg(result.review.size()));
-    set_action_buttons_enabled(ui, true);
-    ui.start_btn->setEnabled(true);
-    ui.clear_btn->setEnabled(true);
-    for (QPushButton* button : {ui.move_dup_btn, ui.move_review_btn, ui.move_all_btn, ui.clear_btn}) {
-        button->style()->unpolish(button);
-        button->style()->polish(button);
-    }
+    ui.actions_offered = true;
     ui.scanning_label->setText(QStringLiteral("Analyzed Files: %1/%1").arg(analysed));
     ui.duplicates_label->setText(QStringLiteral("Analyzed Duplicates: %1").arg(result.duplicates.size()));
     ui.review_label->setText(QStringLiteral("Analyzed Review: %1").arg(result.review.size()));
     leave_scanning_state(ui, QStringLiteral("Scan Completed"));
+    for (QPushButton* button : {ui.move_dup_btn, ui.move_review_btn, ui.move_all_btn, ui.clear_btn}) {
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+    }
 }
 
 // The previous scan's results must not stand beside the failure as if they were this folder's; the
@@ -223,19 +215,11 @@ void scan_failed(MainWindow& ui, const QString& message) {
 void clear_results(MainWindow& ui) {
     reset_result_labels(ui);
     show_status(ui, QString());
-    ui.clear_btn->setEnabled(false);
     ui.action_result_label->clear();
     reset_live_labels(ui);
-    set_action_buttons_enabled(ui, false);
-}
-
-void set_action_buttons_enabled(MainWindow& ui, bool enabled) {
-    for (QPushButton* button : {ui.move_dup_btn, ui.move_review_btn, ui.move_all_btn, ui.secure_delete_btn}) {
-        button->setEnabled(enabled);
-    }
-    // Undo Last Move lives in the findings window, so the way there stays open while there is a move to
-    // undo, even after Secure Delete has spent the actions.
-    ui.review_findings_btn->setEnabled(enabled || (!ui.last_action_log.empty() && !ui.scan_in_progress));
+    ui.results_shown = false;
+    ui.actions_offered = false;
+    apply_control_states(ui);
 }
 
 void show_status(MainWindow& ui, const QString& text, bool failure) {
@@ -248,6 +232,11 @@ void show_status(MainWindow& ui, const QString& text, bool failure) {
 }
 
 void stop_and_wait(MainWindow& ui) {
+    if (ui.action != nullptr) {
+        ui.action->stop();
+        ui.action->wait();
+        delete ui.action.data();
+    }
     if (ui.worker != nullptr) {
         ui.worker->stop();
         ui.worker->wait();

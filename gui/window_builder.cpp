@@ -110,7 +110,6 @@ void build_scan_rows(MainWindow& ui) {
     ui.stop_btn = named_button(QStringLiteral("Stop Scan"), QStringLiteral("secondary"));
     ui.start_btn->setFixedHeight(42);
     ui.stop_btn->setFixedHeight(42);
-    ui.stop_btn->setEnabled(false);
     scan_row->addWidget(ui.start_btn, 3);
     scan_row->addWidget(ui.stop_btn, 1);
     ui.main_layout->addLayout(scan_row);
@@ -144,7 +143,6 @@ void build_result_rows(MainWindow& ui) {
     ui.result_duplicates = counts_label(QStringLiteral("Duplicates Found: 0"));
     ui.result_review = counts_label(QStringLiteral("Review Required: 0"));
     ui.clear_btn = named_button(QStringLiteral("Clear Results"), QStringLiteral("actionBtn"));
-    ui.clear_btn->setEnabled(false);
     results_info_row->addWidget(ui.result_duplicates);
     results_info_row->addWidget(ui.result_review);
     results_info_row->addStretch(0);
@@ -172,7 +170,6 @@ void build_bottom_row(MainWindow& ui) {
     ui.review_findings_btn = named_button(QStringLiteral("Review Findings"), QStringLiteral("actionBtn"));
     for (QPushButton* button :
          {ui.move_dup_btn, ui.move_review_btn, ui.move_all_btn, ui.secure_delete_btn, ui.review_findings_btn}) {
-        button->setEnabled(false);
         bottom_row->addWidget(button);
     }
     bottom_row->addStretch(0);
@@ -200,6 +197,9 @@ void connect_handlers(MainWindow& ui) {
     QObject::connect(qApp, &QGuiApplication::lastWindowClosed, ui.window.get(), [&ui] {
         if (ui.worker != nullptr) {
             ui.worker->stop();
+        }
+        if (ui.action != nullptr) {
+            ui.action->stop();
         }
     });
 }
@@ -232,6 +232,7 @@ std::unique_ptr<MainWindow> build_main_window() {
     build_result_rows(*ui);
     build_bottom_row(*ui);
     connect_handlers(*ui);
+    apply_control_states(*ui);
     // 850 x 600, or wider when the bottom row needs it to show every button's text whole (with Review
     // Findings it does); never smaller, since below it the labels are cut.
     ui->window->ensurePolished();

@@ -68,7 +68,13 @@ class ActionRun {
 public:
     ActionRun(const ScanResult& result, const ActionRequest& request, detail::TreeWalker& walker,
               detail::MoveJournal& journal, ActionReport& report)
-        : result_(result), request_(request), walker_(walker), journal_(journal), report_(report) {}
+        : result_(result),
+          request_(request),
+          walker_(walker),
+          journal_(journal),
+          report_(report),
+          total_(
+              static_cast<std::int64_t>(request.selection.duplicates.size() + request.selection.review.size())) {}
 
     void move_list(const std::vector<ActionItem>& items, const Path& base_folder, MoveResult& moves) {
         const std::int64_t total = size_total(result_, items);
@@ -80,6 +86,7 @@ public:
                 move_one(item, *file, base_folder, moves);
             }
             walker_.trim();
+            one_done();
         }
         finish_sizes(moves, total);
     }
@@ -93,10 +100,18 @@ public:
                 trash_one(item, *file, trashed);
             }
             walker_.trim();
+            one_done();
         }
     }
 
 private:
+    void one_done() {
+        ++done_;
+        if (request_.progress) {
+            request_.progress(done_, total_);
+        }
+    }
+
     std::optional<CheckedFile> checked(const ActionItem& item) {
         std::optional<LeftFile> left;
         std::optional<CheckedFile> file = detail::check_scanned_file(walker_, result_, item, left);
@@ -179,6 +194,8 @@ private:
     detail::TreeWalker& walker_;
     detail::MoveJournal& journal_;
     ActionReport& report_;
+    const std::int64_t total_;
+    std::int64_t done_ = 0;
 };
 
 void run_steps(const ScanResult& result, const ActionRequest& request, detail::MoveJournal& journal,

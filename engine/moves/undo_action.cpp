@@ -208,7 +208,7 @@ private:
 
 }  // namespace
 
-UndoReport undo_action(const Path& log_path, const std::atomic<bool>* keep_going) {
+UndoReport undo_action(const Path& log_path, const std::atomic<bool>* keep_going, const ActionProgress& progress) {
     UndoReport report;
     detail::ReadJournal read;
     detail::MoveJournal journal;
@@ -236,8 +236,13 @@ UndoReport undo_action(const Path& log_path, const std::atomic<bool>* keep_going
     }
     const auto steps = [&] {
         UndoRun run(read.folder, journal, report, keep_going);
+        const auto total = static_cast<std::int64_t>(read.records.size());
+        std::int64_t done = 0;
         for (auto record = read.records.rbegin(); record != read.records.rend(); ++record) {
             run.put_back(*record);
+            if (progress) {
+                progress(++done, total);
+            }
         }
     };
     const auto summary = [&] {

@@ -441,6 +441,35 @@ TEST_F(MoveActionTest, UndoOfARunThatStoppedPartWay) {
     EXPECT_EQ(read_file(b), "y");
 }
 
+// The front-ends' bar and Stop: every file counts once, the one left too, and a stop asked from the
+// progress call ends the run before the next file; the undo counts the same way.
+TEST_F(MoveActionTest, ProgressCountsEveryFileAndAStopFromItEndsBeforeTheNext) {
+    const std::string a = add("a/x.jpg", "x");
+    const std::string b = add("b/y.jpg", "y");
+    const std::string c = add("c/z.jpg", "z");
+    const ScanResult result = result_over(tree, {a, b, c}, {}, keeper);
+    std::ofstream(b, std::ios::app) << " edited";
+    std::vector<std::pair<std::int64_t, std::int64_t>> told;
+    ActionRequest request;
+    request.selection = default_selection(result, true, false);
+    request.log_folder = tree;
+    request.progress = [&told](std::int64_t done, std::int64_t total) { told.emplace_back(done, total); };
+    const ActionReport all = run_action(result, request);
+    EXPECT_EQ(all.moved_count(), 2);
+    EXPECT_EQ(told, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 3}, {2, 3}, {3, 3}}));
+
+    told.clear();
+    std::atomic<bool> keep_going{true};
+    const UndoReport undo = undo_action(all.log_path, &keep_going, [&](std::int64_t done, std::int64_t total) {
+        told.emplace_back(done, total);
+        keep_going.store(false);
+    });
+    EXPECT_EQ(undo.ending, ActionEnding::stopped);
+    EXPECT_EQ(undo.put_back, 1);
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_EQ(told[0].first, 1);
+}
+
 TEST_F(MoveActionTest, DryRunTouchesNothing) {
     const std::string a = add("a/x.jpg", "x");
     add("Duplicates/Images/x.jpg", "present");

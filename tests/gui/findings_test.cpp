@@ -112,6 +112,7 @@ struct FindingsFixture {
     void press(QPushButton* button, std::function<void(QMessageBox*)> answer, SeenBox* seen = nullptr) {
         answer_next_box(std::move(answer), seen);
         QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(wait_for_action(*ui));
     }
 };
 
@@ -285,10 +286,12 @@ void FindingsTest::move_after_changes_moves_exactly_the_chosen_files_and_undo_pu
     FindingsFixture f;
     FindingsWindow& window = f.window();
     QVERIFY(!window.undo_btn->isEnabled());
-    // Keep b.jpg instead of a.jpg, and leave c.jpg where it is.
+    // Keep b.jpg instead of a.jpg, and leave c.jpg where it is; each change is told.
+    const QSignalSpy changes(&window, &FindingsWindow::choice_changed);
     window.list->setCurrentIndex(f.row("b.jpg"));
     QTest::mouseClick(window.keep_instead_btn, Qt::LeftButton);
     QVERIFY(f.model().setData(f.row("sub/c.jpg", FindingsModel::move_column), Qt::Unchecked, Qt::CheckStateRole));
+    QCOMPARE(changes.count(), 2);
 
     SeenBox seen;
     f.press(f.ui->move_dup_btn, yes, &seen);
@@ -303,6 +306,7 @@ void FindingsTest::move_after_changes_moves_exactly_the_chosen_files_and_undo_pu
 
     QVERIFY(window.undo_btn->isEnabled());
     QTest::mouseClick(window.undo_btn, Qt::LeftButton);
+    QVERIFY(wait_for_action(*f.ui));
     QCOMPARE(window.status_label->text(), QStringLiteral("2 files put back."));
     QVERIFY(QFile::exists(f.at("a.jpg")) && QFile::exists(f.at("broken.jpg")));
     QVERIFY(file_names(f.at("Duplicates/Images")).isEmpty());
@@ -321,6 +325,7 @@ void FindingsTest::secure_delete_can_be_undone_from_the_window() {
     QTest::mouseClick(f.ui->review_findings_btn, Qt::LeftButton);
     QVERIFY(f.window().isVisible());
     QTest::mouseClick(f.window().undo_btn, Qt::LeftButton);
+    QVERIFY(wait_for_action(*f.ui));
     QCOMPARE(f.window().status_label->text(), QStringLiteral("4 files put back."));
     for (const Made& file : FILES) {
         QVERIFY2(QFile::exists(f.at(file.name)), file.name);

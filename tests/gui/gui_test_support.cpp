@@ -123,4 +123,8 @@ bool scan_to_outcome(MainWindow& ui, const QString& folder) {
     return QTest::qWaitFor([&ui] { return ui.start_btn->isEnabled(); }, 60000);
 }
 
+bool wait_for_action(MainWindow& ui) {
+    return QTest::qWaitFor([&ui] { return !ui.action_in_progress; }, 60000);
+}
+
 }  // namespace pairwick::gui::test

@@ -42,4 +42,8 @@ std::unique_ptr<MainWindow> make_window();
 // Runs a scan of `folder` to its outcome: clicks Start and waits until Start is enabled again.
 bool scan_to_outcome(MainWindow& ui, const QString& folder);
 
+// Waits until the running move, Secure Delete or undo has ended and its outcome is shown; true at
+// once when none runs.
+bool wait_for_action(MainWindow& ui);
+
 }  // namespace pairwick::gui::test

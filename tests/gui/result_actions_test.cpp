@@ -3,11 +3,13 @@
 #include <QDirIterator>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QSemaphore>
 #include <QTest>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 
 #include "gui_test_support.h"
@@ -59,6 +61,7 @@ struct ActionsFixture {
     void press(QPushButton* button, std::function<void(QMessageBox*)> answer, SeenBox* seen = nullptr) {
         answer_next_box(std::move(answer), seen);
         QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(wait_for_action(*ui));
     }
 
     QStringList logs() const { return QDir(folder).entryList({"log_*.txt"}, QDir::Files); }
@@ -75,6 +78,7 @@ private slots:
     void confirmation_box_layout();
     void repeated_and_partly_failing_moves();
     void failure_part_way_leaves_the_log_of_what_moved();
+    void an_action_leaves_the_window_live_and_stop_ends_it_before_the_next_file();
     void unwritable_log_moves_nothing();
     void files_changed_since_the_scan_and_planted_links_are_not_followed();
     void secure_delete();
@@ -271,6 +275,59 @@ void ResultActionsTest::failure_part_way_leaves_the_log_of_what_moved() {
     QVERIFY(!log.contains("copy.mp4") && !log.contains("candidate.jpg"));
 }
 
+// Files crossing disks can take minutes: the window answers meanwhile, shows the bar, and Stop ends the
+// action before its next file, with the same text as any stopped move; the undo then runs the same way.
+void ResultActionsTest::an_action_leaves_the_window_live_and_stop_ends_it_before_the_next_file() {
+    ActionsFixture f;
+    QSemaphore reached;
+    QSemaphore go;
+    std::atomic<bool> held{false};
+    f.ui->action_made = [&](ActionThread* action) {
+        // Holds the action's thread right after its first file, until the test lets it go.
+        QObject::connect(
+            action, &ActionThread::progress, action,
+            [&](std::int64_t, std::int64_t) {
+                if (!held.exchange(true)) {
+                    reached.release();
+                    go.acquire();
+                }
+            },
+            Qt::DirectConnection);
+    };
+    answer_next_box(yes);
+    QTest::mouseClick(f.ui->move_dup_btn, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return reached.tryAcquire(); }, 60000));
+    QTest::qWait(20);
+
+    QVERIFY(f.ui->action_in_progress);
+    QVERIFY2(f.ui->status_label->text().startsWith(QStringLiteral("Moving files...")),
+             qPrintable(f.ui->status_label->text()));
+    QVERIFY(f.ui->progress_bar->isVisible() && f.ui->stop_btn->isEnabled());
+    for (QPushButton* button : {f.ui->start_btn, f.ui->clear_btn, f.ui->move_dup_btn, f.ui->move_all_btn,
+                                f.ui->secure_delete_btn, f.ui->review_findings_btn}) {
+        QVERIFY2(!button->isEnabled(), qPrintable(button->text()));
+    }
+    QTest::mouseClick(f.ui->stop_btn, Qt::LeftButton);
+    QCOMPARE(f.ui->status_label->text(), QStringLiteral("Stopping after the current file... Please wait."));
+    QVERIFY(!f.ui->stop_btn->isEnabled());
+    go.release();
+    QVERIFY(wait_for_action(*f.ui));
+
+    const QString status = f.ui->status_label->text();
+    QVERIFY2(status.startsWith(QStringLiteral("Move stopped after 1 file: ")), qPrintable(status));
+    QVERIFY(QFile::exists(f.at("Duplicates/Images/copy.jpg")));
+    QVERIFY(QFile::exists(f.at("copy.mp4")));
+    QVERIFY(f.ui->start_btn->isEnabled() && f.ui->move_dup_btn->isEnabled() && !f.ui->stop_btn->isEnabled());
+    QVERIFY(!f.ui->progress_bar->isVisible());
+
+    f.ui->action_made = nullptr;
+    undo_last_move(*f.ui);
+    QVERIFY(f.ui->action_in_progress);
+    QVERIFY(wait_for_action(*f.ui));
+    QCOMPARE(f.ui->status_label->text(), QStringLiteral("1 file put back."));
+    QVERIFY(QFile::exists(f.at("copy.jpg")));
+}
+
 void ResultActionsTest::unwritable_log_moves_nothing() {
     ActionsFixture f;
     const QString label_before = f.ui->action_result_label->text();
@@ -405,6 +462,7 @@ void ResultActionsTest::name_that_is_not_utf8_survives_scan_and_move() {
     QCOMPARE(ui->result_duplicates->text(), QStringLiteral("Duplicates Found: 1"));
     answer_next_box(yes);
     QTest::mouseClick(ui->move_dup_btn, Qt::LeftButton);
+    QVERIFY(wait_for_action(*ui));
     QCOMPARE(ui->status_label->text(), QStringLiteral("1 file moved successfully"));
     struct stat info {};
     QCOMPARE(::stat((to_engine_path(folder) + "/Duplicates/Images/copy\xff\xfe.jpg").c_str(), &info), 0);

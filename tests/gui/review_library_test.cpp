@@ -133,6 +133,7 @@ void ReviewLibraryTest::the_list_follows_the_moves_and_the_undo() {
                                     Qt::CheckStateRole));
     answer_next_box(yes);
     QTest::mouseClick(library.ui->move_dup_btn, Qt::LeftButton);
+    QVERIFY(wait_for_action(*library.ui));
     QCOMPARE(library.ui->status_label->text(), QStringLiteral("2 files moved successfully"));
 
     // The moved rows say where their files went, are no longer chosen, and the counts follow.
@@ -149,10 +150,12 @@ void ReviewLibraryTest::the_list_follows_the_moves_and_the_undo() {
     // Moving again moves nothing: what moved is not tried twice.
     answer_next_box(yes);
     QTest::mouseClick(library.ui->move_dup_btn, Qt::LeftButton);
+    QVERIFY(wait_for_action(*library.ui));
     QCOMPARE(library.ui->status_label->text(), QStringLiteral("0 files moved successfully"));
 
     // The second move moved nothing, so Undo Last Move still undoes the first.
     QTest::mouseClick(window.undo_btn, Qt::LeftButton);
+    QVERIFY(wait_for_action(*library.ui));
     QCOMPARE(window.status_label->text(), QStringLiteral("2 files put back."));
     QCOMPARE(library.move_state("phone/beach.jpg"), Qt::Checked);
     QCOMPARE(library.model().data(library.row("phone/beach.jpg", FindingsModel::folder_column)).toString(),
