@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "bench_images.h"
-#include "hamming_index.h"
-#include "match_pass.h"
-#include "perceptual_hash.h"
+#include "fingerprints/fingerprint.h"
+#include "fingerprints/perceptual_hash.h"
+#include "matching/hamming_index.h"
+#include "matching/match_pass.h"
 #include "photo_tool_v16.h"
 
 namespace {

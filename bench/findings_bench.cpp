@@ -26,6 +26,7 @@
 
 #include "bench_images.h"
 #include "findings_window.h"
+#include "fingerprints/fingerprint_store.h"
 #include "gui_stall_watch.h"
 #include "gui_test_v5.h"
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench_images.h"
+#include "fingerprints/fingerprint.h"
 #include "photo_tool_v16.h"
 
 namespace {

@@ -23,6 +23,7 @@
 #include <variant>
 #include <vector>
 
+#include "fingerprints/fingerprint.h"
 #include "photo_tool_v16.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fingerprints/fingerprint_store.h"
 #include "photo_tool_v16.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fingerprints/fingerprint.h"
 #include "fuzz_input.h"
 #include "photo_tool_v16.h"
 

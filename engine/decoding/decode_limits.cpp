@@ -1,4 +1,4 @@
-#include "decode_limits.h"
+#include "decoding/decode_limits.h"
 
 #include <fcntl.h>
 #include <tiffio.h>
@@ -9,8 +9,8 @@
 #include <cstdarg>
 #include <memory>
 
-#include "decode_support.h"
-#include "vips_decode.h"
+#include "decoding/decode_support.h"
+#include "decoding/vips_decode.h"
 
 namespace pairwick {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "image_kind.h"
+#include "decoding/image_kind.h"
 
 namespace pairwick {
 

@@ -1,4 +1,4 @@
-#include "decode_support.h"
+#include "decoding/decode_support.h"
 
 #include <cerrno>
 #include <cstring>

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "memory_budget.h"
-#include "perceptual_hash.h"
+#include "decoding/memory_budget.h"
+#include "fingerprints/perceptual_hash.h"
 
 namespace pairwick {
 

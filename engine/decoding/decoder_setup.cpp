@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "image_kind.h"
+#include "decoding/image_kind.h"
 #include "photo_tool_v16.h"
 
 namespace pairwick {

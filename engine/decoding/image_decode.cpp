@@ -1,4 +1,4 @@
-#include "image_decode.h"
+#include "decoding/image_decode.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "decode_support.h"
-#include "image_kind.h"
-#include "jpeg_decode.h"
+#include "decoding/decode_support.h"
+#include "decoding/image_kind.h"
+#include "decoding/jpeg_decode.h"
+#include "decoding/regular_file.h"
+#include "decoding/small_picture_decode.h"
+#include "decoding/vips_decode.h"
 #include "photo_tool_v16.h"
-#include "regular_file.h"
-#include "small_picture_decode.h"
-#include "vips_decode.h"
 
 namespace pairwick {
 

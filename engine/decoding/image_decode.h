@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "decode_support.h"
+#include "decoding/decode_support.h"
 
 namespace pairwick {
 

@@ -1,4 +1,4 @@
-#include "image_kind.h"
+#include "decoding/image_kind.h"
 
 #include <algorithm>
 

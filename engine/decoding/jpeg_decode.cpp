@@ -1,4 +1,4 @@
-#include "jpeg_decode.h"
+#include "decoding/jpeg_decode.h"
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <cstddef>
@@ -13,10 +13,10 @@
 #include <cstring>
 #include <string>
 
-#include "decode_support.h"
-#include "jpeg_file_source.h"
-#include "memory_budget.h"
-#include "perceptual_hash.h"
+#include "decoding/decode_support.h"
+#include "decoding/jpeg_file_source.h"
+#include "decoding/memory_budget.h"
+#include "fingerprints/perceptual_hash.h"
 
 namespace pairwick {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "decode_support.h"
+#include "decoding/decode_support.h"
 
 namespace pairwick {
 

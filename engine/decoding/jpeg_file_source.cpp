@@ -1,4 +1,4 @@
-#include "jpeg_file_source.h"
+#include "decoding/jpeg_file_source.h"
 
 #include <jerror.h>
 

@@ -1,4 +1,4 @@
-#include "small_picture_decode.h"
+#include "decoding/small_picture_decode.h"
 
 #include <png.h>
 #include <sys/stat.h>

@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "decode_support.h"
-#include "image_kind.h"
+#include "decoding/decode_support.h"
+#include "decoding/image_kind.h"
 
 namespace pairwick {
 

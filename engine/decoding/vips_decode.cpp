@@ -1,4 +1,4 @@
-#include "vips_decode.h"
+#include "decoding/vips_decode.h"
 
 #include <unistd.h>
 #include <vips/vips8>
@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "decode_limits.h"
-#include "decode_support.h"
+#include "decoding/decode_limits.h"
+#include "decoding/decode_support.h"
 
 namespace pairwick {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "decode_support.h"
-#include "image_kind.h"
+#include "decoding/decode_support.h"
+#include "decoding/image_kind.h"
 #include "photo_tool_v16.h"
 
 namespace pairwick {

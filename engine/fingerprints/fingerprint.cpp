@@ -1,4 +1,4 @@
-#include "fingerprint.h"
+#include "fingerprints/fingerprint.h"
 
 #include <glib.h>
 #include <sys/stat.h>
@@ -11,8 +11,10 @@
 #include <memory>
 #include <thread>
 
-#include "image_decode.h"
-#include "regular_file.h"
+#include "decoding/image_decode.h"
+#include "decoding/regular_file.h"
+#include "fingerprints/fingerprint_store.h"
+#include "fingerprints/media_category.h"
 
 namespace pairwick {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "match_pass.h"
+#include "fingerprints/packed_print.h"
 #include "photo_tool_v16.h"
 
 namespace pairwick {
@@ -28,5 +28,15 @@ FileReading read_fingerprint(const Path& path);
 
 // A media digest as its 32 hexadecimal digits, from its packed form.
 std::string digest_text(const PackedPrint& print);
+
+// MD5 of the first 10 MiB (or the whole file when shorter); nothing when the file cannot be read.
+std::optional<MediaDigest> get_file_hash(const Path& path);
+
+// The fingerprint task for one path. Never throws: failures become an error record, an unreadable
+// video or audio file, a symbolic link or a path of another kind gives no record.
+std::optional<FingerprintRecord> process_single_file_threaded(const Path& path);
+
+// Number of pool threads: min(8, logical processors), 4 when the count is unknown.
+unsigned fingerprint_pool_size();
 
 }  // namespace pairwick

@@ -1,4 +1,4 @@
-#include "fingerprint_pass.h"
+#include "fingerprints/fingerprint_pass.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +8,9 @@
 #include <limits>
 #include <mutex>
 
-#include "task_pool.h"
+#include "fingerprints/media_category.h"
+#include "fingerprints/task_pool.h"
+#include "scan/diagnostics.h"
 
 namespace pairwick {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "fingerprint.h"
-#include "fingerprint_store.h"
-#include "match_pass.h"
+#include "fingerprints/fingerprint.h"
+#include "fingerprints/fingerprint_store.h"
+#include "fingerprints/packed_print.h"
 #include "photo_tool_v16.h"
 
 namespace pairwick {
@@ -57,5 +57,10 @@ FingerprintTable fingerprint_files(const PathTable& paths, ScanWorker* worker,
 
 // The table as build_cache returns it: maps by path, in the order the records were taken.
 FingerprintCache cache_of(FingerprintTable&& table, const PathTable& paths);
+
+// Fingerprints `files` on a pool of min(8, hardware threads) threads, reporting one progress call per
+// finished task and stopping early when the worker's running flag clears. Returns only when no task of
+// its pool is running.
+FingerprintCache build_cache(const PathList& files, ScanWorker* worker = nullptr);
 
 }  // namespace pairwick

@@ -1,4 +1,4 @@
-#include "fingerprint_store.h"
+#include "fingerprints/fingerprint_store.h"
 
 #include <glib.h>
 #include <sqlite3.h>

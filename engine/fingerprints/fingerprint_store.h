@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "match_pass.h"
+#include "fingerprints/packed_print.h"
 #include "photo_tool_v16.h"
 
 namespace pairwick {
@@ -97,5 +97,8 @@ void store_save(FingerprintStore& store, std::span<const StoreRecord> records,
 
 // The message about trouble met since the store was opened, once; nothing otherwise.
 std::optional<std::string> take_store_notice(FingerprintStore& store);
+
+// The identity stat gives.
+FileIdentity identity_of(const struct stat& info);
 
 }  // namespace pairwick

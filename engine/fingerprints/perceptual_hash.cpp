@@ -1,4 +1,4 @@
-#include "perceptual_hash.h"
+#include "fingerprints/perceptual_hash.h"
 
 #include <algorithm>
 #include <array>

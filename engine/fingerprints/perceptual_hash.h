@@ -2,6 +2,8 @@
 // and the JPEG decoder share.
 #pragma once
 
+#include "photo_tool_v16.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -29,5 +31,8 @@ std::uint64_t phash(const GrayImage& image);
 
 // dHash: resize to 9x8, bit set where the right neighbour is brighter than the left.
 std::uint64_t dhash(const GrayImage& image);
+
+// Number of differing bits, 0 to 64.
+int hamming_distance(PerceptualHash a, PerceptualHash b);
 
 }  // namespace pairwick

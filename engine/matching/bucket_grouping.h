@@ -87,4 +87,12 @@ ItemBuckets<Item> split_large(ItemBuckets<Item> groups, StatsOf stats_of, std::s
     return result;
 }
 
+// Images by whole half-megapixels ("img_{n}"), video and audio by 512000-byte steps ("media_{n}").
+BucketMap group_files_by_resolution(const PathList& files, const StatsMap& stats_cache);
+
+// Splits, once, every bucket of more than `max_size` files by 100-KiB size steps ("{key}_{n}"). The scan
+// no longer uses it: two copies whose sizes fell into different steps were never compared.
+BucketMap split_large_groups(const BucketMap& groups, const StatsMap& stats_cache,
+                             std::size_t max_size = MAX_BUCKET_SIZE);
+
 }  // namespace pairwick

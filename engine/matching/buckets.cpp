@@ -1,6 +1,7 @@
 #include <algorithm>
 
-#include "bucket_grouping.h"
+#include "matching/bucket_grouping.h"
+#include "matching/match_pass.h"
 
 namespace pairwick {
 

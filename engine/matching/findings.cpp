@@ -5,6 +5,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "fingerprints/perceptual_hash.h"
+#include "matching/findings.h"
 #include "photo_tool_v16.h"
 
 namespace pairwick {

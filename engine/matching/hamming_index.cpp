@@ -1,4 +1,4 @@
-#include "hamming_index.h"
+#include "matching/hamming_index.h"
 
 #include <algorithm>
 #include <bit>

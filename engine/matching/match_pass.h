@@ -8,25 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "fingerprints/packed_print.h"
 #include "photo_tool_v16.h"
 
 namespace pairwick {
-
-using FileId = std::uint32_t;
-
-// Both fingerprints of one file in 17 bytes. An image keeps its pHash in `first` and its dHash in
-// `second`. A video or audio file keeps its digest in the two together (any numbering will do that
-// gives equal digests, and only those, equal pairs), and has no secondary fingerprint of its own.
-struct PackedPrint {
-    std::uint64_t first = 0;
-    std::uint64_t second = 0;
-    bool media = false;
-};
-
-// Equality of primary fingerprints: a pHash against a pHash, a digest against a digest.
-inline bool same_primary(const PackedPrint& a, const PackedPrint& b) {
-    return a.media == b.media && a.first == b.first && (!a.media || a.second == b.second);
-}
 
 // A group of the pass: its keeper and, in order, the files recorded against it.
 struct IdGroup {
@@ -98,5 +83,15 @@ MatchOutcome outcome_with_paths(const IdOutcome& outcome, PathOf path_of) {
     }
     return named;
 }
+
+// True when a file with `new_stats` should replace the keeper with `old_stats`: a file in a protected
+// folder before one outside, then more pixels, then a larger size, then a strictly older modification time.
+bool is_better(const FileStats& new_stats, const FileStats& old_stats);
+
+// One pass over a bucket, in the order given. Every path of `files` must have entries in the three
+// maps. Returns four empty results when the worker's running flag is found cleared.
+MatchOutcome process(const PathList& files, const FingerprintMap& phash_cache, const FingerprintMap& dhash_cache,
+                     const StatsMap& stats_cache, int threshold, ScanWorker* worker = nullptr,
+                     std::int64_t offset = 0, std::int64_t total_files = 0);
 
 }  // namespace pairwick

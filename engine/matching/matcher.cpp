@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <unordered_map>
 
-#include "hamming_index.h"
-#include "match_pass.h"
+#include "matching/hamming_index.h"
+#include "matching/match_pass.h"
 
 namespace pairwick {
 

@@ -1,12 +1,13 @@
-#include "action_checks.h"
+#include "moves/action_checks.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "regular_file.h"
-#include "sys_calls.h"
+#include "decoding/regular_file.h"
+#include "fingerprints/fingerprint_store.h"
+#include "moves/sys_calls.h"
 
 namespace pairwick::detail {
 

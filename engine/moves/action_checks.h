@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "moves/tree_walk.h"
 #include "photo_tool_v16.h"
-#include "tree_walk.h"
 
 namespace pairwick::detail {
 

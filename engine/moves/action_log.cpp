@@ -4,9 +4,9 @@
 #include <string>
 #include <system_error>
 
-#include "log_files.h"
+#include "moves/log_files.h"
+#include "moves/sys_calls.h"
 #include "photo_tool_v16.h"
-#include "sys_calls.h"
 
 namespace pairwick {
 

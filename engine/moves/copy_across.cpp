@@ -11,9 +11,9 @@
 #include <system_error>
 #include <vector>
 
-#include "log_files.h"
-#include "safe_move.h"
-#include "sys_calls.h"
+#include "moves/log_files.h"
+#include "moves/safe_move.h"
+#include "moves/sys_calls.h"
 
 namespace pairwick::detail {
 

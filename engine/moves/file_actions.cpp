@@ -2,7 +2,10 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "move_names.h"
+#include "fingerprints/media_category.h"
+#include "matching/findings.h"
+#include "moves/file_actions.h"
+#include "moves/move_names.h"
 #include "photo_tool_v16.h"
 
 namespace pairwick {

@@ -8,8 +8,8 @@
 #include <system_error>
 #include <vector>
 
-#include "move_journal.h"
-#include "sys_calls.h"
+#include "moves/move_journal.h"
+#include "moves/sys_calls.h"
 
 namespace pairwick::detail {
 

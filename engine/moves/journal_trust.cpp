@@ -1,4 +1,4 @@
-#include "journal_trust.h"
+#include "moves/journal_trust.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "trash_entry.h"
+#include "moves/trash_entry.h"
 
 namespace pairwick::detail {
 

@@ -1,4 +1,4 @@
-#include "log_files.h"
+#include "moves/log_files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "sys_calls.h"
+#include "moves/sys_calls.h"
 
 namespace pairwick {
 namespace detail {

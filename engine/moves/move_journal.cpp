@@ -1,4 +1,4 @@
-#include "move_journal.h"
+#include "moves/move_journal.h"
 
 #include <fcntl.h>
 
@@ -10,8 +10,8 @@
 #include <system_error>
 #include <utility>
 
-#include "log_files.h"
-#include "sys_calls.h"
+#include "moves/log_files.h"
+#include "moves/sys_calls.h"
 
 namespace pairwick::detail {
 

@@ -1,4 +1,4 @@
-#include "safe_move.h"
+#include "moves/safe_move.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "sys_calls.h"
+#include "moves/sys_calls.h"
 
 namespace pairwick::detail {
 

@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "moves/tree_walk.h"
 #include "photo_tool_v16.h"
-#include "tree_walk.h"
 
 namespace pairwick::detail {
 

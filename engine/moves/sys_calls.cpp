@@ -1,4 +1,4 @@
-#include "sys_calls.h"
+#include "moves/sys_calls.h"
 
 #include <fcntl.h>
 #include <stdio.h>

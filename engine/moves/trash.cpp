@@ -9,8 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "moves/trash_entry.h"
 #include "photo_tool_v16.h"
-#include "trash_entry.h"
 
 namespace pairwick {
 

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "sys_calls.h"
-#include "trash_entry.h"
+#include "moves/sys_calls.h"
+#include "moves/trash_entry.h"
 
 namespace pairwick::detail {
 

@@ -1,4 +1,4 @@
-#include "tree_walk.h"
+#include "moves/tree_walk.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "sys_calls.h"
+#include "moves/sys_calls.h"
 
 namespace pairwick::detail {
 

@@ -7,15 +7,15 @@
 #include <filesystem>
 #include <system_error>
 
-#include "action_checks.h"
-#include "journal_trust.h"
-#include "log_files.h"
-#include "move_journal.h"
-#include "move_names.h"
+#include "moves/action_checks.h"
+#include "moves/journal_trust.h"
+#include "moves/log_files.h"
+#include "moves/move_journal.h"
+#include "moves/move_names.h"
+#include "moves/safe_move.h"
+#include "moves/sys_calls.h"
+#include "moves/trash_entry.h"
 #include "photo_tool_v16.h"
-#include "safe_move.h"
-#include "sys_calls.h"
-#include "trash_entry.h"
 
 namespace pairwick {
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "fingerprints/media_category.h"
 #include "photo_tool_v16.h"
 
 namespace pairwick {

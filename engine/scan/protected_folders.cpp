@@ -1,4 +1,4 @@
-#include "protected_folders.h"
+#include "scan/protected_folders.h"
 
 #include <sys/stat.h>
 

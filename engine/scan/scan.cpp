@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <system_error>
 
-#include "bucket_grouping.h"
-#include "fingerprint_pass.h"
-#include "fingerprint_store.h"
-#include "log_files.h"
+#include "fingerprints/fingerprint_pass.h"
+#include "fingerprints/fingerprint_store.h"
+#include "matching/bucket_grouping.h"
+#include "matching/match_pass.h"
+#include "moves/log_files.h"
 #include "photo_tool_v16.h"
-#include "protected_folders.h"
+#include "scan/diagnostics.h"
+#include "scan/inventory.h"
+#include "scan/protected_folders.h"
 
 namespace pairwick {
 

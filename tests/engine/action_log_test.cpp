@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "moves/action_log.h"
 #include "photo_tool_v16.h"
 #include "test_support.h"
 

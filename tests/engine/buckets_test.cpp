@@ -2,8 +2,8 @@
 
 #include <ostream>
 
-#include "bucket_grouping.h"
-#include "match_pass.h"
+#include "matching/bucket_grouping.h"
+#include "matching/match_pass.h"
 #include "photo_tool_v16.h"
 
 namespace pairwick {

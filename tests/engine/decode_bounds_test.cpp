@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "fingerprints/fingerprint.h"
 #include "hostile_images.h"
 #include "photo_tool_v16.h"
 #include "test_support.h"

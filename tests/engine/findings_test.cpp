@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "matching/findings.h"
 #include "photo_tool_v16.h"
 #include "test_support.h"
 

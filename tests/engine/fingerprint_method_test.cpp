@@ -5,7 +5,8 @@
 #include <string>
 #include <variant>
 
-#include "fingerprint_store.h"
+#include "fingerprints/fingerprint.h"
+#include "fingerprints/fingerprint_store.h"
 #include "photo_tool_v16.h"
 #include "test_support.h"
 

@@ -9,7 +9,8 @@
 #include <functional>
 #include <utility>
 
-#include "fingerprint_pass.h"
+#include "fingerprints/fingerprint_pass.h"
+#include "scan/inventory.h"
 #include "scan_report.h"
 #include "test_support.h"
 

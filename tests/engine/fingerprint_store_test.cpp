@@ -8,7 +8,7 @@
 #include <functional>
 #include <random>
 
-#include "fingerprint_store.h"
+#include "fingerprints/fingerprint_store.h"
 #include "scan_report.h"
 #include "test_support.h"
 

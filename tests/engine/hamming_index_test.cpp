@@ -6,7 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "hamming_index.h"
+#include "matching/hamming_index.h"
 
 namespace pairwick {
 namespace {

@@ -14,8 +14,10 @@
 #include <future>
 #include <thread>
 
-#include "move_journal.h"
+#include "fingerprints/fingerprint_pass.h"
+#include "moves/move_journal.h"
 #include "photo_tool_v16.h"
+#include "scan/inventory.h"
 #include "test_support.h"
 
 namespace pairwick::test {

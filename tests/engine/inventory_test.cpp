@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "fingerprints/media_category.h"
 #include "photo_tool_v16.h"
+#include "scan/inventory.h"
 #include "test_support.h"
 
 namespace pairwick {

@@ -12,6 +12,9 @@
 #include <variant>
 #include <vector>
 
+#include "fingerprints/fingerprint.h"
+#include "fingerprints/fingerprint_pass.h"
+#include "fingerprints/perceptual_hash.h"
 #include "photo_tool_v16.h"
 #include "test_support.h"
 

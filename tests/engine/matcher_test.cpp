@@ -6,7 +6,7 @@
 #include <random>
 #include <sstream>
 
-#include "match_pass.h"
+#include "matching/match_pass.h"
 #include "photo_tool_v16.h"
 #include "test_support.h"
 

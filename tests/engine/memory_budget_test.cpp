@@ -1,4 +1,4 @@
-#include "memory_budget.h"
+#include "decoding/memory_budget.h"
 
 #include <gtest/gtest.h>
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "moves/sys_calls.h"
 #include "photo_tool_v16.h"
-#include "sys_calls.h"
 #include "test_support.h"
 
 namespace pairwick::test {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "move_journal.h"
+#include "moves/move_journal.h"
+#include "moves/sys_calls.h"
 #include "photo_tool_v16.h"
-#include "sys_calls.h"
 #include "test_support.h"
 
 namespace pairwick::test {

@@ -9,7 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "perceptual_hash.h"
+#include "fingerprints/fingerprint.h"
+#include "fingerprints/perceptual_hash.h"
 #include "photo_tool_v16.h"
 #include "test_support.h"
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "matching/findings.h"
 #include "photo_tool_v16.h"
 #include "test_support.h"
 

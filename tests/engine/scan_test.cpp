@@ -11,8 +11,8 @@
 
 #include <vips/vips8>
 
+#include "moves/sys_calls.h"
 #include "photo_tool_v16.h"
-#include "sys_calls.h"
 #include "test_support.h"
 
 namespace pairwick {

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "image_kind.h"
-#include "small_picture_decode.h"
+#include "decoding/image_kind.h"
+#include "decoding/small_picture_decode.h"
+#include "decoding/vips_decode.h"
 #include "test_support.h"
-#include "vips_decode.h"
 
 namespace pairwick {
 namespace {

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "fingerprint_store.h"
+#include "fingerprints/fingerprint_store.h"
 
 namespace pairwick::test {
 

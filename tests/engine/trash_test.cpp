@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "moves/sys_calls.h"
+#include "moves/trash_entry.h"
 #include "photo_tool_v16.h"
-#include "sys_calls.h"
 #include "test_support.h"
-#include "trash_entry.h"
 
 namespace pairwick::test {
 namespace {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "fingerprints/fingerprint.h"
+#include "fingerprints/perceptual_hash.h"
 #include "photo_tool_v16.h"
 #include "test_support.h"
 

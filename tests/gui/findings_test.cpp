@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "findings_window.h"
+#include "fingerprints/fingerprint_store.h"
 #include "gui_test_support.h"
 #include "gui_tests.h"
 

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <fstream>
 
+#include "fingerprints/fingerprint_store.h"
 #include "gui_test_support.h"
 #include "gui_tests.h"
 

@@ -23,12 +23,12 @@
 #include <vips/vips8>
 
 #include "cli_options.h"
-#include "fingerprint_store.h"
+#include "fingerprints/fingerprint_store.h"
+#include "moves/sys_calls.h"
 #include "scan_actions.h"
 #include "scan_report.h"
 #include "scan_summary.h"
 #include "stop_signals.h"
-#include "sys_calls.h"
 #include "test_support.h"
 
 extern char** environ;

@@ -41,12 +41,6 @@ inline constexpr std::array<std::string_view, 8> VIDEO_FORMATS{"mp4", "mov", "mk
                                                                "wmv", "flv", "mpeg", "m4v"};
 inline constexpr std::array<std::string_view, 7> AUDIO_FORMATS{"mp3", "wav", "m4a", "flac", "aac", "ogg", "wma"};
 
-// Lower-cased (ASCII) text after the last dot of `name`; empty when there is no dot.
-std::string category_extension(std::string_view name);
-
-// Category of a file name (last path component) by its extension.
-MediaCategory media_category(std::string_view name);
-
 // ---------------------------------------------------------------------------------------------
 // Inventory
 
@@ -56,11 +50,6 @@ struct Inventory {
     PathList audio;
     PathList others;
 };
-
-// Walks `folder` top-down in the platform's listing order. Never enters "Duplicates", "For Review" or
-// "Deleted Files" below the top, never follows symbolic links to directories, and silently skips
-// directories it cannot list, so a missing folder gives four empty lists.
-Inventory scan_files(const Path& folder);
 
 // Joins a directory path and an entry name, adding no separator when the directory already ends in one.
 Path join_path(const Path& directory, std::string_view name);
@@ -120,14 +109,8 @@ struct MediaDigest {
     bool operator==(const MediaDigest&) const = default;
 };
 
-// The identity stat gives.
-FileIdentity identity_of(const struct stat& info);
-
 // Either kind; a PerceptualHash never equals a MediaDigest because the variant compares the kind first.
 using Fingerprint = std::variant<PerceptualHash, MediaDigest>;
-
-// Number of differing bits, 0 to 64.
-int hamming_distance(PerceptualHash a, PerceptualHash b);
 
 enum class RecordType { image, media, error };
 
@@ -186,12 +169,6 @@ struct ScanWorker {
     virtual void notice(std::string_view line);
 };
 
-// Writes one diagnostic line to `worker`'s sink, or to standard output when there is no worker.
-void write_diagnostic(ScanWorker* worker, std::string_view line);
-
-// Writes one notice to `worker`, or to standard output when there is no worker.
-void write_notice(ScanWorker* worker, std::string_view line);
-
 // The four cleaning levels, for the window's buttons and the tool's --level alike: each one's name,
 // and its threshold, the largest Hamming distance between two pictures' hashes that still links them.
 struct CleaningLevel {
@@ -219,21 +196,6 @@ inline constexpr std::int64_t MEDIA_DIGEST_BYTES = 10485760;
 // Images whose header claims more pixels than this are refused, so that a crafted header cannot make
 // the decoder allocate gigabytes.
 inline constexpr std::int64_t MAX_IMAGE_PIXELS = 300'000'000;
-
-// MD5 of the first 10 MiB (or the whole file when shorter); nothing when the file cannot be read.
-std::optional<MediaDigest> get_file_hash(const Path& path);
-
-// The fingerprint task for one path. Never throws: failures become an error record, an unreadable
-// video or audio file, a symbolic link or a path of another kind gives no record.
-std::optional<FingerprintRecord> process_single_file_threaded(const Path& path);
-
-// Fingerprints `files` on a pool of min(8, hardware threads) threads, reporting one progress call per
-// finished task and stopping early when the worker's running flag clears. Returns only when no task of
-// its pool is running.
-FingerprintCache build_cache(const PathList& files, ScanWorker* worker = nullptr);
-
-// Number of pool threads: min(8, logical processors), 4 when the count is unknown.
-unsigned fingerprint_pool_size();
 
 // Sets up the image decoders once per process (libvips start-up, its cache off, one thread per
 // operation, loaders limited to the kinds we read, its warnings kept off the console, one malloc arena
@@ -304,30 +266,12 @@ struct MatchOutcome {
     OrderedMap<ReviewGroup> review_groups;
 };
 
-// True when a file with `new_stats` should replace the keeper with `old_stats`: a file in a protected
-// folder before one outside, then more pixels, then a larger size, then a strictly older modification time.
-bool is_better(const FileStats& new_stats, const FileStats& old_stats);
-
-// One pass over a bucket, in the order given. Every path of `files` must have entries in the three
-// maps. Returns four empty results when the worker's running flag is found cleared.
-MatchOutcome process(const PathList& files, const FingerprintMap& phash_cache, const FingerprintMap& dhash_cache,
-                     const StatsMap& stats_cache, int threshold, ScanWorker* worker = nullptr,
-                     std::int64_t offset = 0, std::int64_t total_files = 0);
-
 // ---------------------------------------------------------------------------------------------
 // Buckets
 
 using BucketMap = OrderedMap<PathList>;
 
 inline constexpr std::size_t MAX_BUCKET_SIZE = 800;
-
-// Images by whole half-megapixels ("img_{n}"), video and audio by 512000-byte steps ("media_{n}").
-BucketMap group_files_by_resolution(const PathList& files, const StatsMap& stats_cache);
-
-// Splits, once, every bucket of more than `max_size` files by 100-KiB size steps ("{key}_{n}"). The scan
-// no longer uses it: two copies whose sizes fell into different steps were never compared.
-BucketMap split_large_groups(const BucketMap& groups, const StatsMap& stats_cache,
-                             std::size_t max_size = MAX_BUCKET_SIZE);
 
 // ---------------------------------------------------------------------------------------------
 // Scan driver
@@ -436,9 +380,6 @@ struct MoveResult {
     std::int64_t remaining_bytes = 0;
 };
 
-// Name of the sub-folder a file of this category goes to: "Images", "Videos", "Audio" or "Others".
-std::string_view category_folder(MediaCategory category);
-
 struct TrashFailure {
     Path path;  // as given, before normalising
     std::string message;
@@ -467,18 +408,8 @@ ActionSelection default_selection(const ScanResult& result, bool duplicates, boo
 // ---------------------------------------------------------------------------------------------
 // Findings: the groups as the user sees and changes them before acting
 
-// The file a duplicate group really keeps: its master or, when a better file displaced the master into
-// another group, that group's master, and so on to the end of the chain.
-Path really_kept(const ScanResult& result, const Path& master);
-
 // really_kept of every duplicate group's master, in the order of result.dup_groups; one pass for all.
 PathList really_kept_all(const ScanResult& result);
-
-// True when the scan found `path` inside one of its protected folders.
-bool is_protected(const ScanResult& result, const Path& path);
-
-// Why `copy` is not kept beside `kept`: "fewer pixels", "smaller file", "newer", or "the same file".
-std::string reason_not_kept(const FileStats& copy, const FileStats& kept);
 
 // How far apart two pictures' fingerprints are: the bits in which their perceptual hashes differ.
 struct HashDistance {
@@ -643,13 +574,5 @@ struct UndoReport {
 // gives log_not_made with the reason, and nothing is touched.
 UndoReport undo_action(const Path& log_path, const std::atomic<bool>* keep_going = nullptr,
                        const ActionProgress& progress = {});
-
-// ---------------------------------------------------------------------------------------------
-// Action log
-
-// Writes the plain-text report of the groups and error lines to `log_path`, replacing any file there.
-// Throws when the file cannot be opened or written; the file is closed on every path.
-void write_logs(const OrderedMap<DuplicateGroup>& dup_groups, const OrderedMap<ReviewGroup>& review_groups,
-                const std::vector<std::string>& errors, const Path& log_path);
 
 }  // namespace pairwick
