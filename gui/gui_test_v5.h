@@ -40,7 +40,8 @@ class Worker : public QThread, public ScanWorker {
     Q_OBJECT
 
 public:
-    Worker(Path scan_folder, int threshold, bool find_resized = false, PathList protected_folders = {});
+    Worker(Path scan_folder, int threshold, bool find_resized = false, PathList protected_folders = {},
+           bool find_similar_videos = false);
 
     const Path folder;
     const int threshold;
@@ -48,6 +49,8 @@ public:
     const bool find_resized;
     // Folders whose files never move.
     const PathList protected_folders;
+    // Also find re-encoded videos, by a few decoded frames of each.
+    const bool find_similar_videos;
 
 signals:
     // Declared with the engine's exact signature, so it overrides the engine's progress hook: every
@@ -93,6 +96,7 @@ struct MainWindow {
     QRadioButton* similar_radio = nullptr;
     QRadioButton* broad_radio = nullptr;
     QCheckBox* resized_check = nullptr;
+    QCheckBox* similar_videos_check = nullptr;
     QPushButton* start_btn = nullptr;
     QPushButton* stop_btn = nullptr;
     QProgressBar* progress_bar = nullptr;

@@ -31,8 +31,8 @@ void leave_scanning_state(MainWindow& ui, const QString& status, bool failure = 
 }
 
 void start_worker(MainWindow& ui, const QString& folder_text, int threshold) {
-    auto* worker =
-        new Worker(to_engine_path(folder_text), threshold, ui.resized_check->isChecked(), ui.protected_folders);
+    auto* worker = new Worker(to_engine_path(folder_text), threshold, ui.resized_check->isChecked(),
+                              ui.protected_folders, ui.similar_videos_check->isChecked());
     ui.worker = worker;
     // The outcome can be shown before the thread has quite ended, and a new scan can start then; each
     // worker therefore deletes itself once its own thread has ended, never before. The deletion is

@@ -101,6 +101,12 @@ void build_level_rows(MainWindow& ui) {
         QStringLiteral("Compare every picture with every other, whatever its size or shape, to find web versions, "
                        "thumbnails and re-sent copies. The picture with more pixels is kept."));
     radio_row->addWidget(ui.resized_check);
+    // Off by default too: decoding frames of every video costs far more than its digest.
+    ui.similar_videos_check = new QCheckBox(QStringLiteral("Also find re-encoded videos"));
+    ui.similar_videos_check->setToolTip(
+        QStringLiteral("Decode a few frames of each video to find the same clip at another size, bitrate or "
+                       "codec, or with bars added. The video with more pixels is kept."));
+    radio_row->addWidget(ui.similar_videos_check);
     ui.main_layout->addLayout(radio_row);
 }
 

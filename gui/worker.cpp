@@ -32,11 +32,12 @@ void lower_scan_priority() {
 
 }  // namespace
 
-Worker::Worker(Path scan_folder, int scan_threshold, bool resized, PathList protected_list)
+Worker::Worker(Path scan_folder, int scan_threshold, bool resized, PathList protected_list, bool similar_videos)
     : folder(std::move(scan_folder)),
       threshold(scan_threshold),
       find_resized(resized),
-      protected_folders(std::move(protected_list)) {}
+      protected_folders(std::move(protected_list)),
+      find_similar_videos(similar_videos) {}
 
 void Worker::run() {
     // An exception must not leave the thread: it would end the whole program. The window learns of it
@@ -46,6 +47,7 @@ void Worker::run() {
         ScanOptions options;
         options.find_resized = find_resized;
         options.protected_folders = protected_folders;
+        options.find_similar_videos = find_similar_videos;
         emit finished(run_cleaner(folder, threshold, this, options));
     } catch (const std::exception& error) {
         emit failed(to_display_text(error.what()));

@@ -11,6 +11,7 @@ PACKAGES=(
     libvips-dev libjpeg62-turbo-dev libglib2.0-dev libheif-dev libtiff-dev libwebp-dev libpng-dev
     libtsl-ordered-map-dev nlohmann-json3-dev libcli11-dev help2man
     libsqlite3-dev
+    libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
     qt6-base-dev fonts-dejavu-core
 )
 if [[ "${1:-}" == "--app" ]]; then
@@ -18,7 +19,7 @@ if [[ "${1:-}" == "--app" ]]; then
 else
     PACKAGES+=(
         libgtest-dev libgmock-dev libbenchmark-dev
-        libjpeg-turbo-progs
+        libjpeg-turbo-progs ffmpeg
         desktop-file-utils appstream
         python3-jsonschema man-db
     )

@@ -90,6 +90,10 @@ struct Parser {
                      "also find resized and squashed copies (a web version, a thumbnail, a messenger's re-send): "
                      "compare every picture with every other, whatever its resolution or shape; the file with "
                      "more pixels is kept");
+        app.add_flag("--similar-videos", options.similar_videos,
+                     "also find re-encoded videos (the same clip at another size, bitrate or codec, remuxed, or "
+                     "with bars added): a few frames of each video are decoded and compared; the video with more "
+                     "pixels is kept");
         app.add_option("--protect", options.protected_folders,
                        "never move or trash a file inside DIR (give it once for each folder): a group keeps a "
                        "file of DIR before any other, and a group whose files all lie in DIR moves nothing")

@@ -17,6 +17,8 @@ struct CliOptions {
     int threshold = DEFAULT_THRESHOLD;
     // Also find resized and squashed copies: compare every picture with every other, whatever its size.
     bool resized = false;
+    // Also find re-encoded videos by a few decoded frames of each.
+    bool similar_videos = false;
     // Folders whose files never move: a group keeps one of them before any other file.
     std::vector<std::string> protected_folders;
     std::optional<std::string> json_file;

@@ -60,6 +60,7 @@ int run_scan(const CliOptions& options, const char* argv0) {
     pairwick::ScanOptions scan_options;
     scan_options.use_fingerprint_store = !options.no_cache;
     scan_options.find_resized = options.resized;
+    scan_options.find_similar_videos = options.similar_videos;
     scan_options.protected_folders = options.protected_folders;
     pairwick::ScanResult result = pairwick::run_cleaner(options.folder, options.threshold, &worker, scan_options);
     // A stop before the first file was read gives the empty ending; it was still a stop for whoever

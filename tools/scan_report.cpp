@@ -167,6 +167,7 @@ ordered_json scan_result_to_json(const ScanResult& result) {
     report["review_pairs"] = review_pairs_to_json(result);
     report["files"] = files_to_json(result);
     report["resized"] = result.resized;
+    report["similar_videos"] = result.similar_videos;
     ordered_json protected_folders = ordered_json::array();
     for (const ProtectedFolder& folder : result.protected_folders) {
         protected_folders.push_back(text_to_json(folder.given));

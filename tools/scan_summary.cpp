@@ -55,6 +55,9 @@ void print_summary(std::ostream& out, const ScanResult& result) {
     if (result.resized) {
         out << "Resized copies: looked for (every picture compared with every other)\n";
     }
+    if (result.similar_videos) {
+        out << "Re-encoded videos: looked for (a few frames of each video compared)\n";
+    }
     if (!result.protected_folders.empty()) {
         std::int64_t staying = 0;
         for (const auto& [path, scanned] : result.scanned) {

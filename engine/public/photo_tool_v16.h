@@ -66,9 +66,11 @@ PathParts split_path(const Path& path);
 // Fingerprints
 
 struct FileStats {
-    std::int64_t pixels = 0;  // width x height as the decoder reports it; 0 for video and audio
-    std::int64_t size = 0;    // bytes
-    double mod_date = 0.0;    // seconds since the epoch, with fraction
+    // width x height as the decoder reports it; 0 for video and audio, save videos the re-encoded
+    // search sampled
+    std::int64_t pixels = 0;
+    std::int64_t size = 0;  // bytes
+    double mod_date = 0.0;  // seconds since the epoch, with fraction
     // Inside a folder the user protected: such a file is kept before any other and never moves. Set by
     // the scan from its options, never stored with the fingerprints.
     bool in_protected_folder = false;
@@ -307,6 +309,7 @@ enum class ScanEnding {
 
 struct ScanResult {
     PathList duplicates;
+    bool similar_videos = false;  // re-encoded videos were looked for
     std::vector<ReviewPair> review;
     Inventory inventory;
     std::int64_t true_total = 0;
@@ -352,6 +355,11 @@ struct ScanOptions {
     // moves or trashes a file inside one. Each is resolved (links, "..", a trailing slash) when the scan
     // starts; one that cannot be resolved protects nothing, and the scan says so in a notice.
     PathList protected_folders;
+    // Also find re-encoded videos: the same clip at another size, bitrate or codec, in another
+    // container, or with bars added. A few frames of each video are decoded and hashed; a clip whose
+    // frames all agree is a copy, one whose frames mostly agree is for review. The video with more
+    // pixels is kept, then the larger. Off, video is matched by its digest alone.
+    bool find_similar_videos = false;
 };
 
 // One whole scan of `src`. Pictures are compared within buckets of similar resolution (or all together

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
 
 #include "fingerprints/fingerprint_pass.h"
 #include "fingerprints/fingerprint_store.h"
@@ -16,6 +17,7 @@
 #include "scan/diagnostics.h"
 #include "scan/inventory.h"
 #include "scan/protected_folders.h"
+#include "scan/video_pass.h"
 
 namespace pairwick {
 
@@ -225,6 +227,7 @@ ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker, const
     ScanResult result;
     result.folder = src;
     result.resized = options.find_resized;
+    result.similar_videos = options.find_similar_videos;
     result.dup_folder = join_path(src, "Duplicates");
     result.review_folder = join_path(src, "For Review");
     std::vector<std::string> notices;
@@ -265,18 +268,40 @@ ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker, const
     for (const auto& bucket : buckets) {
         valid_count += static_cast<std::int64_t>(bucket.second.size());  // every valid file is in one bucket
     }
+    std::unordered_set<FileId> digest_copies;  // for the re-encoded-video search: already found
     for (const auto& [key, bucket_files] : buckets) {
         write_diagnostic(
             worker, "[DEBUG] Processing group " + key + " with " + std::to_string(bucket_files.size()) + " files");
         const std::vector<FileId> files = best_first(bucket_files, table.stats);
         const IdOutcome outcome = match_bucket(files, table.prints, table.stats, {threshold, options.find_resized},
                                                {worker, offset, valid_count});
+        if (options.find_similar_videos) {
+            digest_copies.insert(outcome.strong_moves.begin(), outcome.strong_moves.end());
+            for (const auto& pair : outcome.review_moves) {
+                digest_copies.insert(pair.first);
+            }
+        }
         recoverable_bytes += join_outcome(result, outcome, table, media);
         offset += static_cast<std::int64_t>(files.size());
         result.duration = seconds_since(start);
         result.elapsed_seconds = wall_clock_seconds() - start;
     }
 
+    if (options.find_similar_videos && !stop_asked(worker)) {
+        const VideoPassInput input{table,         media,     inventory.images.size(),    inventory.videos.size(),
+                                   digest_copies, threshold, options.fingerprint_threads};
+        VideoPassOutcome videos = match_reencoded_videos(input, worker);
+        std::move(videos.errors.begin(), videos.errors.end(), std::back_inserter(result.errors));
+        // Files the digest pass already named keep the pixel count the search found.
+        for (std::size_t i = 0; i < inventory.videos.size(); ++i) {
+            if (auto scanned = result.scanned.find(inventory.videos[i]); scanned != result.scanned.end()) {
+                scanned.value().stats.pixels = table.stats[inventory.images.size() + i].pixels;
+            }
+        }
+        recoverable_bytes += join_outcome(result, videos.outcome, table, media);
+        result.duration = seconds_since(start);
+        result.elapsed_seconds = wall_clock_seconds() - start;
+    }
     if (!result.inventory.others.empty()) {
         result.skipped_log = write_skipped_log(src, result.inventory.others);
     }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "fingerprints/fingerprint_store.h"
 #include "moves/journal_trust.h"
 #include "photo_tool_v16.h"
 #include "test_support.h"

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "fingerprints/fingerprint_store.h"
 #include "moves/sys_calls.h"
 #include "moves/trash_entry.h"
 #include "photo_tool_v16.h"

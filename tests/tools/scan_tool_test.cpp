@@ -173,13 +173,15 @@ TEST_F(ScanToolTest, ReportsEveryFieldOfACompleteScanAndMovesNothing) {
         keys.insert(item.key());
     }
     EXPECT_EQ(keys,
-              (std::set<std::string>{"schema",       "duplicates",    "review",           "inventory",
-                                     "true_total",   "dup_groups",    "review_groups",    "errors",
-                                     "dup_folder",   "review_folder", "duration",         "skipped_log",
-                                     "aborted",      "empty",         "recoverable_size", "recoverable_bytes",
-                                     "review_pairs", "files",         "resized",          "protected_folders"}));
+              (std::set<std::string>{"schema",           "duplicates",    "review",           "inventory",
+                                     "true_total",       "dup_groups",    "review_groups",    "errors",
+                                     "dup_folder",       "review_folder", "duration",         "skipped_log",
+                                     "aborted",          "empty",         "recoverable_size", "recoverable_bytes",
+                                     "review_pairs",     "files",         "resized",          "similar_videos",
+                                     "protected_folders"}));
     EXPECT_EQ(report["schema"], 1);
     EXPECT_EQ(report["resized"], false);
+    EXPECT_EQ(report["similar_videos"], false);
     const std::set<std::string> copies{path("tree/a.jpg"), path("tree/sub/a_copy.jpg")};
     ASSERT_EQ(report["duplicates"].size(), 1u);
     EXPECT_TRUE(copies.contains(report["duplicates"][0].get<std::string>()));

@@ -1,0 +1,379 @@
+#include "decoding/video_sample.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+#include <time.h>
+
+namespace pairwick {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Each frame is shrunk to fit this box before its borders are found and it is hashed.
+constexpr int SAMPLE_BOX = 256;
+// Packets read from a seek point before the sample gives up on it: a few seconds of any real clip.
+constexpr int PACKETS_PER_SAMPLE = 900;
+// Frames decoded past a flat one, looking for one with detail, before the sample moves on.
+constexpr int FRAMES_PAST_FLAT = 50;
+// A row or column is border while it is this even and this close to the outermost one.
+constexpr double BORDER_SPREAD = 6.0;
+constexpr double BORDER_SHADE = 12.0;
+constexpr double MAX_BORDER_SHARE = 0.45;
+// Frames whose gray values spread less than this carry no picture to compare.
+constexpr double MIN_DETAIL_SPREAD = 10.0;
+
+double thread_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The budget is the decoding thread's own time, so a pool with more threads than cores does not run a
+// good clip out of it; the clock on the wall only catches a read that blocks.
+struct Deadline {
+    double cpu_end = thread_seconds() + VIDEO_SAMPLE_SECONDS;
+    Clock::time_point wall_end = Clock::now() + std::chrono::seconds(VIDEO_WALL_SECONDS);
+    bool passed() const { return thread_seconds() > cpu_end || Clock::now() > wall_end; }
+};
+
+// FFmpeg polls this during every blocking read and probe; a stream that never ends stops here.
+int interrupt_when_late(void* opaque) {
+    return static_cast<const Deadline*>(opaque)->passed() ? 1 : 0;
+}
+
+struct FormatClose {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+struct CodecFree {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct FrameFree {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketFree {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct ScaleFree {
+    void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
+
+void quiet_ffmpeg() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+std::string av_text(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+struct Spread {
+    double mean = 0.0;
+    double deviation = 0.0;
+};
+
+template <typename At>
+Spread spread_of(int count, At at) {
+    double sum = 0.0;
+    double squares = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const double value = at(i);
+        sum += value;
+        squares += value * value;
+    }
+    const double mean = sum / count;
+    return {mean, std::sqrt(std::max(0.0, squares / count - mean * mean))};
+}
+
+// The gray copy of one decoded frame, fitted inside the sample box.
+class GrayScaler {
+public:
+    std::optional<GrayImage> scale(const AVFrame& frame) {
+        if (frame.width <= 0 || frame.height <= 0 ||
+            static_cast<std::int64_t>(frame.width) * frame.height > MAX_VIDEO_PIXELS) {
+            return std::nullopt;
+        }
+        int width = 0;
+        int height = 0;
+        fit_inside(frame.width, frame.height, SAMPLE_BOX, width, height);
+        width = std::max(width, 1);
+        height = std::max(height, 1);
+        context_.reset(sws_getCachedContext(context_.release(), frame.width, frame.height,
+                                            static_cast<AVPixelFormat>(frame.format), width, height,
+                                            AV_PIX_FMT_GRAY8, SWS_AREA, nullptr, nullptr, nullptr));
+        if (context_ == nullptr) {
+            return std::nullopt;
+        }
+        std::vector<std::uint8_t> gray(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        std::uint8_t* planes[4] = {gray.data(), nullptr, nullptr, nullptr};
+        int strides[4] = {width, 0, 0, 0};
+        if (sws_scale(context_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) != height) {
+            return std::nullopt;
+        }
+        GrayImage image;
+        image.width = width;
+        image.height = height;
+        image.pixels.assign(gray.begin(), gray.end());
+        return image;
+    }
+
+private:
+    std::unique_ptr<SwsContext, ScaleFree> context_;
+};
+
+class Sampler {
+public:
+    Sampler(AVFormatContext& format, int stream, AVCodecContext& codec, const Deadline& deadline)
+        : format_(format), stream_(stream), codec_(codec), deadline_(deadline) {}
+
+    // The first frame with detail from `target` (in the stream's time base) on. The targets come in
+    // order, and the decoder goes on from where it is unless a key frame lies between: a clip with few
+    // key frames is then decoded once, not once for each target.
+    std::optional<GrayImage> frame_from(std::int64_t target, std::string& error) {
+        if (needs_seek(target)) {
+            if (av_seek_frame(&format_, stream_, target, AVSEEK_FLAG_BACKWARD) < 0 &&
+                av_seek_frame(&format_, stream_, target, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0) {
+                return std::nullopt;
+            }
+            avcodec_flush_buffers(&codec_);
+            position_ = AV_NOPTS_VALUE;
+        }
+        int flat_frames = 0;
+        bool draining = false;
+        for (int packets = 0; packets < PACKETS_PER_SAMPLE && !deadline_.passed(); ++packets) {
+            if (!draining) {
+                const int read = av_read_frame(&format_, packet_.get());
+                if (read < 0) {
+                    if (read == AVERROR_EXIT) {
+                        error = "the video took too long to decode";
+                        return std::nullopt;
+                    }
+                    draining = true;
+                    avcodec_send_packet(&codec_, nullptr);
+                } else {
+                    const bool ours = packet_->stream_index == stream_;
+                    if (ours && avcodec_send_packet(&codec_, packet_.get()) < 0) {
+                        av_packet_unref(packet_.get());
+                        continue;
+                    }
+                    av_packet_unref(packet_.get());
+                    if (!ours) {
+                        continue;
+                    }
+                }
+            }
+            while (true) {
+                const int received = avcodec_receive_frame(&codec_, frame_.get());
+                if (received == AVERROR(EAGAIN)) {
+                    break;
+                }
+                if (received < 0) {
+                    return std::nullopt;  // the end of the stream, or a frame that cannot be decoded
+                }
+                const std::int64_t at = frame_->best_effort_timestamp;
+                position_ = at;
+                if (at != AV_NOPTS_VALUE && at < target) {
+                    continue;
+                }
+                std::optional<GrayImage> gray = scaler_.scale(*frame_);
+                if (!gray) {
+                    error = "a frame of the video is too large or cannot be converted";
+                    return std::nullopt;
+                }
+                GrayImage cropped = crop_uniform_borders(*gray);
+                if (!too_little_detail(cropped)) {
+                    return cropped;
+                }
+                if (++flat_frames > FRAMES_PAST_FLAT) {
+                    return std::nullopt;
+                }
+            }
+        }
+        if (deadline_.passed()) {
+            error = "the video took too long to decode";
+        }
+        return std::nullopt;
+    }
+
+private:
+    bool needs_seek(std::int64_t target) const {
+        if (position_ == AV_NOPTS_VALUE || target <= position_) {
+            return true;
+        }
+        AVStream* stream = format_.streams[stream_];
+        const int entry = av_index_search_timestamp(stream, target, AVSEEK_FLAG_BACKWARD);
+        const AVIndexEntry* key = entry >= 0 ? avformat_index_get_entry(stream, entry) : nullptr;
+        return key == nullptr || key->timestamp > position_;
+    }
+
+    AVFormatContext& format_;
+    int stream_;
+    std::int64_t position_ = AV_NOPTS_VALUE;  // the last frame decoded, in the stream's time base
+    AVCodecContext& codec_;
+    const Deadline& deadline_;
+    std::unique_ptr<AVPacket, PacketFree> packet_{av_packet_alloc()};
+    std::unique_ptr<AVFrame, FrameFree> frame_{av_frame_alloc()};
+    GrayScaler scaler_;
+};
+
+double duration_of(const AVFormatContext& format, const AVStream& stream) {
+    if (stream.duration > 0 && stream.time_base.num > 0 && stream.time_base.den > 0) {
+        return static_cast<double>(stream.duration) * av_q2d(stream.time_base);
+    }
+    return format.duration > 0 ? static_cast<double>(format.duration) / AV_TIME_BASE : 0.0;
+}
+
+}  // namespace
+
+GrayImage crop_uniform_borders(const GrayImage& image) {
+    const int width = image.width;
+    const int height = image.height;
+    if (width < 4 || height < 4) {
+        return image;
+    }
+    const auto pixel = [&image](int x, int y) {
+        return static_cast<double>(image.pixels[static_cast<std::size_t>(y) * image.width + x]);
+    };
+    const auto row = [&](int y) { return spread_of(width, [&](int x) { return pixel(x, y); }); };
+    const auto column = [&](int x) { return spread_of(height, [&](int y) { return pixel(x, y); }); };
+    // Moves from one edge inward while the line stays as even as the outermost one and of its shade.
+    const auto border = [](int lines, auto line_at, int from, int step) {
+        const Spread outer = line_at(from);
+        if (outer.deviation > BORDER_SPREAD) {
+            return 0;
+        }
+        const int most = static_cast<int>(lines * MAX_BORDER_SHARE);
+        int count = 0;
+        while (count < most) {
+            const Spread line = line_at(from + step * count);
+            if (line.deviation > BORDER_SPREAD || std::abs(line.mean - outer.mean) > BORDER_SHADE) {
+                break;
+            }
+            ++count;
+        }
+        if (count >= most) {
+            return 0;  // all border: a flat frame, left whole
+        }
+        // The line where a bar meets the picture is a blend of both after scaling: it goes with the bar.
+        return count > 0 ? count + 1 : 0;
+    };
+    const int top = border(height, row, 0, 1);
+    const int bottom = border(height, row, height - 1, -1);
+    const int left = border(width, column, 0, 1);
+    const int right = border(width, column, width - 1, -1);
+    const int kept_width = width - left - right;
+    const int kept_height = height - top - bottom;
+    if (kept_width < 4 || kept_height < 4 || (top == 0 && bottom == 0 && left == 0 && right == 0)) {
+        return image;
+    }
+    GrayImage cropped;
+    cropped.width = kept_width;
+    cropped.height = kept_height;
+    cropped.pixels.reserve(static_cast<std::size_t>(kept_width) * static_cast<std::size_t>(kept_height));
+    for (int y = top; y < top + kept_height; ++y) {
+        const auto start = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * width + left;
+        cropped.pixels.insert(cropped.pixels.end(), start, start + kept_width);
+    }
+    return cropped;
+}
+
+bool too_little_detail(const GrayImage& image) {
+    if (image.pixels.empty()) {
+        return true;
+    }
+    const Spread all = spread_of(static_cast<int>(image.pixels.size()), [&image](int i) {
+        return static_cast<double>(image.pixels[static_cast<std::size_t>(i)]);
+    });
+    return all.deviation < MIN_DETAIL_SPREAD;
+}
+
+std::optional<VideoSample> sample_video(const Path& path, std::string& error) {
+    quiet_ffmpeg();
+    const Deadline deadline;
+    AVFormatContext* opened = avformat_alloc_context();
+    if (opened == nullptr) {
+        error = "out of memory";
+        return std::nullopt;
+    }
+    opened->interrupt_callback = {interrupt_when_late, const_cast<Deadline*>(&deadline)};
+    // A header may claim anything: probing reads little and stops early.
+    opened->probesize = 5'000'000;
+    opened->max_analyze_duration = 5 * AV_TIME_BASE;
+    if (const int code = avformat_open_input(&opened, path.c_str(), nullptr, nullptr); code < 0) {
+        error =
+            code == AVERROR_EXIT ? "the video took too long to open" : "not a readable video: " + av_text(code);
+        return std::nullopt;
+    }
+    const std::unique_ptr<AVFormatContext, FormatClose> format(opened);
+    if (const int code = avformat_find_stream_info(format.get(), nullptr); code < 0) {
+        error = "no stream information: " + av_text(code);
+        return std::nullopt;
+    }
+    const AVCodec* decoder = nullptr;
+    const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    if (stream < 0 || decoder == nullptr) {
+        error = "no video stream that can be decoded";
+        return std::nullopt;
+    }
+    const AVStream& video = *format->streams[stream];
+    const AVCodecParameters& parameters = *video.codecpar;
+    if (parameters.width <= 0 || parameters.height <= 0) {
+        error = "the video has no frame size";
+        return std::nullopt;
+    }
+    if (static_cast<std::int64_t>(parameters.width) * parameters.height > MAX_VIDEO_PIXELS) {
+        error = "frames of " + std::to_string(parameters.width) + "x" + std::to_string(parameters.height) +
+                " are larger than the search reads";
+        return std::nullopt;
+    }
+    const double duration = duration_of(*format, video);
+    // Two days: a header claiming more lies, and the fractions would seek into nothing.
+    if (!(duration > 0.0) || duration > 172800.0) {
+        error = "the video has no usable duration";
+        return std::nullopt;
+    }
+    const std::unique_ptr<AVCodecContext, CodecFree> codec(avcodec_alloc_context3(decoder));
+    if (codec == nullptr || avcodec_parameters_to_context(codec.get(), &parameters) < 0) {
+        error = "the video's decoder cannot be set up";
+        return std::nullopt;
+    }
+    codec->thread_count = 1;  // the scan's pool already keeps every core busy
+    // A gray copy of 256 pixels across needs no loop filter; every frame is decoded, so that two
+    // encodes of a clip are sampled at the same moment.
+    codec->skip_loop_filter = AVDISCARD_ALL;
+    codec->flags2 |= AV_CODEC_FLAG2_FAST;
+    if (const int code = avcodec_open2(codec.get(), decoder, nullptr); code < 0) {
+        error = "the video's decoder cannot be opened: " + av_text(code);
+        return std::nullopt;
+    }
+    VideoSample sample;
+    sample.duration = duration;
+    sample.width = parameters.width;
+    sample.height = parameters.height;
+    const std::int64_t start = video.start_time != AV_NOPTS_VALUE ? video.start_time : 0;
+    Sampler sampler(*format, stream, *codec, deadline);
+    for (std::size_t i = 0; i < VIDEO_SAMPLE_FRACTIONS.size(); ++i) {
+        const auto offset =
+            static_cast<std::int64_t>(VIDEO_SAMPLE_FRACTIONS[i] * duration / av_q2d(video.time_base));
+        sample.frames[i] = sampler.frame_from(start + offset, error);
+        if (!error.empty()) {
+            return std::nullopt;
+        }
+    }
+    return sample;
+}
+
+}  // namespace pairwick

@@ -1,0 +1,31 @@
+#include "fingerprints/video_print.h"
+
+#include <bit>
+
+namespace pairwick {
+
+int VideoPrint::valid_count() const {
+    return std::popcount(valid);
+}
+
+std::optional<VideoPrint> video_print(const Path& path, std::string& error) {
+    const std::optional<VideoSample> sample = sample_video(path, error);
+    if (!sample) {
+        return std::nullopt;
+    }
+    VideoPrint print;
+    print.duration = sample->duration;
+    print.pixels = static_cast<std::int64_t>(sample->width) * sample->height;
+    for (std::size_t i = 0; i < sample->frames.size(); ++i) {
+        if (const std::optional<GrayImage>& frame = sample->frames[i]) {
+            print.frames[i] = phash(*frame);
+            print.valid = static_cast<std::uint8_t>(print.valid | (1U << i));
+            if (print.aspect == 0.0) {
+                print.aspect = static_cast<double>(frame->width) / frame->height;
+            }
+        }
+    }
+    return print;
+}
+
+}  // namespace pairwick

@@ -1,0 +1,29 @@
+// What the re-encoded-video search keeps of one clip: its duration, the shape of its picture inside
+// any bars, and a pHash of each sampled frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "decoding/video_sample.h"
+#include "photo_tool_v16.h"
+
+namespace pairwick {
+
+struct VideoPrint {
+    double duration = 0.0;    // seconds
+    double aspect = 0.0;      // width / height of the picture inside its bars; 0 when no frame had detail
+    std::int64_t pixels = 0;  // the coded frame's width x height, for the keeper rule
+    std::array<std::uint64_t, VIDEO_SAMPLE_FRACTIONS.size()> frames{};
+    std::uint8_t valid = 0;  // bit i set when frames[i] holds a hash
+    bool operator==(const VideoPrint&) const = default;
+
+    int valid_count() const;
+};
+
+// The print of `path`, or nothing with the reason in `error`.
+std::optional<VideoPrint> video_print(const Path& path, std::string& error);
+
+}  // namespace pairwick

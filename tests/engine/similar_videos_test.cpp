@@ -1,0 +1,159 @@
+// The re-encoded-video search: frames sampled through FFmpeg, bars cropped, flat frames skipped, and
+// clips matched by duration, shape and frames. Clips are made with the ffmpeg program in a temp folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "decoding/video_sample.h"
+#include "fingerprints/video_print.h"
+#include "matching/similar_videos.h"
+#include "test_support.h"
+
+namespace pairwick::test {
+namespace {
+
+// Noise the bars must not swallow, inside a frame of `width` x `height` with bars of one shade.
+GrayImage barred(int width, int height, int top, int left, float bar_shade) {
+    GrayImage image{width, height, std::vector<float>(static_cast<std::size_t>(width) * height, bar_shade)};
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> shade(40.0F, 220.0F);
+    for (int y = top; y < height - top; ++y) {
+        for (int x = left; x < width - left; ++x) {
+            image.pixels[static_cast<std::size_t>(y) * width + x] = shade(random);
+        }
+    }
+    return image;
+}
+
+TEST(VideoFrames, BarsOfAnyShadeAreCroppedAndFlatFramesHaveNoDetail) {
+    struct Case {
+        const char* what;
+        GrayImage image;
+        int width;  // after the crop
+        int height;
+    };
+    const Case cases[] = {
+        {"letterbox", barred(256, 144, 30, 0, 16.0F), 256, 144 - 2 * 31},
+        {"pillarbox, a vertical clip in 16:9", barred(256, 144, 0, 88, 16.0F), 256 - 2 * 89, 144},
+        {"grey bars", barred(256, 144, 20, 20, 128.0F), 256 - 2 * 21, 144 - 2 * 21},
+        {"no bars", barred(256, 144, 0, 0, 0.0F), 256, 144},
+    };
+    for (const Case& c : cases) {
+        const GrayImage cropped = crop_uniform_borders(c.image);
+        EXPECT_EQ(cropped.width, c.width) << c.what;
+        EXPECT_EQ(cropped.height, c.height) << c.what;
+        EXPECT_FALSE(too_little_detail(cropped)) << c.what;
+    }
+    const GrayImage black{64, 36, std::vector<float>(64 * 36, 16.0F)};
+    EXPECT_EQ(crop_uniform_borders(black).width, 64);  // all border: left whole
+    EXPECT_TRUE(too_little_detail(black));
+}
+
+VideoPrint print_of(double duration, double aspect, std::array<std::uint64_t, 5> frames,
+                    std::uint8_t valid = 0x1F) {
+    VideoPrint print;
+    print.duration = duration;
+    print.aspect = aspect;
+    print.frames = frames;
+    print.valid = valid;
+    return print;
+}
+
+TEST(SimilarVideos, ClipsMatchByDurationShapeAndEveryFrame) {
+    const VideoPrint clip = print_of(60.0, 1.778, {0x0, 0xFF, 0xF0F0, 0xAAAA, 0x1234});
+    struct Case {
+        const char* what;
+        VideoPrint other;
+        ClipMatch balanced;
+    };
+    const Case cases[] = {
+        {"the same frames", clip, ClipMatch::same},
+        {"every frame within 2 bits", print_of(60.5, 1.75, {0x3, 0xFC, 0xF0F0, 0xAAAB, 0x1234}), ClipMatch::same},
+        {"three frames of five agree", print_of(60.0, 1.778, {0x0, 0xFF, 0xF0F0, ~0ULL, 0xFFFF0000}),
+         ClipMatch::review},
+        {"two frames of five agree", print_of(60.0, 1.778, {0x0, 0xFF, ~0ULL, ~0ULL, 0xFFFF0000}),
+         ClipMatch::none},
+        {"trimmed by a second", print_of(59.0, 1.778, clip.frames), ClipMatch::same},
+        {"ten seconds longer", print_of(70.0, 1.778, clip.frames), ClipMatch::none},
+        {"another shape inside the bars", print_of(60.0, 0.5625, clip.frames), ClipMatch::none},
+        {"only two frames with detail", print_of(60.0, 1.778, clip.frames, 0x3), ClipMatch::none},
+        {"no frame with detail", print_of(60.0, 0.0, {}, 0), ClipMatch::none},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(compare_clips(clip, c.other, 2), c.balanced) << c.what;
+        EXPECT_EQ(compare_clips(c.other, clip, 2), c.balanced) << c.what << ", the other way round";
+    }
+    // Strict asks every frame to be equal: of those, only two are.
+    EXPECT_EQ(compare_clips(clip, clip, 0), ClipMatch::same);
+    EXPECT_EQ(compare_clips(clip, cases[1].other, 0), ClipMatch::none);
+}
+
+class ReencodedVideos : public TempDirTest {
+protected:
+    // Runs ffmpeg quietly; its arguments are the test's own.
+    void ffmpeg(const std::string& arguments) const {
+        const std::string command = "ffmpeg -nostdin -loglevel error -y " + arguments;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    std::string clip(const std::string& name) const { return "'" + path(name) + "'"; }
+
+    ScanResult scan(bool similar_videos, int threshold = 2) const {
+        ScanOptions options;
+        options.use_fingerprint_store = false;
+        options.find_similar_videos = similar_videos;
+        return run_cleaner(root.string(), threshold, nullptr, options);
+    }
+};
+
+TEST_F(ReencodedVideos, CopiesAreFoundAndBarsBlackAndOtherClipsMatchNothing) {
+    const std::string source = "-f lavfi -i testsrc2=size=320x180:rate=25:duration=4 -pix_fmt yuv420p ";
+    ffmpeg(source + "-c:v libx264 " + clip("original.mp4"));
+    ffmpeg("-i " + clip("original.mp4") + " -vf scale=160:90 -c:v mpeg4 -q:v 5 " + clip("small.mkv"));
+    ffmpeg("-i " + clip("original.mp4") + " -c copy " + clip("remuxed.mkv"));
+    ffmpeg("-i " + clip("original.mp4") + " -vf scale=240:136,pad=320:180:40:22 -c:v libx264 " +
+           clip("barred.mp4"));
+    // Other clips: two of them pillarboxed alike, and two near-black ones.
+    const std::string mandelbrot =
+        "-f lavfi -i mandelbrot=size=320x180:rate=25 -t 4 -pix_fmt yuv420p -c:v libx264 ";
+    const std::string life =
+        "-f lavfi -i life=s=320x180:mold=10:r=25:ratio=0.1:seed=7 -t 4 -pix_fmt yuv420p -c:v libx264 ";
+    ffmpeg(mandelbrot + clip("other.mp4"));
+    ffmpeg(mandelbrot + "-vf scale=100:180,pad=320:180:110:0 " + clip("other_vertical.mp4"));
+    ffmpeg(life + "-vf scale=100:180,pad=320:180:110:0 " + clip("life_vertical.mp4"));
+    ffmpeg("-f lavfi -i color=c=black:s=320x180:d=4 -pix_fmt yuv420p -c:v libx264 " + clip("black.mp4"));
+    ffmpeg("-f lavfi -i color=c=0x0a0a0a:s=320x180:d=4 -pix_fmt yuv420p -c:v mpeg4 " + clip("dark.mp4"));
+
+    const ScanResult result = scan(true);
+    EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+    ASSERT_EQ(result.dup_groups.size(), 1U);
+    const DuplicateGroup& group = result.dup_groups.begin()->second;
+    EXPECT_EQ(group.master, path("original.mp4"));  // more pixels than the small copy, larger than the remux
+    EXPECT_EQ(PathList(group.moved), (PathList{path("remuxed.mkv"), path("small.mkv")}));
+    // Its bars cropped, the barred copy has most of its frames in common with the original: for review.
+    ASSERT_EQ(result.review.size(), 1U);
+    EXPECT_EQ(result.review[0], (ReviewPair{path("barred.mp4"), path("original.mp4")}));
+    EXPECT_EQ(result.scanned.at(path("small.mkv")).stats.pixels, 160 * 90);
+
+    // Off, a video is matched by its digest alone: nothing here is a byte copy.
+    const ScanResult without = scan(false);
+    EXPECT_TRUE(without.dup_groups.empty());
+    EXPECT_TRUE(without.review.empty());
+}
+
+TEST_F(ReencodedVideos, ABrokenOrLyingFileIsAnErrorLineAndStopsNothing) {
+    ffmpeg("-f lavfi -i testsrc2=size=320x180:rate=25:duration=3 -pix_fmt yuv420p -c:v libx264 " +
+           clip("good.mp4"));
+    ffmpeg("-i " + clip("good.mp4") + " -c copy " + clip("copy.mkv"));
+    write_file("noise.mp4", std::string(100000, '\x5a'));
+    write_file("header only.mov", read_file(path("good.mp4")).substr(0, 4000));
+    const ScanResult result = scan(true);
+    ASSERT_EQ(result.errors.size(), 2U);
+    for (const std::string& error : result.errors) {
+        EXPECT_TRUE(error.starts_with("[ERROR] " + root.string())) << error;
+    }
+    EXPECT_EQ(result.duplicates, PathList{path("copy.mkv")});
+}
+
+}  // namespace
+}  // namespace pairwick::test
