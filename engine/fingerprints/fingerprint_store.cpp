@@ -21,8 +21,9 @@ namespace pairwick {
 
 namespace {
 
-// The layout of the store's tables, as PRAGMA user_version records it. 2 added each record's method.
-constexpr int SCHEMA_VERSION = 2;
+// The layout of the store's tables, as PRAGMA user_version records it. 2 added each record's method,
+// 3 the table of video prints.
+constexpr int SCHEMA_VERSION = 3;
 // Another scan holds the write lock for one batch, a few milliseconds; a lock held longer belongs to
 // something that is not a scan, and the scan goes on without the store rather than wait for it.
 constexpr int BUSY_TIMEOUT_MS = 2000;
@@ -47,6 +48,27 @@ CREATE TABLE IF NOT EXISTS fingerprints (
 ) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS fingerprints_by_seen_day ON fingerprints (seen_day);
 CREATE TABLE IF NOT EXISTS store_state (name TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;
+)sql";
+
+// The re-encoded-video search's prints, beside the digests: `frames` holds the five hashes, 8 bytes
+// each, little-endian.
+constexpr const char* VIDEO_SCHEMA = R"sql(
+CREATE TABLE IF NOT EXISTS video_prints (
+    path BLOB PRIMARY KEY NOT NULL,
+    device INTEGER NOT NULL,
+    inode INTEGER NOT NULL,
+    size INTEGER NOT NULL,
+    mtime_ns INTEGER NOT NULL,
+    ctime_ns INTEGER NOT NULL,
+    method INTEGER NOT NULL,
+    duration REAL NOT NULL,
+    aspect REAL NOT NULL,
+    pixels INTEGER NOT NULL,
+    valid INTEGER NOT NULL,
+    frames BLOB NOT NULL,
+    seen_day INTEGER NOT NULL,
+    checksum INTEGER NOT NULL
+) WITHOUT ROWID;
 )sql";
 
 // A store of the first layout gains the method column; its records, of method 0, are never reused and
@@ -237,6 +259,9 @@ int ensure_schema(sqlite3* connection) {
     } else if (code == SQLITE_OK && version == 1) {
         code = execute(connection, SCHEMA_1_TO_2);
     }
+    if (code == SQLITE_OK && version < 3) {
+        code = execute(connection, VIDEO_SCHEMA);
+    }
     if (code == SQLITE_OK && version < SCHEMA_VERSION) {
         code = execute(connection, ("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION)).c_str());
     }
@@ -302,6 +327,8 @@ void prune_once_a_day(FingerprintStore& store) {
         return;
     }
     const std::string sql = "BEGIN IMMEDIATE; DELETE FROM fingerprints WHERE seen_day < " +
+                            std::to_string(store.today - STORE_KEEP_DAYS) +
+                            "; DELETE FROM video_prints WHERE seen_day < " +
                             std::to_string(store.today - STORE_KEEP_DAYS) +
                             "; INSERT OR REPLACE INTO store_state (name, value) VALUES ('pruned_day', " +
                             std::to_string(store.today) + "); COMMIT;";
@@ -466,6 +493,126 @@ void store_save(FingerprintStore& store, std::span<const StoreRecord> records,
     }
     for (std::size_t i = 0; code == SQLITE_OK && i < seen_keys.size(); ++i) {
         code = write_seen(store.touch.get(), seen_keys[i], store.today);
+    }
+    if (code == SQLITE_OK) {
+        code = execute(writer, "COMMIT");
+    }
+    if (code != SQLITE_OK) {
+        execute(writer, "ROLLBACK");
+        give_up(store, "cannot write to it", code, false);
+    }
+}
+
+namespace {
+
+std::int64_t video_checksum(std::string_view key, const FileIdentity& identity, const VideoPrint& print) {
+    std::array<std::uint64_t, 10 + VIDEO_SAMPLE_FRACTIONS.size()> fields{
+        identity.device,
+        identity.inode,
+        std::bit_cast<std::uint64_t>(identity.size),
+        std::bit_cast<std::uint64_t>(identity.mtime_ns),
+        std::bit_cast<std::uint64_t>(identity.ctime_ns),
+        static_cast<std::uint64_t>(VIDEO_PRINT_METHOD),
+        std::bit_cast<std::uint64_t>(print.duration),
+        std::bit_cast<std::uint64_t>(print.aspect),
+        std::bit_cast<std::uint64_t>(print.pixels),
+        print.valid};
+    std::copy(print.frames.begin(), print.frames.end(), fields.begin() + 10);
+    GChecksum* md5 = g_checksum_new(G_CHECKSUM_MD5);
+    g_checksum_update(md5, reinterpret_cast<const guchar*>(key.data()), static_cast<gssize>(key.size()));
+    g_checksum_update(md5, reinterpret_cast<const guchar*>(fields.data()), sizeof fields);
+    std::array<guint8, 16> digest{};
+    gsize length = digest.size();
+    g_checksum_get_digest(md5, digest.data(), &length);
+    g_checksum_free(md5);
+    std::int64_t checksum = 0;
+    std::memcpy(&checksum, digest.data(), sizeof checksum);
+    return checksum;
+}
+
+}  // namespace
+
+std::optional<VideoPrint> store_lookup_video(FingerprintStore& store, const std::string& key,
+                                             const FileIdentity& identity) {
+    if (!store.reading) {
+        return std::nullopt;
+    }
+    std::lock_guard lock(store.reader_mutex);
+    int code = SQLITE_OK;
+    const Statement lookup =
+        prepare(store.reader.get(),
+                "SELECT device, inode, size, mtime_ns, ctime_ns, duration, aspect, pixels, valid, "
+                "frames, checksum FROM video_prints WHERE path = ?1 AND method = " +
+                    std::to_string(VIDEO_PRINT_METHOD),
+                code);
+    if (code != SQLITE_OK) {
+        give_up(store, "cannot read it", code, true);
+        return std::nullopt;
+    }
+    bind_key(lookup.get(), 1, key);
+    code = sqlite3_step(lookup.get());
+    if (code != SQLITE_ROW) {
+        if (code != SQLITE_DONE) {
+            give_up(store, "cannot read it", code, true);
+        }
+        return std::nullopt;
+    }
+    sqlite3_stmt* row = lookup.get();
+    FileIdentity stored{static_cast<std::uint64_t>(sqlite3_column_int64(row, 0)),
+                        static_cast<std::uint64_t>(sqlite3_column_int64(row, 1)), sqlite3_column_int64(row, 2),
+                        sqlite3_column_int64(row, 3), sqlite3_column_int64(row, 4)};
+    VideoPrint print;
+    print.duration = sqlite3_column_double(row, 5);
+    print.aspect = sqlite3_column_double(row, 6);
+    print.pixels = sqlite3_column_int64(row, 7);
+    print.valid = static_cast<std::uint8_t>(sqlite3_column_int64(row, 8) & 0x1F);
+    const int frame_bytes = sqlite3_column_bytes(row, 9);
+    if (frame_bytes != static_cast<int>(sizeof print.frames) || !(stored == identity)) {
+        return std::nullopt;
+    }
+    std::memcpy(print.frames.data(), sqlite3_column_blob(row, 9), sizeof print.frames);
+    if (video_checksum(key, stored, print) != sqlite3_column_int64(row, 10)) {
+        return std::nullopt;
+    }
+    return print;
+}
+
+void store_save_videos(FingerprintStore& store, std::span<const StoredVideo> videos) {
+    if (!store.writing || videos.empty()) {
+        return;
+    }
+    sqlite3* writer = store.writer.get();
+    int code = SQLITE_OK;
+    const Statement upsert =
+        prepare(writer,
+                "INSERT OR REPLACE INTO video_prints (path, device, inode, size, mtime_ns, "
+                "ctime_ns, method, duration, aspect, pixels, valid, frames, seen_day, checksum) "
+                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, " +
+                    std::to_string(VIDEO_PRINT_METHOD) + ", ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
+                code);
+    if (code == SQLITE_OK) {
+        code = execute(writer, "BEGIN IMMEDIATE");
+    }
+    for (std::size_t i = 0; code == SQLITE_OK && i < videos.size(); ++i) {
+        const StoredVideo& video = videos[i];
+        sqlite3_stmt* statement = upsert.get();
+        bind_key(statement, 1, video.key);
+        sqlite3_bind_int64(statement, 2, static_cast<sqlite3_int64>(video.identity.device));
+        sqlite3_bind_int64(statement, 3, static_cast<sqlite3_int64>(video.identity.inode));
+        sqlite3_bind_int64(statement, 4, video.identity.size);
+        sqlite3_bind_int64(statement, 5, video.identity.mtime_ns);
+        sqlite3_bind_int64(statement, 6, video.identity.ctime_ns);
+        sqlite3_bind_double(statement, 7, video.print.duration);
+        sqlite3_bind_double(statement, 8, video.print.aspect);
+        sqlite3_bind_int64(statement, 9, video.print.pixels);
+        sqlite3_bind_int64(statement, 10, video.print.valid);
+        sqlite3_bind_blob(statement, 11, video.print.frames.data(), static_cast<int>(sizeof video.print.frames),
+                          SQLITE_TRANSIENT);
+        sqlite3_bind_int64(statement, 12, store.today);
+        sqlite3_bind_int64(statement, 13, video_checksum(video.key, video.identity, video.print));
+        code = sqlite3_step(statement);
+        code = code == SQLITE_DONE ? SQLITE_OK : code;
+        sqlite3_reset(statement);
     }
     if (code == SQLITE_OK) {
         code = execute(writer, "COMMIT");

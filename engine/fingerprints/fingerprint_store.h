@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fingerprints/packed_print.h"
+#include "fingerprints/video_print.h"
 #include "photo_tool_v16.h"
 
 namespace pairwick {
@@ -94,6 +95,19 @@ void store_lookup(FingerprintStore& store, std::span<const std::string> keys,
 // Writes `records` and marks `seen_keys` as seen today, in one transaction. From one thread only.
 void store_save(FingerprintStore& store, std::span<const StoreRecord> records,
                 std::span<const std::string> seen_keys);
+
+// A video's print for the re-encoded search, stored as its file was when the print was made.
+struct StoredVideo {
+    std::string key;  // the file's absolute path
+    FileIdentity identity;
+    VideoPrint print;
+};
+
+// The intact print stored for `key`, made the current way, when the file is still `identity`.
+std::optional<VideoPrint> store_lookup_video(FingerprintStore& store, const std::string& key,
+                                             const FileIdentity& identity);
+// Writes `videos` (seen today) in one transaction. From one thread only.
+void store_save_videos(FingerprintStore& store, std::span<const StoredVideo> videos);
 
 // The message about trouble met since the store was opened, once; nothing otherwise.
 std::optional<std::string> take_store_notice(FingerprintStore& store);

@@ -12,6 +12,10 @@
 
 namespace pairwick {
 
+// How video prints are made; raised with every change to the sampling, the crop or the hash, so that
+// the store hands back only prints made the current way.
+inline constexpr std::int64_t VIDEO_PRINT_METHOD = 1;
+
 struct VideoPrint {
     double duration = 0.0;    // seconds
     double aspect = 0.0;      // width / height of the picture inside its bars; 0 when no frame had detail

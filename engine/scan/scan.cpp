@@ -122,10 +122,10 @@ FingerprintStoreHandle open_store(const ScanOptions& options, ScanWorker* worker
     return std::move(opened.store);
 }
 
-// The fingerprints of the media, with the store when there is one; it is closed again at once.
-FingerprintTable read_media(const PathTable& media, ScanWorker* worker, const ScanOptions& options) {
-    FingerprintStoreHandle store = open_store(options, worker);
-    return fingerprint_files(media, worker, {options.fingerprint_threads, store.get()});
+// The fingerprints of the media, with the store when there is one.
+FingerprintTable read_media(const PathTable& media, ScanWorker* worker, const ScanOptions& options,
+                            FingerprintStore* store) {
+    return fingerprint_files(media, worker, {options.fingerprint_threads, store});
 }
 
 // The files that gave an image or media record, in the order their records were taken.
@@ -243,7 +243,9 @@ ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker, const
 
     // Inside the scan a file is its number among the media: each path is held once, in the inventory.
     const PathTable media{{inventory.images, inventory.videos, inventory.audio}};
-    FingerprintTable table = read_media(media, worker, options);
+    // Open for the whole scan: the re-encoded-video search keeps its prints there too.
+    FingerprintStoreHandle store = open_store(options, worker);
+    FingerprintTable table = read_media(media, worker, options, store.get());
     mark_protected(table, media, result);
     const auto stats_of = [&table](FileId file) -> const FileStats& { return table.stats[file]; };
     const ItemBuckets<FileId> buckets = comparison_buckets(valid_files(table), stats_of, options.find_resized);
@@ -288,8 +290,8 @@ ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker, const
     }
 
     if (options.find_similar_videos && !stop_asked(worker)) {
-        const VideoPassInput input{table,         media,     inventory.images.size(),    inventory.videos.size(),
-                                   digest_copies, threshold, options.fingerprint_threads};
+        const VideoPassInput input{table,         media,     inventory.images.size(),     inventory.videos.size(),
+                                   digest_copies, threshold, options.fingerprint_threads, store.get()};
         VideoPassOutcome videos = match_reencoded_videos(input, worker);
         std::move(videos.errors.begin(), videos.errors.end(), std::back_inserter(result.errors));
         // Files the digest pass already named keep the pixel count the search found.

@@ -1,5 +1,8 @@
 #include "scan/video_pass.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <utility>
 
 #include "fingerprints/fingerprint.h"
@@ -18,6 +21,18 @@ struct Sampled {
     std::string error;
 };
 
+// A print is stored only for the file its digest was read from, and only when that file has not
+// changed for a while: a change within the file system's time granularity would not show.
+bool unchanged_and_settled(const VideoPassInput& input, FileId file) {
+    struct stat info {};
+    if (::lstat(input.media[file].c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    const FileIdentity now = identity_of(info);
+    const std::int64_t settled = store_now_ns(*input.store) - RACY_SECONDS * 1'000'000'000;
+    return now == input.table.identities[file] && now.mtime_ns < settled && now.ctime_ns < settled;
+}
+
 }  // namespace
 
 VideoPassOutcome match_reencoded_videos(const VideoPassInput& input, ScanWorker* worker) {
@@ -30,13 +45,30 @@ VideoPassOutcome match_reencoded_videos(const VideoPassInput& input, ScanWorker*
         }
     }
     std::vector<std::optional<VideoPrint>> prints(input.table.kinds.size());
+    const std::string working_folder = input.store != nullptr ? std::filesystem::current_path().string() : "";
+    const auto key_of = [&](FileId file) {
+        const Path& path = input.media[file];
+        return !path.empty() && path.front() == '/' ? path : join_path(working_folder, path);
+    };
+    std::vector<FileId> to_sample;
+    for (const FileId file : files) {
+        if (input.store != nullptr) {
+            prints[file] = store_lookup_video(*input.store, key_of(file), input.table.identities[file]);
+        }
+        if (prints[file]) {
+            input.table.stats[file].pixels = prints[file]->pixels;
+        } else {
+            to_sample.push_back(file);
+        }
+    }
+    std::vector<StoredVideo> to_store;
     {
         TaskPool<Sampled> pool(
-            input.threads == 0 ? fingerprint_pool_size() : input.threads, files.size(),
+            input.threads == 0 ? fingerprint_pool_size() : input.threads, to_sample.size(),
             [&](std::size_t task) {
                 Sampled sampled;
-                sampled.file = files[task];
-                sampled.print = video_print(input.media[files[task]], sampled.error);
+                sampled.file = to_sample[task];
+                sampled.print = video_print(input.media[to_sample[task]], sampled.error);
                 return sampled;
             },
             [] {});
@@ -47,11 +79,17 @@ VideoPassOutcome match_reencoded_videos(const VideoPassInput& input, ScanWorker*
             }
             if (done->print) {
                 input.table.stats[done->file].pixels = done->print->pixels;
+                if (input.store != nullptr && unchanged_and_settled(input, done->file)) {
+                    to_store.push_back({key_of(done->file), input.table.identities[done->file], *done->print});
+                }
                 prints[done->file] = std::move(done->print);
             } else {
                 result.errors.push_back("[ERROR] " + input.media[done->file] + ": " + done->error);
             }
         }
+    }
+    if (input.store != nullptr) {
+        store_save_videos(*input.store, to_store);
     }
     if (worker != nullptr && !worker->_is_running.load()) {
         return result;

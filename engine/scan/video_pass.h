@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fingerprints/fingerprint_pass.h"
+#include "fingerprints/fingerprint_store.h"
 #include "matching/match_pass.h"
 #include "photo_tool_v16.h"
 
@@ -20,6 +21,8 @@ struct VideoPassInput {
     const std::unordered_set<FileId>& already_copies;  // moved or under review by their digest
     int threshold = 2;
     unsigned threads = 0;  // 0: fingerprint_pool_size()
+    // Prints of files unchanged since an earlier scan come from here, and new ones go here; may be null.
+    FingerprintStore* store = nullptr;
 };
 
 struct VideoPassOutcome {

@@ -147,7 +147,33 @@ TEST_F(FingerprintStoreTest, AStoreOfTheFirstLayoutIsUpgradedAndItsRecordsReadAg
         store_save(*opened.store, std::span(&fresh, 1), {});
         expect_same(look_up(*opened.store, {"/photos/a.jpg"})[0], fresh);
     }
-    EXPECT_EQ(RawStore(store_file()).integer("PRAGMA user_version"), 2);
+    EXPECT_EQ(RawStore(store_file()).integer("PRAGMA user_version"), 3);
+    EXPECT_EQ(RawStore(store_file()).integer("SELECT COUNT(*) FROM video_prints"), 0);
+}
+
+// The re-encoded-video search's prints: kept for the file as it was, refused for another identity or
+// for bytes changed behind the store's back.
+TEST_F(FingerprintStoreTest, KeepsVideoPrintsForTheFileAsItWas) {
+    StoredVideo video{"/videos/clip.mp4", record_for("/videos/clip.mp4", 9).stored.identity, {}};
+    video.print.duration = 61.5;
+    video.print.aspect = 1.777;
+    video.print.pixels = 1920 * 1080;
+    video.print.frames = {1, 2, 3, 4, 0xFFFFFFFFFFFFFFFFULL};
+    video.print.valid = 0x1D;
+    {
+        OpenedStore opened = open_fingerprint_store(store_file());
+        ASSERT_TRUE(opened.store) << opened.notice;
+        store_save_videos(*opened.store, std::span(&video, 1));
+        EXPECT_EQ(store_lookup_video(*opened.store, video.key, video.identity), video.print);
+        FileIdentity touched = video.identity;
+        touched.ctime_ns += 1;
+        EXPECT_FALSE(store_lookup_video(*opened.store, video.key, touched).has_value());
+        EXPECT_FALSE(store_lookup_video(*opened.store, "/videos/other.mp4", video.identity).has_value());
+    }
+    RawStore(store_file()).run("UPDATE video_prints SET duration = 62.5");
+    OpenedStore opened = open_fingerprint_store(store_file());
+    ASSERT_TRUE(opened.store) << opened.notice;
+    EXPECT_FALSE(store_lookup_video(*opened.store, video.key, video.identity).has_value());
 }
 
 TEST_F(FingerprintStoreTest, PrunesRecordsNotSeenForNinetyDaysOnceADay) {

@@ -2,6 +2,8 @@
 // clips matched by duration, shape and frames. Clips are made with the ffmpeg program in a temp folder.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <cstdlib>
 #include <random>
 
@@ -139,6 +141,30 @@ TEST_F(ReencodedVideos, CopiesAreFoundAndBarsBlackAndOtherClipsMatchNothing) {
     const ScanResult without = scan(false);
     EXPECT_TRUE(without.dup_groups.empty());
     EXPECT_TRUE(without.review.empty());
+}
+
+TEST_F(ReencodedVideos, ARescanTakesThePrintsFromTheStore) {
+    ffmpeg("-f lavfi -i testsrc2=size=320x180:rate=25:duration=3 -pix_fmt yuv420p -c:v libx264 " + clip("a.mp4"));
+    ffmpeg("-i " + clip("a.mp4") + " -vf scale=160:90 -c:v mpeg4 -q:v 5 " + clip("b.mkv"));
+    test::let_files_settle();
+    ScanOptions options;
+    options.find_similar_videos = true;
+    options.fingerprint_store_file = path("cache/fingerprints.sqlite");
+    options.store_clock = test::store_clock;
+    const ScanResult first = run_cleaner(root.string(), 2, nullptr, options);
+    ASSERT_EQ(first.duplicates, PathList{path("b.mkv")});
+    // The prints are in the store now; a rescan gives the same without them being made again.
+    sqlite3* connection = nullptr;
+    ASSERT_EQ(sqlite3_open(options.fingerprint_store_file->c_str(), &connection), SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(connection, "SELECT COUNT(*) FROM video_prints", -1, &count, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int64(count, 0), 2);
+    sqlite3_finalize(count);
+    sqlite3_close(connection);
+    const ScanResult again = run_cleaner(root.string(), 2, nullptr, options);
+    EXPECT_EQ(again.duplicates, first.duplicates);
+    EXPECT_EQ(again.scanned.at(path("b.mkv")).stats.pixels, 160 * 90);
 }
 
 TEST_F(ReencodedVideos, ABrokenOrLyingFileIsAnErrorLineAndStopsNothing) {
