@@ -12,6 +12,7 @@
 #include <string>
 
 #include "fingerprints/fingerprint.h"
+#include "fingerprints/video_print.h"
 #include "fuzz_input.h"
 #include "photo_tool_v16.h"
 
@@ -72,6 +73,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string file = input_folder + "/input." + std::string(pairwick::fuzz::extension_for(data[0]));
     write_input(file, data + 1, size - 1);
     const std::optional<pairwick::FingerprintRecord> record = pairwick::process_single_file_threaded(file);
+    if (file.ends_with(".mp4")) {
+        // The re-encoded-video search reads the same file through FFmpeg: whatever it holds, a print
+        // or an error, within its bounds.
+        std::string error;
+        const std::optional<pairwick::VideoPrint> print = pairwick::video_print(file, error);
+        if (print &&
+            (!(print->duration > 0.0) || print->pixels <= 0 || print->pixels > pairwick::MAX_VIDEO_PIXELS)) {
+            std::abort();
+        }
+        if (!print && error.empty()) {
+            std::abort();
+        }
+    }
     ::unlink(file.c_str());
     if (record && record->res_type == pairwick::RecordType::image) {
         // What the matcher and the buckets rely on, whatever the file held.

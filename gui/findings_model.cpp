@@ -53,6 +53,14 @@ QString distance_text(const ScanResult& result, const Path& file, const Path& ke
     if (const std::optional<HashDistance> distance = hash_distance(result, file, kept)) {
         return QStringLiteral("p %1, d %2").arg(distance->p).arg(distance->d);
     }
+    // Video and audio match by their digest, or, for the re-encoded-video search, by their frames.
+    const auto first = result.scanned.find(file);
+    const auto second = result.scanned.find(kept);
+    if (first != result.scanned.end() && second != result.scanned.end() &&
+        (first->second.print_first != second->second.print_first ||
+         first->second.print_second != second->second.print_second)) {
+        return QStringLiteral("other encoding");
+    }
     return QStringLiteral("same content");
 }
 

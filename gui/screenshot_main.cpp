@@ -109,13 +109,16 @@ int main(int argc, char** argv) {
     auto ui = pairwick::gui::build_main_window();
     ui->window->show();
     ui->folder_input->setText(folder);
+    // PAIRWICK_SCREENSHOT_VIDEOS ticks "Also find re-encoded videos", for a folder of clips.
+    ui->similar_videos_check->setChecked(qEnvironmentVariableIsSet("PAIRWICK_SCREENSHOT_VIDEOS"));
     ui->start_btn->click();
     if (!QTest::qWaitFor([&ui] { return ui->start_btn->isEnabled(); }, 600000)) {
         std::cerr << "the scan did not finish\n";
         return 1;
     }
     QTest::qWait(100);
-    QWidget* shown = findings ? show_findings(*ui, QStringLiteral("IMG_1002")) : ui->window.get();
+    const QString group = qEnvironmentVariable("PAIRWICK_SCREENSHOT_GROUP", QStringLiteral("IMG_1002"));
+    QWidget* shown = findings ? show_findings(*ui, group) : ui->window.get();
     if (!shown->grab().save(QString::fromLocal8Bit(argv[1]))) {
         std::cerr << "cannot write " << argv[1] << '\n';
         return 1;

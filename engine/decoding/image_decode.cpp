@@ -15,7 +15,9 @@
 #include "decoding/jpeg_decode.h"
 #include "decoding/regular_file.h"
 #include "decoding/small_picture_decode.h"
+#include "decoding/video_sample.h"
 #include "decoding/vips_decode.h"
+#include "fingerprints/media_category.h"
 #include "photo_tool_v16.h"
 
 namespace pairwick {
@@ -94,6 +96,9 @@ DecodedImage decode_for_hashing(const std::string& path) {
 }
 
 Thumbnail make_thumbnail(const Path& path, int box) {
+    if (media_category(path) == MediaCategory::videos) {
+        return video_thumbnail(path, box);
+    }
     Thumbnail thumbnail;
     try {
         const OpenedImage opened = open_image(path);

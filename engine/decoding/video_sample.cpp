@@ -195,6 +195,9 @@ public:
                 }
                 GrayImage cropped = crop_uniform_borders(*gray);
                 if (!too_little_detail(cropped)) {
+                    if (colour_ != nullptr) {
+                        *colour_ = colour_picture(*frame_, colour_box_);
+                    }
                     return cropped;
                 }
                 if (++flat_frames > FRAMES_PAST_FLAT) {
@@ -208,7 +211,37 @@ public:
         return std::nullopt;
     }
 
+    // Also keeps the chosen frame in colour, fitted inside `box`, in `picture`.
+    void keep_colour(int box, ColourImage& picture) {
+        colour_box_ = box;
+        colour_ = &picture;
+    }
+
 private:
+    static ColourImage colour_picture(const AVFrame& frame, int box) {
+        ColourImage picture;
+        int width = 0;
+        int height = 0;
+        fit_inside(frame.width, frame.height, std::max(box, 1), width, height);
+        width = std::max(width, 1);
+        height = std::max(height, 1);
+        const std::unique_ptr<SwsContext, ScaleFree> scale(
+            sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), width, height,
+                           AV_PIX_FMT_RGB24, SWS_AREA, nullptr, nullptr, nullptr));
+        if (scale == nullptr) {
+            return picture;
+        }
+        std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+        std::uint8_t* planes[4] = {rgb.data(), nullptr, nullptr, nullptr};
+        int strides[4] = {width * 3, 0, 0, 0};
+        if (sws_scale(scale.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) == height) {
+            picture.width = width;
+            picture.height = height;
+            picture.rgb = std::move(rgb);
+        }
+        return picture;
+    }
+
     bool needs_seek(std::int64_t target) const {
         if (position_ == AV_NOPTS_VALUE || target <= position_) {
             return true;
@@ -222,6 +255,8 @@ private:
     AVFormatContext& format_;
     int stream_;
     std::int64_t position_ = AV_NOPTS_VALUE;  // the last frame decoded, in the stream's time base
+    ColourImage* colour_ = nullptr;
+    int colour_box_ = 0;
     AVCodecContext& codec_;
     const Deadline& deadline_;
     std::unique_ptr<AVPacket, PacketFree> packet_{av_packet_alloc()};
@@ -300,9 +335,21 @@ bool too_little_detail(const GrayImage& image) {
     return all.deviation < MIN_DETAIL_SPREAD;
 }
 
-std::optional<VideoSample> sample_video(const Path& path, std::string& error) {
+namespace {
+
+// An opened video, its decoder ready: what both the sample and the thumbnail start from.
+struct OpenVideo {
+    std::unique_ptr<AVFormatContext, FormatClose> format;
+    std::unique_ptr<AVCodecContext, CodecFree> codec;
+    int stream = -1;
+    double duration = 0.0;
+    int width = 0;
+    int height = 0;
+};
+
+std::optional<OpenVideo> open_video(const Path& path, const Deadline& deadline, std::string& error,
+                                    bool for_display = false) {
     quiet_ffmpeg();
-    const Deadline deadline;
     AVFormatContext* opened = avformat_alloc_context();
     if (opened == nullptr) {
         error = "out of memory";
@@ -317,13 +364,15 @@ std::optional<VideoSample> sample_video(const Path& path, std::string& error) {
             code == AVERROR_EXIT ? "the video took too long to open" : "not a readable video: " + av_text(code);
         return std::nullopt;
     }
-    const std::unique_ptr<AVFormatContext, FormatClose> format(opened);
-    if (const int code = avformat_find_stream_info(format.get(), nullptr); code < 0) {
+    OpenVideo video_file;
+    video_file.format.reset(opened);
+    AVFormatContext* format = opened;
+    if (const int code = avformat_find_stream_info(format, nullptr); code < 0) {
         error = "no stream information: " + av_text(code);
         return std::nullopt;
     }
     const AVCodec* decoder = nullptr;
-    const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    const int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (stream < 0 || decoder == nullptr) {
         error = "no video stream that can be decoded";
         return std::nullopt;
@@ -345,35 +394,80 @@ std::optional<VideoSample> sample_video(const Path& path, std::string& error) {
         error = "the video has no usable duration";
         return std::nullopt;
     }
-    const std::unique_ptr<AVCodecContext, CodecFree> codec(avcodec_alloc_context3(decoder));
-    if (codec == nullptr || avcodec_parameters_to_context(codec.get(), &parameters) < 0) {
+    video_file.codec.reset(avcodec_alloc_context3(decoder));
+    AVCodecContext* codec = video_file.codec.get();
+    if (codec == nullptr || avcodec_parameters_to_context(codec, &parameters) < 0) {
         error = "the video's decoder cannot be set up";
         return std::nullopt;
     }
     codec->thread_count = 1;  // the scan's pool already keeps every core busy
-    // A gray copy of 256 pixels across needs no loop filter; every frame is decoded, so that two
-    // encodes of a clip are sampled at the same moment.
-    codec->skip_loop_filter = AVDISCARD_ALL;
-    codec->flags2 |= AV_CODEC_FLAG2_FAST;
-    if (const int code = avcodec_open2(codec.get(), decoder, nullptr); code < 0) {
+    // A gray copy of 256 pixels across needs no loop filter (a picture shown to the user does); every
+    // frame is decoded, so that two encodes of a clip are sampled at the same moment.
+    if (!for_display) {
+        codec->skip_loop_filter = AVDISCARD_ALL;
+        codec->flags2 |= AV_CODEC_FLAG2_FAST;
+    }
+    if (const int code = avcodec_open2(codec, decoder, nullptr); code < 0) {
         error = "the video's decoder cannot be opened: " + av_text(code);
         return std::nullopt;
     }
+    video_file.stream = stream;
+    video_file.duration = duration;
+    video_file.width = parameters.width;
+    video_file.height = parameters.height;
+    return video_file;
+}
+
+}  // namespace
+
+std::optional<VideoSample> sample_video(const Path& path, std::string& error) {
+    const Deadline deadline;
+    std::optional<OpenVideo> video = open_video(path, deadline, error);
+    if (!video) {
+        return std::nullopt;
+    }
+    const AVStream& stream = *video->format->streams[video->stream];
     VideoSample sample;
-    sample.duration = duration;
-    sample.width = parameters.width;
-    sample.height = parameters.height;
-    const std::int64_t start = video.start_time != AV_NOPTS_VALUE ? video.start_time : 0;
-    Sampler sampler(*format, stream, *codec, deadline);
+    sample.duration = video->duration;
+    sample.width = video->width;
+    sample.height = video->height;
+    const std::int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
+    Sampler sampler(*video->format, video->stream, *video->codec, deadline);
     for (std::size_t i = 0; i < VIDEO_SAMPLE_FRACTIONS.size(); ++i) {
         const auto offset =
-            static_cast<std::int64_t>(VIDEO_SAMPLE_FRACTIONS[i] * duration / av_q2d(video.time_base));
+            static_cast<std::int64_t>(VIDEO_SAMPLE_FRACTIONS[i] * video->duration / av_q2d(stream.time_base));
         sample.frames[i] = sampler.frame_from(start + offset, error);
         if (!error.empty()) {
             return std::nullopt;
         }
     }
     return sample;
+}
+
+Thumbnail video_thumbnail(const Path& path, int box) {
+    Thumbnail thumbnail;
+    const Deadline deadline;
+    std::optional<OpenVideo> video = open_video(path, deadline, thumbnail.error, true);
+    if (!video) {
+        return thumbnail;
+    }
+    thumbnail.width = video->width;
+    thumbnail.height = video->height;
+    const AVStream& stream = *video->format->streams[video->stream];
+    const std::int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
+    Sampler sampler(*video->format, video->stream, *video->codec, deadline);
+    // The frame shown is the middle sample's, in colour and whole, bars and all.
+    sampler.keep_colour(box, thumbnail.image);
+    for (const double fraction : {VIDEO_SAMPLE_FRACTIONS[2], VIDEO_SAMPLE_FRACTIONS[0]}) {
+        const auto offset = static_cast<std::int64_t>(fraction * video->duration / av_q2d(stream.time_base));
+        if (sampler.frame_from(start + offset, thumbnail.error) || !thumbnail.error.empty()) {
+            break;
+        }
+    }
+    if (thumbnail.image.rgb.empty() && thumbnail.error.empty()) {
+        thumbnail.error = "no frame of the video has a picture to show";
+    }
+    return thumbnail;
 }
 
 }  // namespace pairwick

@@ -36,6 +36,10 @@ struct VideoSample {
 // too large, no usable duration, a broken stream, or more than VIDEO_SAMPLE_SECONDS spent.
 std::optional<VideoSample> sample_video(const Path& path, std::string& error);
 
+// A frame of the video in colour for the findings window, fitted inside `box` x `box`: the middle
+// sample's (or the first with detail from 10 % on), whole, bars and all; `error` says why there is none.
+Thumbnail video_thumbnail(const Path& path, int box);
+
 // The picture inside uniform borders (letterbox or pillarbox bars of any one colour). Each side loses
 // at most 45 %, so a vertical clip in a 16:9 frame keeps its picture and a flat frame stays whole.
 GrayImage crop_uniform_borders(const GrayImage& image);

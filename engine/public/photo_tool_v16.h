@@ -221,8 +221,9 @@ struct Thumbnail {
 
 // The picture at `path` for display: fitting inside box x box, never enlarged, upright, in colour,
 // decoded at a reduced size where the format allows. Reads any picture the scan reads, under the same
-// limits; a file that cannot be read (or is no regular file) gives its error. Safe on any thread;
-// never throws for a bad file.
+// limits; a file that cannot be read (or is no regular file) gives its error. A video gives a frame
+// from its middle, decoded under the re-encoded search's bounds. Safe on any thread; never throws for
+// a bad file.
 Thumbnail make_thumbnail(const Path& path, int box);
 
 // Thumbnails kept in memory up to `max_bytes` of pixels, the least recently used dropped first, so a

@@ -179,6 +179,17 @@ TEST_F(ReencodedVideos, ABrokenOrLyingFileIsAnErrorLineAndStopsNothing) {
         EXPECT_TRUE(error.starts_with("[ERROR] " + root.string())) << error;
     }
     EXPECT_EQ(result.duplicates, PathList{path("copy.mkv")});
+
+    // The findings window shows a frame of each video; a broken one gives its reason instead.
+    const Thumbnail frame = make_thumbnail(path("good.mp4"), 64);
+    EXPECT_EQ(frame.width, 320);
+    EXPECT_EQ(frame.height, 180);
+    EXPECT_EQ(frame.image.width, 64);
+    EXPECT_EQ(frame.image.height, 36);
+    EXPECT_EQ(frame.image.rgb.size(), 64U * 36U * 3U);
+    const Thumbnail broken = make_thumbnail(path("noise.mp4"), 64);
+    EXPECT_TRUE(broken.image.rgb.empty());
+    EXPECT_FALSE(broken.error.empty());
 }
 
 }  // namespace
