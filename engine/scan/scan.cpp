@@ -243,9 +243,12 @@ ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker, const
 
     // Inside the scan a file is its number among the media: each path is held once, in the inventory.
     const PathTable media{{inventory.images, inventory.videos, inventory.audio}};
-    // Open for the whole scan: the re-encoded-video search keeps its prints there too.
     FingerprintStoreHandle store = open_store(options, worker);
     FingerprintTable table = read_media(media, worker, options, store.get());
+    // Kept open only for the re-encoded-video search, which keeps its prints there too.
+    if (!options.find_similar_videos) {
+        store.reset();
+    }
     mark_protected(table, media, result);
     const auto stats_of = [&table](FileId file) -> const FileStats& { return table.stats[file]; };
     const ItemBuckets<FileId> buckets = comparison_buckets(valid_files(table), stats_of, options.find_resized);

@@ -132,9 +132,11 @@ void ScanControllerTest::resized_box_reaches_the_scan() {
     }
     for (bool checked : {true, false}) {
         ui->resized_check->setChecked(checked);
+        ui->similar_videos_check->setChecked(!checked);
         QVERIFY(scan_to_outcome(*ui, folder));
         QVERIFY(ui->scan_result.has_value());
         QCOMPARE(ui->scan_result->resized, checked);
+        QCOMPARE(ui->scan_result->similar_videos, !checked);
         QCOMPARE(ui->scan_result->duplicates.size(), std::size_t{1});
     }
 }

@@ -50,6 +50,7 @@ void WindowTest::first_state_data() {
     QTest::newRow("similar") << "similar_radio" << true << true << "Similar";
     QTest::newRow("broad") << "broad_radio" << true << true << "Broad";
     QTest::newRow("resized") << "resized_check" << true << true << "Also find resized copies";
+    QTest::newRow("videos") << "similar_videos_check" << true << true << "Also find re-encoded videos";
     QTest::newRow("about") << "about_btn" << true << true << "ABOUT";
     QTest::newRow("support") << "support_btn" << true << true << "SUPPORT";
     QTest::newRow("exit") << "exit_btn" << true << true << "Exit";
@@ -82,6 +83,7 @@ QWidget* widget_named(MainWindow& ui, const QString& name) {
         {"similar_radio", ui.similar_radio},
         {"broad_radio", ui.broad_radio},
         {"resized_check", ui.resized_check},
+        {"similar_videos_check", ui.similar_videos_check},
         {"about_btn", ui.about_btn},
         {"support_btn", ui.support_btn},
         {"exit_btn", ui.exit_btn},
@@ -142,6 +144,7 @@ void WindowTest::window_title_size_and_level() {
     QVERIFY(ui->window->width() >= 850 && ui->window->width() < 960);
     QVERIFY(ui->balanced_radio->isChecked());
     QVERIFY(!ui->resized_check->isChecked());
+    QVERIFY(!ui->similar_videos_check->isChecked());
     QCOMPARE(ui->button_group->checkedId(), 1);
     QCOMPARE(ui->progress_bar->minimum(), 0);
     QCOMPARE(ui->progress_bar->maximum(), 0);
