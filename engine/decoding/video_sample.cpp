@@ -25,6 +25,12 @@ using Clock = std::chrono::steady_clock;
 constexpr int SAMPLE_BOX = 256;
 // Packets read from a seek point before the sample gives up on it: a few seconds of any real clip.
 constexpr int PACKETS_PER_SAMPLE = 900;
+// Within this many seconds of a target every frame is decoded, so that B-frames reordered around it are
+// there and two encodes are sampled at the same moment.
+constexpr double APPROACH_SECONDS = 1.0;
+// A clip out of time keeps the frames it has when there are at least this many: as many as two clips
+// must share to be compared.
+constexpr long MIN_FRAMES_WHEN_LATE = 3;
 // Frames decoded past a flat one, looking for one with detail, before the sample moves on.
 constexpr int FRAMES_PAST_FLAT = 50;
 // A row or column is border while it is this even and this close to the outermost one.
@@ -137,7 +143,11 @@ private:
 class Sampler {
 public:
     Sampler(AVFormatContext& format, int stream, AVCodecContext& codec, const Deadline& deadline)
-        : format_(format), stream_(stream), codec_(codec), deadline_(deadline) {}
+        : format_(format),
+          stream_(stream),
+          approach_(static_cast<std::int64_t>(APPROACH_SECONDS / av_q2d(format.streams[stream]->time_base))),
+          codec_(codec),
+          deadline_(deadline) {}
 
     // The first frame with detail from `target` (in the stream's time base) on. The targets come in
     // order, and the decoder goes on from where it is unless a key frame lies between: a clip with few
@@ -165,6 +175,12 @@ public:
                     avcodec_send_packet(&codec_, nullptr);
                 } else {
                     const bool ours = packet_->stream_index == stream_;
+                    // Frames no other frame refers to are not needed on the way to a target still far
+                    // off: skipping them halves the decoding of a clip with few key frames.
+                    if (ours) {
+                        const bool far = packet_->pts != AV_NOPTS_VALUE && packet_->pts < target - approach_;
+                        codec_.skip_frame = far ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+                    }
                     if (ours && avcodec_send_packet(&codec_, packet_.get()) < 0) {
                         av_packet_unref(packet_.get());
                         continue;
@@ -254,6 +270,7 @@ private:
 
     AVFormatContext& format_;
     int stream_;
+    std::int64_t approach_;                   // APPROACH_SECONDS in the stream's time base
     std::int64_t position_ = AV_NOPTS_VALUE;  // the last frame decoded, in the stream's time base
     ColourImage* colour_ = nullptr;
     int colour_box_ = 0;
@@ -438,9 +455,17 @@ std::optional<VideoSample> sample_video(const Path& path, std::string& error) {
             static_cast<std::int64_t>(VIDEO_SAMPLE_FRACTIONS[i] * video->duration / av_q2d(stream.time_base));
         sample.frames[i] = sampler.frame_from(start + offset, error);
         if (!error.empty()) {
-            return std::nullopt;
+            break;
         }
     }
+    // A clip whose key frames lie far apart can spend its time before the last targets: the frames
+    // taken so far still tell it apart when there are enough of them to compare.
+    const auto taken = std::count_if(sample.frames.begin(), sample.frames.end(),
+                                     [](const std::optional<GrayImage>& frame) { return frame.has_value(); });
+    if (!error.empty() && (!deadline.passed() || taken < MIN_FRAMES_WHEN_LATE)) {
+        return std::nullopt;
+    }
+    error.clear();
     return sample;
 }
 

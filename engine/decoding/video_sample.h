@@ -33,7 +33,8 @@ struct VideoSample {
 };
 
 // The sample of `path`, or the reason it cannot be had in `error`: not a video, no video stream, a frame
-// too large, no usable duration, a broken stream, or more than VIDEO_SAMPLE_SECONDS spent.
+// too large, no usable duration, a broken stream, or more than VIDEO_SAMPLE_SECONDS spent before three
+// frames were taken (a clip out of time with three or more keeps those, the later targets left empty).
 std::optional<VideoSample> sample_video(const Path& path, std::string& error);
 
 // A frame of the video in colour for the findings window, fitted inside `box` x `box`: the middle
