@@ -27,7 +27,8 @@ public:
     bool stopping() const { return !keep_going_.load(); }
 
 signals:
-    // After each file, from the action's thread; queued connections carry it to the window.
+    // After the first file, the last, and each thousandth of the way, from the action's thread; queued
+    // connections carry it to the window.
     void progress(std::int64_t done, std::int64_t total);
     // The action's last word, emitted as the last thing `run` does. It hides QThread::finished, which
     // still tells when the thread itself has ended.
@@ -37,6 +38,7 @@ protected:
     void run() override;
 
 private:
+    static constexpr std::int64_t PROGRESS_STEPS = 1000;
     Work work_;
     std::atomic<bool> keep_going_{true};
 };
