@@ -110,6 +110,20 @@ std::string lookup_sql() {
     return sql + ")";
 }
 
+// The first 8 bytes of the MD5 of a record's key and its fields.
+std::int64_t key_and_fields_checksum(std::string_view key, const void* fields, std::size_t size) {
+    GChecksum* md5 = g_checksum_new(G_CHECKSUM_MD5);
+    g_checksum_update(md5, reinterpret_cast<const guchar*>(key.data()), static_cast<gssize>(key.size()));
+    g_checksum_update(md5, static_cast<const guchar*>(fields), static_cast<gssize>(size));
+    std::array<guint8, 16> digest{};
+    gsize length = digest.size();
+    g_checksum_get_digest(md5, digest.data(), &length);
+    g_checksum_free(md5);
+    std::int64_t checksum = 0;
+    std::memcpy(&checksum, digest.data(), sizeof checksum);
+    return checksum;
+}
+
 // MD5 of the key and every field but the day seen: a record whose bytes were damaged in a way SQLite
 // cannot notice fails it and is read again from its file.
 std::int64_t record_checksum(std::string_view key, const StoredPrint& stored) {
@@ -122,16 +136,7 @@ std::int64_t record_checksum(std::string_view key, const StoredPrint& stored) {
                                               std::bit_cast<std::uint64_t>(stored.pixels),
                                               stored.print.first,
                                               stored.print.second};
-    GChecksum* md5 = g_checksum_new(G_CHECKSUM_MD5);
-    g_checksum_update(md5, reinterpret_cast<const guchar*>(key.data()), static_cast<gssize>(key.size()));
-    g_checksum_update(md5, reinterpret_cast<const guchar*>(fields.data()), sizeof fields);
-    std::array<guint8, 16> digest{};
-    gsize length = digest.size();
-    g_checksum_get_digest(md5, digest.data(), &length);
-    g_checksum_free(md5);
-    std::int64_t checksum = 0;
-    std::memcpy(&checksum, digest.data(), sizeof checksum);
-    return checksum;
+    return key_and_fields_checksum(key, fields.data(), sizeof fields);
 }
 
 int execute(sqlite3* connection, const char* sql) {
@@ -518,16 +523,7 @@ std::int64_t video_checksum(std::string_view key, const FileIdentity& identity, 
         std::bit_cast<std::uint64_t>(print.pixels),
         print.valid};
     std::copy(print.frames.begin(), print.frames.end(), fields.begin() + 10);
-    GChecksum* md5 = g_checksum_new(G_CHECKSUM_MD5);
-    g_checksum_update(md5, reinterpret_cast<const guchar*>(key.data()), static_cast<gssize>(key.size()));
-    g_checksum_update(md5, reinterpret_cast<const guchar*>(fields.data()), sizeof fields);
-    std::array<guint8, 16> digest{};
-    gsize length = digest.size();
-    g_checksum_get_digest(md5, digest.data(), &length);
-    g_checksum_free(md5);
-    std::int64_t checksum = 0;
-    std::memcpy(&checksum, digest.data(), sizeof checksum);
-    return checksum;
+    return key_and_fields_checksum(key, fields.data(), sizeof fields);
 }
 
 }  // namespace
