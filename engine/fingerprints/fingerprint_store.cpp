@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -302,10 +303,22 @@ OpenAttempt attempt_open(const Path& file, StoreClock clock) {
     if (version > SCHEMA_VERSION) {
         return fail("it was made by a newer version of Pairwick", SQLITE_OK);
     }
-    // Write-ahead logging lets scans read while another scan writes.
-    if ((code = execute(store.writer.get(), "PRAGMA journal_mode = WAL")) != SQLITE_OK ||
-        (code = execute(store.writer.get(), "PRAGMA synchronous = NORMAL")) != SQLITE_OK ||
-        (version < SCHEMA_VERSION && (code = ensure_schema(store.writer.get())) != SQLITE_OK)) {
+    // Write-ahead logging lets scans read while another scan writes. Switching a new store to it takes
+    // the whole file for a moment, and SQLite answers a second scan doing the same at once with "locked"
+    // without waiting; it is tried again for as long as a busy store is waited for.
+    const auto prepare_store = [&] {
+        return (code = execute(store.writer.get(), "PRAGMA journal_mode = WAL")) == SQLITE_OK &&
+               (code = execute(store.writer.get(), "PRAGMA synchronous = NORMAL")) == SQLITE_OK &&
+               (version >= SCHEMA_VERSION || (code = ensure_schema(store.writer.get())) == SQLITE_OK);
+    };
+    constexpr int RETRY_MS = 20;
+    bool prepared = prepare_store();
+    for (int waited = 0; !prepared && (code & 0xff) == SQLITE_BUSY && waited < BUSY_TIMEOUT_MS;
+         waited += RETRY_MS) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(RETRY_MS));
+        prepared = prepare_store();
+    }
+    if (!prepared) {
         return fail("cannot prepare it", code);
     }
     store.upsert = prepare(store.writer.get(), upsert_sql(), code);
