@@ -7,8 +7,9 @@
 #
 # SCAN is a pairwick-scan (default build/release's). DATA_DIR (default $TMPDIR/pairwick-videos)
 # receives, once:
-#   originals/   ORIGINALS (8) clips of 1280 x 720, 10-30 s, of moving content (ffmpeg's test sources),
-#                and VERTICAL (3) phone-shaped clips of 360 x 640
+#   originals/   ORIGINALS (8) clips of 1280 x 720, 10-60 s, of moving content (ffmpeg's test sources),
+#                and VERTICAL (3) phone-shaped clips of 360 x 640, recorded as phones do: a high bitrate
+#                (CRF 18) and a key frame every 2 s
 #   copies/KIND/ one copy of each original for each kind:
 #       bitrate    H.264 again at 400 kbit/s         res-360   scaled to 640 x 360 (and the 720p is the
 #       hevc       HEVC (x265)                                  original's own 1080p -> 720p step)
@@ -30,6 +31,7 @@ vertical=${VERTICAL:-3}
 distinct=${DISTINCT:-200}
 ff() { ffmpeg -nostdin -loglevel error -y "$@"; }
 x264=(-c:v libx264 -preset veryfast -pix_fmt yuv420p)
+phone=(-crf 18 -g 50)
 
 if [[ ! -e $data/.made ]]; then
     mkdir -p "$data"/originals "$data"/others
@@ -41,9 +43,9 @@ if [[ ! -e $data/.made ]]; then
         "life=s=1280x720:mold=5:r=25:ratio=0.3:seed=99" "cellauto=s=1280x720:rule=110:r=25")
     for ((i = 0; i < originals; ++i)); do
         src=${sources[i % ${#sources[@]}]}
-        length=$((10 + (i * 7) % 21))
+        length=$((10 + (i * 7) % 51))
         o=$data/originals/clip$i.mp4
-        ff -f lavfi -i "$src" -t "$length" "${x264[@]}" "$o"
+        ff -f lavfi -i "$src" -t "$length" "${x264[@]}" "${phone[@]}" "$o"
         ff -i "$o" "${x264[@]}" -b:v 400k "$data/copies/bitrate/clip$i.mp4"
         ff -i "$o" -vf scale=640:360 "${x264[@]}" "$data/copies/res-360/clip$i.mp4"
         ff -i "$o" -c:v libx265 -preset ultrafast -x265-params log-level=error -pix_fmt yuv420p \
@@ -56,7 +58,7 @@ if [[ ! -e $data/.made ]]; then
     done
     for ((i = 0; i < vertical; ++i)); do
         o=$data/originals/vertical$i.mp4
-        ff -f lavfi -i "life=s=360x640:mold=10:r=25:ratio=0.2:seed=$((300 + i))" -t 12 "${x264[@]}" "$o"
+        ff -f lavfi -i "life=s=360x640:mold=10:r=25:ratio=0.2:seed=$((300 + i))" -t 12 "${x264[@]}" "${phone[@]}" "$o"
         ff -i "$o" -vf "scale=406:720,pad=1280:720:437:0" "${x264[@]}" "$data/copies/pillarbox/vertical$i.mp4"
     done
     for ((i = 0; i < distinct; ++i)); do

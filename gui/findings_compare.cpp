@@ -123,7 +123,9 @@ ComparedPicture FindingsWindow::picture_of(const Path& path, const QString& role
     }
     if (made != nullptr) {
         picture.image = ThumbnailLoader::image_of(made);
-        picture.original = QSize(made->width, made->height);
+        picture.columns = made->columns;
+        picture.rows = made->rows;
+        picture.original = QSize(made->width * made->columns, made->height * made->rows);
         picture.error = to_display_text(made->error.c_str());
     }
     return picture;
@@ -186,7 +188,8 @@ void FindingsWindow::fill_properties() {
         }
         const auto scanned = model_->result().scanned.find(path);
         const FileStats* stats = scanned == model_->result().scanned.end() ? nullptr : &scanned->second.stats;
-        const QSize size = sides[side]->original;
+        const QSize size(sides[side]->original.width() / sides[side]->columns,
+                         sides[side]->original.height() / sides[side]->rows);
         const QString distance = path == kept_ ? QString() : distance_text(model_->result(), path, kept_);
         values << file_name_of(path) << folder_of(path)
                << (size.isEmpty() ? QString()

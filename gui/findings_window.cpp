@@ -40,6 +40,7 @@ FindingsWindow::FindingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setMinimumSize(900, 600);
     choose_folder = qt_folder_chooser;
     loader = new ThumbnailLoader(CACHE_BYTES, this);
+    loader->set_frame_grid_box(COMPARE_BOX);
     connect(loader, &ThumbnailLoader::ready, this, &FindingsWindow::picture_ready);
 
     auto* layout = new QVBoxLayout(this);

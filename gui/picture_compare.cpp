@@ -65,6 +65,17 @@ void PicturePane::paintEvent(QPaintEvent* /*event*/) {
         const bool enlarged = picture_rect().width() > picture.image.width();
         painter.setRenderHint(QPainter::SmoothPixmapTransform, !enlarged);
         painter.drawImage(picture_rect(), picture.image);
+        // A video's frames meet edge to edge: a line of the background between them tells them apart.
+        const QRectF drawn = picture_rect();
+        painter.setPen(QPen(QColor(colours::DEEP), 2.0));
+        for (int column = 1; column < picture.columns; ++column) {
+            const double x = drawn.left() + drawn.width() * column / picture.columns;
+            painter.drawLine(QPointF(x, drawn.top()), QPointF(x, drawn.bottom()));
+        }
+        for (int row = 1; row < picture.rows; ++row) {
+            const double y = drawn.top() + drawn.height() * row / picture.rows;
+            painter.drawLine(QPointF(drawn.left(), y), QPointF(drawn.right(), y));
+        }
     } else {
         painter.setPen(picture.error.isEmpty() ? QColor(colours::MUTED) : QColor(colours::FAILURE));
         const QString text = picture.error.isEmpty()

@@ -22,6 +22,10 @@ struct ComparedPicture {
     QString role;     // "Kept", "Copy"...
     QImage image;
     QSize original;
+    // A video's compared frames, laid out in `image` in this many columns and rows; `original` is the
+    // whole layout's size at the video's own scale.
+    int columns = 1;
+    int rows = 1;
     QString caption;  // "Kept: name.jpg"
     QString error;    // shown instead of a picture
 };

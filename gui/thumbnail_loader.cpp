@@ -56,7 +56,9 @@ void ThumbnailLoader::work() {
         if (on_making) {
             on_making(next.first);
         }
-        auto made = std::make_shared<const Thumbnail>(make_thumbnail(next.first, next.second));
+        auto made = std::make_shared<const Thumbnail>(next.second == frame_grid_box_
+                                                          ? make_frame_grid(next.first, next.second)
+                                                          : make_thumbnail(next.first, next.second));
         cache_.put(next.first, next.second, made);
         {
             std::lock_guard lock(mutex_);

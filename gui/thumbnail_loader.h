@@ -35,6 +35,8 @@ public:
 
     // The picture of `path` made for `box` when it is ready; nothing otherwise.
     std::shared_ptr<const Thumbnail> find(const Path& path, int box);
+    // Requests for `box` are made with make_frame_grid: a video there shows all its compared frames.
+    void set_frame_grid_box(int box) { frame_grid_box_ = box; }
     // Asks for it; `ready` follows on the GUI thread once it is made. The newest request goes first.
     void request(const Path& path, int box);
     // Pixels held in the cache.
@@ -62,6 +64,7 @@ private:
     std::set<Request> queued_;     // waiting or being made
     int workers_ = 0;
     bool stopping_ = false;
+    int frame_grid_box_ = 0;
 };
 
 }  // namespace pairwick::gui

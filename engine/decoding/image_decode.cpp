@@ -111,4 +111,11 @@ Thumbnail make_thumbnail(const Path& path, int box) {
     return thumbnail;
 }
 
+Thumbnail make_frame_grid(const Path& path, int box) {
+    if (media_category(path) == MediaCategory::videos) {
+        return video_frame_grid(path, box);
+    }
+    return make_thumbnail(path, box);
+}
+
 }  // namespace pairwick

@@ -40,6 +40,14 @@ constexpr double MAX_BORDER_SHARE = 0.45;
 // Frames whose gray values spread less than this carry no picture to compare.
 constexpr double MIN_DETAIL_SPREAD = 10.0;
 
+// `width` x `height` scaled to fit inside `box_width` x `box_height`, never enlarged.
+void fit_inside_rect(int width, int height, int box_width, int box_height, int& fit_width, int& fit_height) {
+    const double scale =
+        std::min({1.0, static_cast<double>(box_width) / width, static_cast<double>(box_height) / height});
+    fit_width = std::max(1, static_cast<int>(std::lround(width * scale)));
+    fit_height = std::max(1, static_cast<int>(std::lround(height * scale)));
+}
+
 double thread_seconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -146,12 +154,15 @@ public:
         : format_(format),
           stream_(stream),
           approach_(static_cast<std::int64_t>(APPROACH_SECONDS / av_q2d(format.streams[stream]->time_base))),
+          half_frame_(half_frame_of(*format.streams[stream])),
           codec_(codec),
           deadline_(deadline) {}
 
-    // The first frame with detail from `target` (in the stream's time base) on. The targets come in
-    // order, and the decoder goes on from where it is unless a key frame lies between: a clip with few
-    // key frames is then decoded once, not once for each target.
+    // The first frame with detail from `target` (in the stream's time base) on, whole: the frame
+    // nearest the target counts as at it, so that timestamps rounded by a container (Matroska's
+    // milliseconds) pick the same frame as exact ones. The targets come in order, and the decoder goes
+    // on from where it is unless a key frame lies between: a clip with few key frames is then decoded
+    // once, not once for each target.
     std::optional<GrayImage> frame_from(std::int64_t target, std::string& error) {
         if (needs_seek(target)) {
             if (av_seek_frame(&format_, stream_, target, AVSEEK_FLAG_BACKWARD) < 0 &&
@@ -201,7 +212,7 @@ public:
                 }
                 const std::int64_t at = frame_->best_effort_timestamp;
                 position_ = at;
-                if (at != AV_NOPTS_VALUE && at < target) {
+                if (at != AV_NOPTS_VALUE && at < target - half_frame_) {
                     continue;
                 }
                 std::optional<GrayImage> gray = scaler_.scale(*frame_);
@@ -209,12 +220,11 @@ public:
                     error = "a frame of the video is too large or cannot be converted";
                     return std::nullopt;
                 }
-                GrayImage cropped = crop_uniform_borders(*gray);
-                if (!too_little_detail(cropped)) {
+                if (!too_little_detail(crop_uniform_borders(*gray))) {
                     if (colour_ != nullptr) {
-                        *colour_ = colour_picture(*frame_, colour_box_);
+                        *colour_ = colour_picture(*frame_, colour_width_, colour_height_);
                     }
-                    return cropped;
+                    return gray;
                 }
                 if (++flat_frames > FRAMES_PAST_FLAT) {
                     return std::nullopt;
@@ -227,18 +237,27 @@ public:
         return std::nullopt;
     }
 
-    // Also keeps the chosen frame in colour, fitted inside `box`, in `picture`.
-    void keep_colour(int box, ColourImage& picture) {
-        colour_box_ = box;
+    // Also keeps each frame chosen from now on in colour, fitted inside `width` x `height`, in `picture`.
+    void keep_colour(int width, int height, ColourImage& picture) {
+        colour_width_ = width;
+        colour_height_ = height;
         colour_ = &picture;
     }
 
 private:
-    static ColourImage colour_picture(const AVFrame& frame, int box) {
+    static std::int64_t half_frame_of(const AVStream& stream) {
+        const AVRational rate = stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
+        if (rate.num <= 0 || rate.den <= 0) {
+            return 0;
+        }
+        return static_cast<std::int64_t>(0.5 / av_q2d(rate) / av_q2d(stream.time_base));
+    }
+
+    ColourImage colour_picture(const AVFrame& frame, int box_width, int box_height) const {
         ColourImage picture;
         int width = 0;
         int height = 0;
-        fit_inside(frame.width, frame.height, std::max(box, 1), width, height);
+        fit_inside_rect(frame.width, frame.height, std::max(box_width, 1), std::max(box_height, 1), width, height);
         width = std::max(width, 1);
         height = std::max(height, 1);
         const std::unique_ptr<SwsContext, ScaleFree> scale(
@@ -271,9 +290,11 @@ private:
     AVFormatContext& format_;
     int stream_;
     std::int64_t approach_;                   // APPROACH_SECONDS in the stream's time base
+    std::int64_t half_frame_;                 // half a frame's duration there; 0 when unknown
     std::int64_t position_ = AV_NOPTS_VALUE;  // the last frame decoded, in the stream's time base
     ColourImage* colour_ = nullptr;
-    int colour_box_ = 0;
+    int colour_width_ = 0;
+    int colour_height_ = 0;
     AVCodecContext& codec_;
     const Deadline& deadline_;
     std::unique_ptr<AVPacket, PacketFree> packet_{av_packet_alloc()};
@@ -290,11 +311,11 @@ double duration_of(const AVFormatContext& format, const AVStream& stream) {
 
 }  // namespace
 
-GrayImage crop_uniform_borders(const GrayImage& image) {
+Borders uniform_borders(const GrayImage& image) {
     const int width = image.width;
     const int height = image.height;
     if (width < 4 || height < 4) {
-        return image;
+        return {};
     }
     const auto pixel = [&image](int x, int y) {
         return static_cast<double>(image.pixels[static_cast<std::size_t>(y) * image.width + x]);
@@ -322,24 +343,64 @@ GrayImage crop_uniform_borders(const GrayImage& image) {
         // The line where a bar meets the picture is a blend of both after scaling: it goes with the bar.
         return count > 0 ? count + 1 : 0;
     };
-    const int top = border(height, row, 0, 1);
-    const int bottom = border(height, row, height - 1, -1);
-    const int left = border(width, column, 0, 1);
-    const int right = border(width, column, width - 1, -1);
-    const int kept_width = width - left - right;
-    const int kept_height = height - top - bottom;
-    if (kept_width < 4 || kept_height < 4 || (top == 0 && bottom == 0 && left == 0 && right == 0)) {
+    return {border(height, row, 0, 1), border(height, row, height - 1, -1), border(width, column, 0, 1),
+            border(width, column, width - 1, -1)};
+}
+
+GrayImage crop_borders(const GrayImage& image, Borders borders) {
+    const int width = image.width;
+    const int kept_width = width - borders.left - borders.right;
+    const int kept_height = image.height - borders.top - borders.bottom;
+    if (kept_width < 4 || kept_height < 4 ||
+        (borders.top == 0 && borders.bottom == 0 && borders.left == 0 && borders.right == 0)) {
         return image;
     }
     GrayImage cropped;
     cropped.width = kept_width;
     cropped.height = kept_height;
     cropped.pixels.reserve(static_cast<std::size_t>(kept_width) * static_cast<std::size_t>(kept_height));
-    for (int y = top; y < top + kept_height; ++y) {
-        const auto start = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * width + left;
+    for (int y = borders.top; y < borders.top + kept_height; ++y) {
+        const auto start = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * width + borders.left;
         cropped.pixels.insert(cropped.pixels.end(), start, start + kept_width);
     }
     return cropped;
+}
+
+GrayImage crop_uniform_borders(const GrayImage& image) {
+    return crop_borders(image, uniform_borders(image));
+}
+
+Borders shared_borders(const std::vector<GrayImage>& frames) {
+    if (frames.empty()) {
+        return {};
+    }
+    Borders shared = uniform_borders(frames.front());
+    for (const GrayImage& frame : frames) {
+        const Borders own = uniform_borders(frame);
+        shared.top = std::min(shared.top, own.top);
+        shared.bottom = std::min(shared.bottom, own.bottom);
+        shared.left = std::min(shared.left, own.left);
+        shared.right = std::min(shared.right, own.right);
+    }
+    return shared;
+}
+
+double video_sample_span(double duration) {
+    if (!(duration > 0.0)) {
+        return 0.0;
+    }
+    // Steps of a tenth of a decade (10, 12.6, 15.8, 20 ... seconds), their edges between round numbers so
+    // that a clip of 10 s and its copy cut to 9 s share one.
+    const double step = std::round(10.0 * std::log10(duration));
+    return std::min(duration, std::pow(10.0, (step - 0.5) / 10.0));
+}
+
+double video_sample_time(double duration, std::size_t index) {
+    const double span = video_sample_span(duration);
+    if (index < VIDEO_FROM_END) {
+        return VIDEO_ANCHOR_FRACTIONS[index] * span;
+    }
+    return duration - VIDEO_ANCHOR_FRACTIONS[VIDEO_SAMPLE_COUNT - 1 - index] * span;
 }
 
 bool too_little_detail(const GrayImage& image) {
@@ -437,6 +498,15 @@ std::optional<OpenVideo> open_video(const Path& path, const Deadline& deadline, 
 
 }  // namespace
 
+namespace {
+
+std::int64_t stream_time(const AVStream& stream, double seconds) {
+    const std::int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
+    return start + static_cast<std::int64_t>(seconds / av_q2d(stream.time_base));
+}
+
+}  // namespace
+
 std::optional<VideoSample> sample_video(const Path& path, std::string& error) {
     const Deadline deadline;
     std::optional<OpenVideo> video = open_video(path, deadline, error);
@@ -448,12 +518,9 @@ std::optional<VideoSample> sample_video(const Path& path, std::string& error) {
     sample.duration = video->duration;
     sample.width = video->width;
     sample.height = video->height;
-    const std::int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
     Sampler sampler(*video->format, video->stream, *video->codec, deadline);
-    for (std::size_t i = 0; i < VIDEO_SAMPLE_FRACTIONS.size(); ++i) {
-        const auto offset =
-            static_cast<std::int64_t>(VIDEO_SAMPLE_FRACTIONS[i] * video->duration / av_q2d(stream.time_base));
-        sample.frames[i] = sampler.frame_from(start + offset, error);
+    for (std::size_t i = 0; i < VIDEO_SAMPLE_COUNT; ++i) {
+        sample.frames[i] = sampler.frame_from(stream_time(stream, video_sample_time(video->duration, i)), error);
         if (!error.empty()) {
             break;
         }
@@ -466,6 +533,19 @@ std::optional<VideoSample> sample_video(const Path& path, std::string& error) {
         return std::nullopt;
     }
     error.clear();
+    // Every frame is cut to the borders all of them share (the scaler gives every frame one size).
+    std::vector<GrayImage> whole;
+    for (const std::optional<GrayImage>& frame : sample.frames) {
+        if (frame) {
+            whole.push_back(*frame);
+        }
+    }
+    const Borders borders = shared_borders(whole);
+    for (std::optional<GrayImage>& frame : sample.frames) {
+        if (frame) {
+            frame = crop_borders(*frame, borders);
+        }
+    }
     return sample;
 }
 
@@ -479,13 +559,12 @@ Thumbnail video_thumbnail(const Path& path, int box) {
     thumbnail.width = video->width;
     thumbnail.height = video->height;
     const AVStream& stream = *video->format->streams[video->stream];
-    const std::int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
     Sampler sampler(*video->format, video->stream, *video->codec, deadline);
-    // The frame shown is the middle sample's, in colour and whole, bars and all.
-    sampler.keep_colour(box, thumbnail.image);
-    for (const double fraction : {VIDEO_SAMPLE_FRACTIONS[2], VIDEO_SAMPLE_FRACTIONS[0]}) {
-        const auto offset = static_cast<std::int64_t>(fraction * video->duration / av_q2d(stream.time_base));
-        if (sampler.frame_from(start + offset, thumbnail.error) || !thumbnail.error.empty()) {
+    // The frame shown is the middle one, in colour and whole, bars and all.
+    sampler.keep_colour(box, box, thumbnail.image);
+    for (const double fraction : {0.5, 0.1}) {
+        if (sampler.frame_from(stream_time(stream, fraction * video->duration), thumbnail.error) ||
+            !thumbnail.error.empty()) {
             break;
         }
     }
@@ -493,6 +572,58 @@ Thumbnail video_thumbnail(const Path& path, int box) {
         thumbnail.error = "no frame of the video has a picture to show";
     }
     return thumbnail;
+}
+
+Thumbnail video_frame_grid(const Path& path, int box) {
+    Thumbnail grid;
+    const Deadline deadline;
+    std::optional<OpenVideo> video = open_video(path, deadline, grid.error, true);
+    if (!video) {
+        return grid;
+    }
+    grid.width = video->width;
+    grid.height = video->height;
+    const AVStream& stream = *video->format->streams[video->stream];
+    Sampler sampler(*video->format, video->stream, *video->codec, deadline);
+    constexpr int columns = static_cast<int>(VIDEO_FROM_END);
+    constexpr int rows = static_cast<int>(VIDEO_SAMPLE_COUNT / VIDEO_FROM_END);
+    int slot_width = 0;
+    int slot_height = 0;
+    fit_inside_rect(video->width, video->height, std::max(1, box / columns), std::max(1, box / rows), slot_width,
+                    slot_height);
+    const auto row_bytes = static_cast<std::size_t>(slot_width) * columns * 3;
+    // A moment with no frame of detail stays dark grey, so the two clips' frames stay level.
+    std::vector<unsigned char> rgb(row_bytes * static_cast<std::size_t>(slot_height) * rows, 48);
+    int shown = 0;
+    for (std::size_t i = 0; i < VIDEO_SAMPLE_COUNT; ++i) {
+        ColourImage frame;
+        sampler.keep_colour(slot_width, slot_height, frame);
+        std::string error;
+        sampler.frame_from(stream_time(stream, video_sample_time(video->duration, i)), error);
+        if (frame.width == slot_width && frame.height == slot_height) {
+            const auto column = static_cast<std::size_t>(i % VIDEO_FROM_END);
+            const auto top = static_cast<std::size_t>(i / VIDEO_FROM_END) * static_cast<std::size_t>(slot_height);
+            const auto frame_row = static_cast<std::size_t>(slot_width) * 3;
+            for (std::size_t y = 0; y < static_cast<std::size_t>(slot_height); ++y) {
+                std::copy_n(frame.rgb.begin() + static_cast<std::ptrdiff_t>(y * frame_row), frame_row,
+                            rgb.begin() + static_cast<std::ptrdiff_t>((top + y) * row_bytes + column * frame_row));
+            }
+            ++shown;
+        }
+        if (!error.empty()) {
+            break;
+        }
+    }
+    if (shown == 0) {
+        grid.error = "no frame of the video has a picture to show";
+        return grid;
+    }
+    grid.image.width = slot_width * columns;
+    grid.image.height = slot_height * rows;
+    grid.image.rgb = std::move(rgb);
+    grid.columns = columns;
+    grid.rows = rows;
+    return grid;
 }
 
 }  // namespace pairwick

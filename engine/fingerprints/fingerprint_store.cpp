@@ -51,7 +51,7 @@ CREATE INDEX IF NOT EXISTS fingerprints_by_seen_day ON fingerprints (seen_day);
 CREATE TABLE IF NOT EXISTS store_state (name TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;
 )sql";
 
-// The re-encoded-video search's prints, beside the digests: `frames` holds the five hashes, 8 bytes
+// The re-encoded-video search's prints, beside the digests: `frames` holds the six hashes, 8 bytes
 // each, little-endian.
 constexpr const char* VIDEO_SCHEMA = R"sql(
 CREATE TABLE IF NOT EXISTS video_prints (
@@ -524,17 +524,16 @@ void store_save(FingerprintStore& store, std::span<const StoreRecord> records,
 namespace {
 
 std::int64_t video_checksum(std::string_view key, const FileIdentity& identity, const VideoPrint& print) {
-    std::array<std::uint64_t, 10 + VIDEO_SAMPLE_FRACTIONS.size()> fields{
-        identity.device,
-        identity.inode,
-        std::bit_cast<std::uint64_t>(identity.size),
-        std::bit_cast<std::uint64_t>(identity.mtime_ns),
-        std::bit_cast<std::uint64_t>(identity.ctime_ns),
-        static_cast<std::uint64_t>(VIDEO_PRINT_METHOD),
-        std::bit_cast<std::uint64_t>(print.duration),
-        std::bit_cast<std::uint64_t>(print.aspect),
-        std::bit_cast<std::uint64_t>(print.pixels),
-        print.valid};
+    std::array<std::uint64_t, 10 + VIDEO_SAMPLE_COUNT> fields{identity.device,
+                                                              identity.inode,
+                                                              std::bit_cast<std::uint64_t>(identity.size),
+                                                              std::bit_cast<std::uint64_t>(identity.mtime_ns),
+                                                              std::bit_cast<std::uint64_t>(identity.ctime_ns),
+                                                              static_cast<std::uint64_t>(VIDEO_PRINT_METHOD),
+                                                              std::bit_cast<std::uint64_t>(print.duration),
+                                                              std::bit_cast<std::uint64_t>(print.aspect),
+                                                              std::bit_cast<std::uint64_t>(print.pixels),
+                                                              print.valid};
     std::copy(print.frames.begin(), print.frames.end(), fields.begin() + 10);
     return key_and_fields_checksum(key, fields.data(), sizeof fields);
 }
@@ -574,7 +573,7 @@ std::optional<VideoPrint> store_lookup_video(FingerprintStore& store, const std:
     print.duration = sqlite3_column_double(row, 5);
     print.aspect = sqlite3_column_double(row, 6);
     print.pixels = sqlite3_column_int64(row, 7);
-    print.valid = static_cast<std::uint8_t>(sqlite3_column_int64(row, 8) & 0x1F);
+    print.valid = static_cast<std::uint8_t>(sqlite3_column_int64(row, 8) & ((1 << VIDEO_SAMPLE_COUNT) - 1));
     const int frame_bytes = sqlite3_column_bytes(row, 9);
     if (frame_bytes != static_cast<int>(sizeof print.frames) || !(stored == identity)) {
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "matching/similar_videos.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -28,24 +29,32 @@ ClipMatch compare_clips(const VideoPrint& a, const VideoPrint& b, int threshold)
         return ClipMatch::none;
     }
     const std::uint8_t shared = a.valid & b.valid;
-    int compared = 0;
-    int agreeing = 0;
+    // Counted apart for the frames taken from the start and those taken back from the end.
+    std::array<int, 2> compared{};
+    std::array<int, 2> agreeing{};
     for (std::size_t i = 0; i < a.frames.size(); ++i) {
         if ((shared & (1U << i)) == 0) {
             continue;
         }
-        ++compared;
+        const std::size_t anchoring = i < VIDEO_FROM_END ? 0 : 1;
+        ++compared[anchoring];
         if (hamming_distance(PerceptualHash{a.frames[i]}, PerceptualHash{b.frames[i]}) <= threshold) {
-            ++agreeing;
+            ++agreeing[anchoring];
         }
     }
-    if (compared < MIN_SHARED_FRAMES) {
+    const int all_compared = compared[0] + compared[1];
+    const int all_agreeing = agreeing[0] + agreeing[1];
+    if (all_compared < MIN_SHARED_FRAMES) {
         return ClipMatch::none;
     }
-    if (agreeing == compared) {
+    if (all_agreeing == all_compared) {
         return ClipMatch::same;
     }
-    return 2 * agreeing > compared ? ClipMatch::review : ClipMatch::none;
+    const auto whole_anchoring = [&](std::size_t anchoring) {
+        return compared[anchoring] >= MIN_SHARED_FRAMES && agreeing[anchoring] == compared[anchoring];
+    };
+    return 2 * all_agreeing > all_compared || whole_anchoring(0) || whole_anchoring(1) ? ClipMatch::review
+                                                                                       : ClipMatch::none;
 }
 
 IdOutcome match_similar_videos(const std::vector<FileId>& files,
@@ -64,12 +73,19 @@ IdOutcome match_similar_videos(const std::vector<FileId>& files,
         std::optional<std::size_t> review;
         for (auto keeper = keepers.lower_bound(print.duration - reach);
              keeper != keepers.end() && keeper->first <= print.duration + reach && !same; ++keeper) {
-            const FileId kept = outcome.duplicate_groups[keeper->second].keeper;
-            const ClipMatch match = compare_clips(print, *prints[kept], threshold);
+            const IdGroup& group = outcome.duplicate_groups[keeper->second];
+            const ClipMatch match = compare_clips(print, *prints[group.keeper], threshold);
             if (match == ClipMatch::same) {
                 same = keeper->second;
             } else if (match == ClipMatch::review && !review) {
                 review = keeper->second;
+            }
+            // The keeper may be the copy most changed (an MPEG-4 larger than its H.264 source): a file
+            // the same clip as one of its copies is a copy too, though a step further from the keeper.
+            for (std::size_t m = 0; !same && m < group.members.size(); ++m) {
+                if (compare_clips(print, *prints[group.members[m]], threshold) == ClipMatch::same) {
+                    same = keeper->second;
+                }
             }
         }
         if (same) {

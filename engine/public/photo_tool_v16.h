@@ -217,6 +217,9 @@ struct Thumbnail {
     std::string error;  // why, in the words of an error line
     int width = 0;      // the picture's own size, as stored, before any reduction
     int height = 0;
+    // make_frame_grid's frames of a video lie in `image` in this many columns and rows.
+    int columns = 1;
+    int rows = 1;
 };
 
 // The picture at `path` for display: fitting inside box x box, never enlarged, upright, in colour,
@@ -225,6 +228,11 @@ struct Thumbnail {
 // from its middle, decoded under the re-encoded search's bounds. Safe on any thread; never throws for
 // a bad file.
 Thumbnail make_thumbnail(const Path& path, int box);
+
+// For a video, the frames the re-encoded search compares, in colour, in rows (those taken from the
+// start above, those back from the end below) fitting inside box x box, so that two clips shown side by
+// side meet moment by moment; for any other file, make_thumbnail's picture.
+Thumbnail make_frame_grid(const Path& path, int box);
 
 // Thumbnails kept in memory up to `max_bytes` of pixels, the least recently used dropped first, so a
 // list scrolled end to end never holds more than that. Safe to use from several threads.

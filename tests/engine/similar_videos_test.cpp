@@ -50,10 +50,40 @@ TEST(VideoFrames, BarsOfAnyShadeAreCroppedAndFlatFramesHaveNoDetail) {
     const GrayImage black{64, 36, std::vector<float>(64 * 36, 16.0F)};
     EXPECT_EQ(crop_uniform_borders(black).width, 64);  // all border: left whole
     EXPECT_TRUE(too_little_detail(black));
+
+    // A clip's bars are in all its frames; a scene whose top edge is dark in one frame is not a bar, so
+    // every frame of the clip keeps the bars' shape.
+    GrayImage dark_top = barred(256, 144, 30, 0, 16.0F);
+    std::fill_n(dark_top.pixels.begin() + 30 * 256, 20 * 256, 16.0F);
+    EXPECT_EQ(uniform_borders(dark_top).top, 51);
+    const Borders shared = shared_borders({barred(256, 144, 30, 0, 16.0F), dark_top});
+    EXPECT_EQ(shared.top, 31);
+    EXPECT_EQ(shared.bottom, 31);
+    EXPECT_EQ(crop_borders(dark_top, shared).height, 144 - 2 * 31);
 }
 
-VideoPrint print_of(double duration, double aspect, std::array<std::uint64_t, 5> frames,
-                    std::uint8_t valid = 0x1F) {
+TEST(VideoFrames, SampleTimesShareTheirSpanAcrossACutSecond) {
+    // From the start and back from the end, rising; a copy cut by a second keeps one set in step.
+    for (const double duration : {0.5, 4.0, 10.0, 17.0, 60.0, 3600.0}) {
+        double before = -1.0;
+        for (std::size_t i = 0; i < VIDEO_SAMPLE_COUNT; ++i) {
+            const double at = video_sample_time(duration, i);
+            EXPECT_GT(at, before) << duration << " s, sample " << i;
+            EXPECT_LT(at, duration);
+            before = at;
+        }
+    }
+    for (const double duration : {10.0, 17.0, 60.0, 3600.0}) {
+        const double cut = duration - 1.0;
+        EXPECT_DOUBLE_EQ(video_sample_span(duration), video_sample_span(cut)) << duration;
+        EXPECT_DOUBLE_EQ(video_sample_time(duration, 0), video_sample_time(cut, 0));  // its end cut
+        EXPECT_DOUBLE_EQ(video_sample_time(duration, VIDEO_SAMPLE_COUNT - 1) - 1.0,
+                         video_sample_time(cut, VIDEO_SAMPLE_COUNT - 1));  // its start cut
+    }
+}
+
+VideoPrint print_of(double duration, double aspect, std::array<std::uint64_t, VIDEO_SAMPLE_COUNT> frames,
+                    std::uint8_t valid = 0x3F) {
     VideoPrint print;
     print.duration = duration;
     print.aspect = aspect;
@@ -63,7 +93,8 @@ VideoPrint print_of(double duration, double aspect, std::array<std::uint64_t, 5>
 }
 
 TEST(SimilarVideos, ClipsMatchByDurationShapeAndEveryFrame) {
-    const VideoPrint clip = print_of(60.0, 1.778, {0x0, 0xFF, 0xF0F0, 0xAAAA, 0x1234});
+    const VideoPrint clip = print_of(60.0, 1.778, {0x0, 0xFF, 0xF0F0, 0xAAAA, 0x1234, 0x5555});
+    constexpr std::uint64_t far = ~0ULL;
     struct Case {
         const char* what;
         VideoPrint other;
@@ -71,11 +102,16 @@ TEST(SimilarVideos, ClipsMatchByDurationShapeAndEveryFrame) {
     };
     const Case cases[] = {
         {"the same frames", clip, ClipMatch::same},
-        {"every frame within 2 bits", print_of(60.5, 1.75, {0x3, 0xFC, 0xF0F0, 0xAAAB, 0x1234}), ClipMatch::same},
-        {"three frames of five agree", print_of(60.0, 1.778, {0x0, 0xFF, 0xF0F0, ~0ULL, 0xFFFF0000}),
+        {"every frame within 2 bits", print_of(60.5, 1.75, {0x3, 0xFC, 0xF0F0, 0xAAAB, 0x1234, 0x5557}),
+         ClipMatch::same},
+        {"four frames of six agree", print_of(60.0, 1.778, {0x0, 0xFF, far, 0xAAAA, 0x1234, far}),
          ClipMatch::review},
-        {"two frames of five agree", print_of(60.0, 1.778, {0x0, 0xFF, ~0ULL, ~0ULL, 0xFFFF0000}),
-         ClipMatch::none},
+        {"its start cut: the frames back from the end agree",
+         print_of(59.0, 1.778, {far, far, far, 0xAAAA, 0x1234, 0x5555}), ClipMatch::review},
+        {"its end cut: the frames from the start agree", print_of(59.0, 1.778, {0x0, 0xFF, 0xF0F0, far, far, far}),
+         ClipMatch::review},
+        {"three frames of six, two from the start and one from the end",
+         print_of(60.0, 1.778, {0x0, 0xFF, far, far, 0x1234, far}), ClipMatch::none},
         {"trimmed by a second", print_of(59.0, 1.778, clip.frames), ClipMatch::same},
         {"ten seconds longer", print_of(70.0, 1.778, clip.frames), ClipMatch::none},
         {"another shape inside the bars", print_of(60.0, 0.5625, clip.frames), ClipMatch::none},
@@ -109,9 +145,10 @@ protected:
 };
 
 TEST_F(ReencodedVideos, CopiesAreFoundAndBarsBlackAndOtherClipsMatchNothing) {
-    const std::string source = "-f lavfi -i testsrc2=size=320x180:rate=25:duration=4 -pix_fmt yuv420p ";
+    const std::string source = "-f lavfi -i testsrc2=size=320x180:rate=25:duration=10 -pix_fmt yuv420p ";
     ffmpeg(source + "-c:v libx264 " + clip("original.mp4"));
-    ffmpeg("-i " + clip("original.mp4") + " -vf scale=160:90 -c:v mpeg4 -q:v 5 " + clip("small.mkv"));
+    ffmpeg("-ss 1 -i " + clip("original.mp4") + " -c:v libx264 " + clip("cut.mp4"));
+    ffmpeg("-i " + clip("original.mp4") + " -vf scale=200:112 -c:v mpeg4 -q:v 5 " + clip("small.mkv"));
     ffmpeg("-i " + clip("original.mp4") + " -c copy " + clip("remuxed.mkv"));
     ffmpeg("-i " + clip("original.mp4") + " -vf scale=240:136,pad=320:180:40:22 -c:v libx264 " +
            clip("barred.mp4"));
@@ -131,11 +168,11 @@ TEST_F(ReencodedVideos, CopiesAreFoundAndBarsBlackAndOtherClipsMatchNothing) {
     ASSERT_EQ(result.dup_groups.size(), 1U);
     const DuplicateGroup& group = result.dup_groups.begin()->second;
     EXPECT_EQ(group.master, path("original.mp4"));  // more pixels than the small copy, larger than the remux
-    EXPECT_EQ(PathList(group.moved), (PathList{path("remuxed.mkv"), path("small.mkv")}));
-    // Its bars cropped, the barred copy has most of its frames in common with the original: for review.
-    ASSERT_EQ(result.review.size(), 1U);
-    EXPECT_EQ(result.review[0], (ReviewPair{path("barred.mp4"), path("original.mp4")}));
-    EXPECT_EQ(result.scanned.at(path("small.mkv")).stats.pixels, 160 * 90);
+    // Its bars cropped, the smaller picture inside them is the same clip too.
+    EXPECT_EQ(PathList(group.moved), (PathList{path("remuxed.mkv"), path("barred.mp4"), path("small.mkv")}));
+    // The copy without its first second has all the frames taken back from the end: for review.
+    EXPECT_EQ(result.review, (std::vector<ReviewPair>{{path("cut.mp4"), path("original.mp4")}}));
+    EXPECT_EQ(result.scanned.at(path("small.mkv")).stats.pixels, 200 * 112);
 
     // Off, a video is matched by its digest alone: nothing here is a byte copy.
     const ScanResult without = scan(false);
@@ -190,6 +227,15 @@ TEST_F(ReencodedVideos, ABrokenOrLyingFileIsAnErrorLineAndStopsNothing) {
     const Thumbnail broken = make_thumbnail(path("noise.mp4"), 64);
     EXPECT_TRUE(broken.image.rgb.empty());
     EXPECT_FALSE(broken.error.empty());
+    // The compare shows all the frames the search compared, from the start above, back from the end
+    // below; a picture is shown as itself.
+    const Thumbnail grid = make_frame_grid(path("good.mp4"), 192);
+    EXPECT_EQ(grid.columns, 3);
+    EXPECT_EQ(grid.rows, 2);
+    EXPECT_EQ(grid.image.width, 3 * 64);
+    EXPECT_EQ(grid.image.height, 2 * 36);
+    EXPECT_EQ(grid.image.rgb.size(), 192U * 72U * 3U);
+    EXPECT_FALSE(make_frame_grid(path("noise.mp4"), 192).error.empty());
 }
 
 }  // namespace

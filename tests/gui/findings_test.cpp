@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include "findings_window.h"
 #include "fingerprints/fingerprint_store.h"
 #include "gui_test_support.h"
@@ -141,6 +143,7 @@ private slots:
     void secure_delete_can_be_undone_from_the_window();
     void thumbnails_are_made_off_the_gui_thread_and_a_broken_file_shows_its_error();
     void keyboard_and_the_compare_kept_in_step();
+    void two_clips_are_compared_frame_by_frame();
 };
 
 void FindingsTest::rows_follow_displaced_keepers_to_the_file_kept() {
@@ -440,6 +443,34 @@ void FindingsTest::keyboard_and_the_compare_kept_in_step() {
     QCOMPARE(compare.zoom(), 1.0);
     QTest::keyClick(&window, Qt::Key_1);
     QVERIFY(std::abs(left.picture_rect().width() - 400.0) < 1e-6);
+}
+
+void FindingsTest::two_clips_are_compared_frame_by_frame() {
+    std::unique_ptr<QTemporaryDir> dir = make_temp_dir();
+    const QString folder = dir->filePath("clips");
+    QDir().mkpath(folder);
+    const auto ffmpeg = [](const QString& arguments) {
+        const QByteArray command = "ffmpeg -nostdin -loglevel error -y " + arguments.toLocal8Bit();
+        return std::system(command.constData()) == 0;
+    };
+    QVERIFY(ffmpeg("-f lavfi -i testsrc2=size=320x180:rate=25:duration=10 -pix_fmt yuv420p -c:v libx264 '" +
+                   folder + "/clip.mp4'"));
+    QVERIFY(ffmpeg("-i '" + folder + "/clip.mp4' -c copy '" + folder + "/clip copy.mkv'"));
+    std::unique_ptr<MainWindow> ui = make_window();
+    ui->similar_videos_check->setChecked(true);
+    QVERIFY(scan_to_outcome(*ui, folder));
+    open_findings(*ui);
+    FindingsWindow& window = *ui->findings_window;
+    PictureCompare& compare = *window.compare;
+    QCOMPARE(compare.picture(1).path, QByteArray((folder + "/clip copy.mkv").toLocal8Bit()));
+    // Each side shows the six frames the search compared, three from the start over three back from
+    // the end, and its properties the clip's own frame size.
+    QVERIFY(QTest::qWaitFor([&] { return compare.picture(0).rows == 2 && compare.picture(1).rows == 2; }));
+    QCOMPARE(compare.picture(0).columns, 3);
+    QCOMPARE(compare.picture(0).original, QSize(3 * 320, 2 * 180));
+    QCOMPARE(compare.picture(1).image.size(), QSize(3 * 320, 2 * 180));
+    QCOMPARE(window.properties->item(2, 1)->text(), QStringLiteral("320 \u00D7 180"));
+    QCOMPARE(window.properties->item(5, 1)->text(), QStringLiteral("other encoding"));
 }
 
 }  // namespace
