@@ -25,8 +25,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int SAMPLE_BOX = 256;
 // Packets read from a seek point before the sample gives up on it: a few seconds of any real clip.
 constexpr int PACKETS_PER_SAMPLE = 900;
-// Within this many seconds of a target every frame is decoded, so that B-frames reordered around it are
-// there and two encodes are sampled at the same moment.
+// Frames no other frame refers to are skipped until this many frames before a target: they would be
+// passed over anyway, and the margin covers a packet's timestamp that differs from its frame's. Without
+// a known frame rate, a second.
+constexpr int APPROACH_FRAMES = 2;
 constexpr double APPROACH_SECONDS = 1.0;
 // A clip out of time keeps the frames it has when there are at least this many: as many as two clips
 // must share to be compared.
@@ -148,13 +150,68 @@ private:
     std::unique_ptr<SwsContext, ScaleFree> context_;
 };
 
+// The pictures one decoder holds at once (its reference frames, the frame being made, the frames handed
+// out) are counted as they are handed to it, and refused past VIDEO_FRAME_BYTES: a stream that asks for
+// many references to large 4:4:4 frames stops there instead of taking the scan's memory.
+struct FrameMemory {
+    std::size_t held = 0;
+    bool refused = false;
+};
+
+struct CountedBuffer {
+    AVBufferRef* pooled;  // the decoder's own buffer, handed back to its pool when this one goes
+    FrameMemory* memory;
+    std::size_t bytes;
+};
+
+void release_counted(void* opaque, std::uint8_t* /*data*/) {
+    auto* counted = static_cast<CountedBuffer*>(opaque);
+    counted->memory->held -= counted->bytes;
+    av_buffer_unref(&counted->pooled);
+    delete counted;
+}
+
+int counted_frame_buffer(AVCodecContext* codec, AVFrame* frame, int flags) {
+    auto* memory = static_cast<FrameMemory*>(codec->opaque);
+    if (const int code = avcodec_default_get_buffer2(codec, frame, flags); code < 0) {
+        return code;
+    }
+    std::size_t bytes = 0;
+    for (AVBufferRef* buffer : frame->buf) {
+        bytes += buffer != nullptr ? buffer->size : 0;
+    }
+    if (memory->held + bytes > VIDEO_FRAME_BYTES) {
+        memory->refused = true;
+        av_frame_unref(frame);
+        return AVERROR(ENOMEM);
+    }
+    // Each buffer is wrapped, so that the count falls when the decoder or a frame lets it go.
+    for (AVBufferRef*& buffer : frame->buf) {
+        if (buffer == nullptr) {
+            continue;
+        }
+        auto* counted = new CountedBuffer{buffer, memory, buffer->size};
+        AVBufferRef* wrapped = av_buffer_create(buffer->data, buffer->size, release_counted, counted, 0);
+        if (wrapped == nullptr) {
+            delete counted;
+            av_frame_unref(frame);
+            return AVERROR(ENOMEM);
+        }
+        memory->held += counted->bytes;
+        buffer = wrapped;
+    }
+    return 0;
+}
+
 class Sampler {
 public:
     Sampler(AVFormatContext& format, int stream, AVCodecContext& codec, const Deadline& deadline)
         : format_(format),
           stream_(stream),
-          approach_(static_cast<std::int64_t>(APPROACH_SECONDS / av_q2d(format.streams[stream]->time_base))),
           half_frame_(half_frame_of(*format.streams[stream])),
+          approach_(half_frame_ > 0
+                        ? 2 * APPROACH_FRAMES * half_frame_
+                        : static_cast<std::int64_t>(APPROACH_SECONDS / av_q2d(format.streams[stream]->time_base))),
           codec_(codec),
           deadline_(deadline) {}
 
@@ -186,14 +243,18 @@ public:
                     avcodec_send_packet(&codec_, nullptr);
                 } else {
                     const bool ours = packet_->stream_index == stream_;
-                    // Frames no other frame refers to are not needed on the way to a target still far
-                    // off: skipping them halves the decoding of a clip with few key frames.
+                    // Frames no other frame refers to are not needed on the way to a target: skipping
+                    // them halves the decoding of a clip with few key frames.
                     if (ours) {
                         const bool far = packet_->pts != AV_NOPTS_VALUE && packet_->pts < target - approach_;
                         codec_.skip_frame = far ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
                     }
                     if (ours && avcodec_send_packet(&codec_, packet_.get()) < 0) {
                         av_packet_unref(packet_.get());
+                        if (static_cast<const FrameMemory*>(codec_.opaque)->refused) {
+                            error = "the video needs more memory to decode than the search allows";
+                            return std::nullopt;
+                        }
                         continue;
                     }
                     av_packet_unref(packet_.get());
@@ -208,6 +269,9 @@ public:
                     break;
                 }
                 if (received < 0) {
+                    if (static_cast<const FrameMemory*>(codec_.opaque)->refused) {
+                        error = "the video needs more memory to decode than the search allows";
+                    }
                     return std::nullopt;  // the end of the stream, or a frame that cannot be decoded
                 }
                 const std::int64_t at = frame_->best_effort_timestamp;
@@ -289,8 +353,8 @@ private:
 
     AVFormatContext& format_;
     int stream_;
-    std::int64_t approach_;                   // APPROACH_SECONDS in the stream's time base
-    std::int64_t half_frame_;                 // half a frame's duration there; 0 when unknown
+    std::int64_t half_frame_;                 // half a frame's duration in the stream's time base; 0 unknown
+    std::int64_t approach_;                   // APPROACH_FRAMES there
     std::int64_t position_ = AV_NOPTS_VALUE;  // the last frame decoded, in the stream's time base
     ColourImage* colour_ = nullptr;
     int colour_width_ = 0;
@@ -417,6 +481,8 @@ namespace {
 
 // An opened video, its decoder ready: what both the sample and the thumbnail start from.
 struct OpenVideo {
+    // Before the decoder, so that it outlives every frame the decoder still holds when it is freed.
+    std::unique_ptr<FrameMemory> memory = std::make_unique<FrameMemory>();
     std::unique_ptr<AVFormatContext, FormatClose> format;
     std::unique_ptr<AVCodecContext, CodecFree> codec;
     int stream = -1;
@@ -479,6 +545,8 @@ std::optional<OpenVideo> open_video(const Path& path, const Deadline& deadline, 
         return std::nullopt;
     }
     codec->thread_count = 1;  // the scan's pool already keeps every core busy
+    codec->opaque = video_file.memory.get();
+    codec->get_buffer2 = counted_frame_buffer;
     // A gray copy of 256 pixels across needs no loop filter (a picture shown to the user does); every
     // frame is decoded, so that two encodes of a clip are sampled at the same moment.
     if (!for_display) {
@@ -500,9 +568,16 @@ std::optional<OpenVideo> open_video(const Path& path, const Deadline& deadline, 
 
 namespace {
 
+// `seconds` from the stream's start in its time base, moved onto the nearest frame when the frame rate
+// is known: the frame taken is then the one at the target, half a frame clear of its neighbours, however
+// a container rounds its timestamps.
 std::int64_t stream_time(const AVStream& stream, double seconds) {
+    const AVRational rate = stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
+    if (rate.num > 0 && rate.den > 0) {
+        seconds = std::round(seconds * av_q2d(rate)) / av_q2d(rate);
+    }
     const std::int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
-    return start + static_cast<std::int64_t>(seconds / av_q2d(stream.time_base));
+    return start + std::llround(seconds / av_q2d(stream.time_base));
 }
 
 }  // namespace

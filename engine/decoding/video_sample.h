@@ -30,6 +30,10 @@ double video_sample_time(double duration, std::size_t index);
 // decoder's reference frames stay well inside the scan's memory.
 inline constexpr std::int64_t MAX_VIDEO_PIXELS = 4096LL * 2304LL;
 
+// The decoded pictures one video's decoder may hold at once: a 4K stream of 10-bit 4:2:0 with its
+// reference frames fits, and the whole sampling stays under 300 MB.
+inline constexpr std::size_t VIDEO_FRAME_BYTES = 192U << 20U;
+
 // One video's decoding, refused (with its reason) after this many seconds of its thread's time, or
 // after VIDEO_WALL_SECONDS on the clock however busy the machine.
 inline constexpr double VIDEO_SAMPLE_SECONDS = 2.0;

@@ -238,5 +238,16 @@ TEST_F(ReencodedVideos, ABrokenOrLyingFileIsAnErrorLineAndStopsNothing) {
     EXPECT_FALSE(make_frame_grid(path("noise.mp4"), 192).error.empty());
 }
 
+TEST_F(ReencodedVideos, AStreamThatWouldHoldManyLargeFramesIsRefused) {
+    // 4K frames of 4:4:4, sixteen kept for reference: far more than the decoder may hold for a sample.
+    ffmpeg(
+        "-f lavfi -i testsrc2=s=4096x2304:r=30 -t 0.5 -c:v libx264 -preset ultrafast -bf 0 -refs 16 "
+        "-pix_fmt yuv444p " +
+        clip("references.mp4"));
+    std::string error;
+    EXPECT_FALSE(video_print(path("references.mp4"), error));
+    EXPECT_EQ(error, "the video needs more memory to decode than the search allows");
+}
+
 }  // namespace
 }  // namespace pairwick::test
