@@ -25,6 +25,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 scan=${1:-$here/../build/release/tools/pairwick-scan}
+prints=${PRINTS:-$(dirname "$scan")/../bench/video_prints}
 data=${2:-${TMPDIR:-/tmp}/pairwick-videos}
 originals=${ORIGINALS:-8}
 vertical=${VERTICAL:-3}
@@ -125,3 +126,22 @@ start=$(date +%s.%N)
 XDG_CACHE_HOME=$data/results/cache "$scan" --similar-videos --json /dev/null "$data" >/dev/null 2>&1
 end=$(date +%s.%N)
 echo "rescan with the store: $(echo "$end - $start" | bc) s"
+
+# The CPU one clip's print costs, one thread: 1-minute 1080p clips of moving content, recorded with a
+# key frame every second and no B-frames at 16 Mbit/s (as phones record), every 2 s with x264's
+# B-frames, and every 8 s. The median of three runs of the bench's video_prints.
+mkdir -p "$data/cost"
+for gop in 30 60 240; do
+    clip=$data/cost/1080p-gop$gop.mp4
+    if [[ ! -e $clip ]]; then
+        extra=()
+        [[ $gop == 30 ]] && extra=(-bf 0 -b:v 16M)
+        ff -f lavfi -i "testsrc2=s=1920x1080:r=30" -t 60 "${x264[@]}" -g "$gop" "${extra[@]}" "$clip"
+    fi
+    for run in 1 2 3; do
+        /usr/bin/time -f "%U %M" "$prints" "$clip" 2>&1 >/dev/null | tail -1
+    done | sort -g | sed -n 2p | {
+        read -r seconds kilobytes
+        echo "1-min 1080p, key frame every $((gop / 30)) s: $seconds s CPU, $((kilobytes / 1024)) MB peak"
+    }
+done

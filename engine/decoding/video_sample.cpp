@@ -1,5 +1,7 @@
 #include "decoding/video_sample.h"
 
+#include "decoding/regular_file.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -8,12 +10,16 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace pairwick {
 
@@ -480,9 +486,64 @@ bool too_little_detail(const GrayImage& image) {
 namespace {
 
 // An opened video, its decoder ready: what both the sample and the thumbnail start from.
+// The file, read through its own descriptor: FFmpeg never opens the path itself, so a FIFO or device
+// put in a video's place is refused instead of blocking a thread in open() for good.
+struct FileInput {
+    int fd = -1;
+    std::int64_t size = 0;
+    std::int64_t position = 0;
+    FileInput() = default;
+    FileInput(const FileInput&) = delete;
+    FileInput& operator=(const FileInput&) = delete;
+    ~FileInput() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
+int read_input(void* opaque, std::uint8_t* buffer, int size) {
+    auto* input = static_cast<FileInput*>(opaque);
+    const ssize_t got = ::pread(input->fd, buffer, static_cast<std::size_t>(size), input->position);
+    if (got < 0) {
+        return AVERROR(errno);
+    }
+    if (got == 0) {
+        return AVERROR_EOF;
+    }
+    input->position += got;
+    return static_cast<int>(got);
+}
+
+std::int64_t seek_input(void* opaque, std::int64_t offset, int whence) {
+    auto* input = static_cast<FileInput*>(opaque);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE) {
+        return input->size;
+    }
+    const std::int64_t from = whence == SEEK_CUR ? input->position : whence == SEEK_END ? input->size : 0;
+    if ((whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) || offset < -from) {
+        return AVERROR(EINVAL);
+    }
+    input->position = from + offset;
+    return input->position;
+}
+
+struct InputFree {
+    void operator()(AVIOContext* context) const {
+        av_freep(&context->buffer);
+        avio_context_free(&context);
+    }
+};
+
+constexpr int INPUT_BUFFER_BYTES = 64 * 1024;
+
 struct OpenVideo {
     // Before the decoder, so that it outlives every frame the decoder still holds when it is freed.
     std::unique_ptr<FrameMemory> memory = std::make_unique<FrameMemory>();
+    // Before the format, which reads through them until it is closed.
+    std::unique_ptr<FileInput> file = std::make_unique<FileInput>();
+    std::unique_ptr<AVIOContext, InputFree> input;
     std::unique_ptr<AVFormatContext, FormatClose> format;
     std::unique_ptr<AVCodecContext, CodecFree> codec;
     int stream = -1;
@@ -494,11 +555,31 @@ struct OpenVideo {
 std::optional<OpenVideo> open_video(const Path& path, const Deadline& deadline, std::string& error,
                                     bool for_display = false) {
     quiet_ffmpeg();
-    AVFormatContext* opened = avformat_alloc_context();
+    OpenVideo video_file;
+    video_file.file->fd = detail::open_regular_file(path, error);
+    if (video_file.file->fd < 0) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(video_file.file->fd, &info) != 0) {
+        error = std::string("cannot open file: ") + std::strerror(errno);
+        return std::nullopt;
+    }
+    video_file.file->size = info.st_size;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(INPUT_BUFFER_BYTES));
+    if (buffer != nullptr) {
+        video_file.input.reset(avio_alloc_context(buffer, INPUT_BUFFER_BYTES, 0, video_file.file.get(), read_input,
+                                                  nullptr, seek_input));
+        if (video_file.input == nullptr) {
+            av_free(buffer);
+        }
+    }
+    AVFormatContext* opened = video_file.input != nullptr ? avformat_alloc_context() : nullptr;
     if (opened == nullptr) {
         error = "out of memory";
         return std::nullopt;
     }
+    opened->pb = video_file.input.get();
     opened->interrupt_callback = {interrupt_when_late, const_cast<Deadline*>(&deadline)};
     // A header may claim anything: probing reads little and stops early.
     opened->probesize = 5'000'000;
@@ -508,7 +589,6 @@ std::optional<OpenVideo> open_video(const Path& path, const Deadline& deadline, 
             code == AVERROR_EXIT ? "the video took too long to open" : "not a readable video: " + av_text(code);
         return std::nullopt;
     }
-    OpenVideo video_file;
     video_file.format.reset(opened);
     AVFormatContext* format = opened;
     if (const int code = avformat_find_stream_info(format, nullptr); code < 0) {

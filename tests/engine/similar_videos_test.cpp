@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <random>
@@ -236,6 +237,13 @@ TEST_F(ReencodedVideos, ABrokenOrLyingFileIsAnErrorLineAndStopsNothing) {
     EXPECT_EQ(grid.image.height, 2 * 36);
     EXPECT_EQ(grid.image.rgb.size(), 192U * 72U * 3U);
     EXPECT_FALSE(make_frame_grid(path("noise.mp4"), 192).error.empty());
+
+    // A FIFO put in a video's place after the folder was listed is refused, never waited on.
+    ASSERT_EQ(::mkfifo(path("swapped.mp4").c_str(), 0600), 0);
+    std::string error;
+    EXPECT_FALSE(video_print(path("swapped.mp4"), error));
+    EXPECT_EQ(error, "not a regular file: a FIFO");
+    EXPECT_EQ(make_thumbnail(path("swapped.mp4"), 64).error, "not a regular file: a FIFO");
 }
 
 TEST_F(ReencodedVideos, AStreamThatWouldHoldManyLargeFramesIsRefused) {
