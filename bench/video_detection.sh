@@ -130,9 +130,11 @@ echo "rescan with the store: $(echo "$end - $start" | bc) s"
 # The CPU one clip's print costs, one thread: 1-minute 1080p clips of moving content, recorded with a
 # key frame every second and no B-frames at 16 Mbit/s (as phones record), every 2 s with x264's
 # B-frames, and every 8 s. The median of three runs of the bench's video_prints.
-mkdir -p "$data/cost"
+# Beside the data, not in it: the three are one clip, and the scans above would pair them.
+cost=${data%/}-cost
+mkdir -p "$cost"
 for gop in 30 60 240; do
-    clip=$data/cost/1080p-gop$gop.mp4
+    clip=$cost/1080p-gop$gop.mp4
     if [[ ! -e $clip ]]; then
         extra=()
         [[ $gop == 30 ]] && extra=(-bf 0 -b:v 16M)

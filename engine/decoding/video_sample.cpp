@@ -34,7 +34,7 @@ constexpr int PACKETS_PER_SAMPLE = 900;
 // Frames no other frame refers to are skipped until this many frames before a target: they would be
 // passed over anyway, and the margin covers a packet's timestamp that differs from its frame's. Without
 // a known frame rate, a second.
-constexpr int APPROACH_FRAMES = 2;
+constexpr std::int64_t APPROACH_FRAMES = 2;
 constexpr double APPROACH_SECONDS = 1.0;
 // A clip out of time keeps the frames it has when there are at least this many: as many as two clips
 // must share to be compared.
@@ -216,7 +216,7 @@ public:
           stream_(stream),
           half_frame_(half_frame_of(*format.streams[stream])),
           approach_(half_frame_ > 0
-                        ? 2 * APPROACH_FRAMES * half_frame_
+                        ? half_frame_ * (2 * APPROACH_FRAMES)
                         : static_cast<std::int64_t>(APPROACH_SECONDS / av_q2d(format.streams[stream]->time_base))),
           codec_(codec),
           deadline_(deadline) {}
@@ -583,7 +583,7 @@ std::optional<OpenVideo> open_video(const Path& path, const Deadline& deadline, 
     opened->interrupt_callback = {interrupt_when_late, const_cast<Deadline*>(&deadline)};
     // A header may claim anything: probing reads little and stops early.
     opened->probesize = 5'000'000;
-    opened->max_analyze_duration = 5 * AV_TIME_BASE;
+    opened->max_analyze_duration = std::int64_t{5} * AV_TIME_BASE;
     if (const int code = avformat_open_input(&opened, path.c_str(), nullptr, nullptr); code < 0) {
         error =
             code == AVERROR_EXIT ? "the video took too long to open" : "not a readable video: " + av_text(code);
