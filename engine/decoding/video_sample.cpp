@@ -91,9 +91,17 @@ struct ScaleFree {
     void operator()(SwsContext* context) const { sws_freeContext(context); }
 };
 
-void quiet_ffmpeg() {
+// No block FFmpeg allocates for a sample is larger: a 4K frame of 16-bit 4:4:4 is 56 MB, and the index
+// of a two-hour clip at 60 frames a second 10 MB. A header that claims a table of millions of entries
+// (a 5 KB MP4 asked for 1.8 GB) fails to open instead of taking the memory.
+constexpr std::size_t MAX_FFMPEG_BLOCK = 128U << 20U;
+
+void set_up_ffmpeg() {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+    std::call_once(once, [] {
+        av_log_set_level(AV_LOG_QUIET);
+        av_max_alloc(MAX_FFMPEG_BLOCK);
+    });
 }
 
 std::string av_text(int code) {
@@ -554,7 +562,7 @@ struct OpenVideo {
 
 std::optional<OpenVideo> open_video(const Path& path, const Deadline& deadline, std::string& error,
                                     bool for_display = false) {
-    quiet_ffmpeg();
+    set_up_ffmpeg();
     OpenVideo video_file;
     video_file.file->fd = detail::open_regular_file(path, error);
     if (video_file.file->fd < 0) {
