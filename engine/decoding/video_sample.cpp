@@ -128,6 +128,27 @@ Spread spread_of(int count, At at) {
     return {mean, std::sqrt(std::max(0.0, squares / count - mean * mean))};
 }
 
+// Scales `frame` through `context` into `pixels`, rows of `width` x `bytes_per_pixel` bytes without
+// gaps. libswscale's vector code writes whole blocks past the end of a row, so it writes into rows
+// padded to 64 bytes, with 64 more at the end, and the rows are copied out of them.
+bool scale_frame(SwsContext* context, const AVFrame& frame, int width, int height, int bytes_per_pixel,
+                 std::vector<unsigned char>& pixels) {
+    const auto row = static_cast<std::size_t>(width) * static_cast<std::size_t>(bytes_per_pixel);
+    const std::size_t stride = (row + 63) / 64 * 64;
+    std::vector<unsigned char> padded(stride * static_cast<std::size_t>(height) + 64);
+    std::uint8_t* planes[4] = {padded.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {static_cast<int>(stride), 0, 0, 0};
+    if (sws_scale(context, frame.data, frame.linesize, 0, frame.height, planes, strides) != height) {
+        return false;
+    }
+    pixels.resize(row * static_cast<std::size_t>(height));
+    for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+        std::copy_n(padded.begin() + static_cast<std::ptrdiff_t>(y * stride), row,
+                    pixels.begin() + static_cast<std::ptrdiff_t>(y * row));
+    }
+    return true;
+}
+
 // The gray copy of one decoded frame, fitted inside the sample box.
 class GrayScaler {
 public:
@@ -147,10 +168,8 @@ public:
         if (context_ == nullptr) {
             return std::nullopt;
         }
-        std::vector<std::uint8_t> gray(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-        std::uint8_t* planes[4] = {gray.data(), nullptr, nullptr, nullptr};
-        int strides[4] = {width, 0, 0, 0};
-        if (sws_scale(context_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) != height) {
+        std::vector<unsigned char> gray;
+        if (!scale_frame(context_.get(), frame, width, height, 1, gray)) {
             return std::nullopt;
         }
         GrayImage image;
@@ -344,10 +363,8 @@ private:
         if (scale == nullptr) {
             return picture;
         }
-        std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
-        std::uint8_t* planes[4] = {rgb.data(), nullptr, nullptr, nullptr};
-        int strides[4] = {width * 3, 0, 0, 0};
-        if (sws_scale(scale.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) == height) {
+        std::vector<unsigned char> rgb;
+        if (scale_frame(scale.get(), frame, width, height, 3, rgb)) {
             picture.width = width;
             picture.height = height;
             picture.rgb = std::move(rgb);
