@@ -128,6 +128,23 @@ TEST(SimilarVideos, ClipsMatchByDurationShapeAndEveryFrame) {
     EXPECT_EQ(compare_clips(clip, cases[1].other, 0), ClipMatch::none);
 }
 
+TEST(SimilarVideos, AFileTheSameClipAsACopyJoinsItsGroup) {
+    // The keeper is the copy most changed: the file is 4 bits from it at its start, but 2 from the
+    // copy beside it, which is 2 from the keeper.
+    const VideoPrint keeper = print_of(30.0, 1.778, {0x0, 0x0, 0x0, 0x0, 0x0, 0x0});
+    const VideoPrint copy = print_of(30.0, 1.778, {0x3, 0x3, 0x3, 0x3, 0x3, 0x3});
+    const VideoPrint file = print_of(30.0, 1.778, {0xF, 0xF, 0xF, 0x3, 0x3, 0x3});
+    const VideoPrint other = print_of(30.0, 1.778, {~0ULL, ~0ULL, ~0ULL, ~0ULL, ~0ULL, ~0ULL});
+    ASSERT_EQ(compare_clips(file, keeper, 2), ClipMatch::review);
+    const std::vector<std::optional<VideoPrint>> prints{keeper, copy, file, other};
+    const IdOutcome outcome = match_similar_videos({0, 1, 2, 3}, prints, 2);
+    ASSERT_EQ(outcome.duplicate_groups.size(), 1U);
+    EXPECT_EQ(outcome.duplicate_groups[0].keeper, 0U);
+    EXPECT_EQ(outcome.duplicate_groups[0].members, (std::vector<FileId>{1, 2}));
+    EXPECT_EQ(outcome.strong_moves, (std::vector<FileId>{1, 2}));
+    EXPECT_TRUE(outcome.review_moves.empty());
+}
+
 class ReencodedVideos : public TempDirTest {
 protected:
     // Runs ffmpeg quietly; its arguments are the test's own.
