@@ -13,6 +13,7 @@ extern "C" {
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -257,6 +258,7 @@ public:
         if (needs_seek(target)) {
             if (av_seek_frame(&format_, stream_, target, AVSEEK_FLAG_BACKWARD) < 0 &&
                 av_seek_frame(&format_, stream_, target, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0) {
+                seek_failed_ = true;
                 return std::nullopt;
             }
             avcodec_flush_buffers(&codec_);
@@ -302,6 +304,9 @@ public:
                     break;
                 }
                 if (received < 0) {
+                    if (received == AVERROR_EOF) {
+                        ended_at_ = position_;
+                    }
                     if (static_cast<const FrameMemory*>(codec_.opaque)->refused) {
                         error = "the video needs more memory to decode than the search allows";
                     }
@@ -333,6 +338,12 @@ public:
         }
         return std::nullopt;
     }
+
+    // Where the last frame lay when the stream ran out, in the stream's time base; none while it has
+    // not, or when no frame came before the end.
+    std::int64_t ended_at() const { return ended_at_; }
+    // True once a target could not be sought to: it lies past the end, or the file has no index.
+    bool seek_failed() const { return seek_failed_; }
 
     // Also keeps each frame chosen from now on in colour, fitted inside `width` x `height`, in `picture`.
     void keep_colour(int width, int height, ColourImage& picture) {
@@ -387,6 +398,8 @@ private:
     std::int64_t half_frame_;                 // half a frame's duration in the stream's time base; 0 unknown
     std::int64_t approach_;                   // APPROACH_FRAMES there
     std::int64_t position_ = AV_NOPTS_VALUE;  // the last frame decoded, in the stream's time base
+    std::int64_t ended_at_ = AV_NOPTS_VALUE;
+    bool seek_failed_ = false;
     ColourImage* colour_ = nullptr;
     int colour_width_ = 0;
     int colour_height_ = 0;
@@ -713,6 +726,20 @@ std::optional<VideoSample> sample_video(const Path& path, std::string& error) {
         return std::nullopt;
     }
     error.clear();
+    // A header may claim hours for a clip of seconds: the frames run out long before the first moment,
+    // or the moments cannot be sought to at all. (A cover picture in a music file is one frame by
+    // design, not a lie.)
+    const std::int64_t first = stream_time(stream, video_sample_time(video->duration, 0));
+    const auto slack = static_cast<std::int64_t>(1.0 / av_q2d(stream.time_base));
+    const bool ran_out =
+        sampler.seek_failed() || (sampler.ended_at() != AV_NOPTS_VALUE && sampler.ended_at() < first - slack);
+    if (taken == 0 && ran_out && (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
+        char text[160];
+        std::snprintf(text, sizeof text, "the video has no frames at the times its header's %.0f s give",
+                      video->duration);
+        error = text;
+        return std::nullopt;
+    }
     // Every frame is cut to the borders all of them share (the scaler gives every frame one size).
     std::vector<GrayImage> whole;
     for (const std::optional<GrayImage>& frame : sample.frames) {

@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <random>
 
@@ -228,11 +230,28 @@ TEST_F(ReencodedVideos, ABrokenOrLyingFileIsAnErrorLineAndStopsNothing) {
     ffmpeg("-i " + clip("good.mp4") + " -c copy " + clip("copy.mkv"));
     write_file("noise.mp4", std::string(100000, '\x5a'));
     write_file("header only.mov", read_file(path("good.mp4")).substr(0, 4000));
+    // A Matroska header claiming 10,000 times the clip's length: its Duration, a big-endian double.
+    std::string lying = read_file(path("copy.mkv"));
+    const std::size_t duration = lying.find("\x44\x89\x88");
+    ASSERT_NE(duration, std::string::npos);
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) {
+        bits = bits << 8U | static_cast<unsigned char>(lying[duration + 3 + i]);
+    }
+    bits = std::bit_cast<std::uint64_t>(std::bit_cast<double>(bits) * 10000.0);
+    for (int i = 7; i >= 0; --i, bits >>= 8U) {
+        lying[duration + 3 + i] = static_cast<char>(bits & 0xFFU);
+    }
+    write_file("lying.mkv", lying);
     const ScanResult result = scan(true);
-    ASSERT_EQ(result.errors.size(), 2U);
+    ASSERT_EQ(result.errors.size(), 3U) << ::testing::PrintToString(result.errors);
     for (const std::string& error : result.errors) {
         EXPECT_TRUE(error.starts_with("[ERROR] " + root.string())) << error;
     }
+    EXPECT_TRUE(std::any_of(result.errors.begin(), result.errors.end(), [&](const std::string& error) {
+        return error ==
+               "[ERROR] " + path("lying.mkv") + ": the video has no frames at the times its header's 30000 s give";
+    })) << ::testing::PrintToString(result.errors);
     EXPECT_EQ(result.duplicates, PathList{path("copy.mkv")});
 
     // The findings window shows a frame of each video; a broken one gives its reason instead.
