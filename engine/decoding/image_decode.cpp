@@ -15,7 +15,7 @@
 #include "decoding/jpeg_decode.h"
 #include "decoding/regular_file.h"
 #include "decoding/small_picture_decode.h"
-#include "decoding/video_sample.h"
+#include "decoding/video_display.h"
 #include "decoding/vips_decode.h"
 #include "fingerprints/media_category.h"
 #include "photo_tool_v16.h"

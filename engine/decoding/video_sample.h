@@ -3,9 +3,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "fingerprints/perceptual_hash.h"
 #include "photo_tool_v16.h"
@@ -52,35 +53,5 @@ struct VideoSample {
 // too large, no usable duration, a broken stream, or more than VIDEO_SAMPLE_SECONDS spent before three
 // frames were taken (a clip out of time with three or more keeps those, the later targets left empty).
 std::optional<VideoSample> sample_video(const Path& path, std::string& error);
-
-// A frame of the video in colour for the findings window, fitted inside `box` x `box`: the middle one
-// (or the first with detail from 10 % on), whole, bars and all; `error` says why there is none.
-Thumbnail video_thumbnail(const Path& path, int box);
-
-// The frames at the sample times in colour, whole, in two rows (from the start, back from the end) that
-// fit inside `box` x `box` together: the two clips of a pair compared moment by moment. A moment with no
-// frame of detail is left dark grey.
-Thumbnail video_frame_grid(const Path& path, int box);
-
-// Lines of uniform border on each side of a picture (letterbox or pillarbox bars of any one colour).
-// Each side loses at most 45 %, so a vertical clip in a 16:9 frame keeps its picture and a flat frame
-// stays whole.
-struct Borders {
-    int top = 0;
-    int bottom = 0;
-    int left = 0;
-    int right = 0;
-};
-Borders uniform_borders(const GrayImage& image);
-// The picture inside `borders`; the picture whole when they leave too little of it.
-GrayImage crop_borders(const GrayImage& image, Borders borders);
-// Both at once, for one frame.
-GrayImage crop_uniform_borders(const GrayImage& image);
-// The borders every one of `frames` has: a bar is in every frame of a clip, while a dark or even edge of
-// one scene is not, so the clip's picture keeps one shape from frame to frame and encode to encode.
-Borders shared_borders(const std::vector<GrayImage>& frames);
-
-// True when the picture has too little detail to tell one clip from another: near-black, or flat.
-bool too_little_detail(const GrayImage& image);
 
 }  // namespace pairwick

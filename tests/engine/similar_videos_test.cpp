@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "decoding/video_borders.h"
 #include "decoding/video_sample.h"
 #include "fingerprints/video_print.h"
 #include "matching/similar_videos.h"
