@@ -62,11 +62,11 @@ void PicturePane::paintEvent(QPaintEvent* /*event*/) {
     painter.setClipRect(picture_area);
     if (!picture.image.isNull()) {
         // Smooth when shrinking; sharp pixels when zoomed in past the picture's own size, to judge detail.
-        const bool enlarged = picture_rect().width() > picture.image.width();
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, !enlarged);
-        painter.drawImage(picture_rect(), picture.image);
-        // A video's frames meet edge to edge: a line of the background between them tells them apart.
         const QRectF drawn = picture_rect();
+        const bool enlarged = drawn.width() > picture.image.width();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, !enlarged);
+        painter.drawImage(drawn, picture.image);
+        // A video's frames meet edge to edge: a line of the background between them tells them apart.
         painter.setPen(QPen(QColor(colours::DEEP), 2.0));
         for (int column = 1; column < picture.columns; ++column) {
             const double x = drawn.left() + drawn.width() * column / picture.columns;

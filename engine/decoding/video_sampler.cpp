@@ -113,8 +113,7 @@ std::optional<GrayImage> Sampler::frame_from(std::int64_t target, std::string& e
                 }
                 if (ours && avcodec_send_packet(&codec_, packet_.get()) < 0) {
                     av_packet_unref(packet_.get());
-                    if (static_cast<const FrameMemory*>(codec_.opaque)->refused) {
-                        error = "the video needs more memory to decode than the search allows";
+                    if (memory_refused(error)) {
                         return std::nullopt;
                     }
                     continue;
@@ -134,9 +133,7 @@ std::optional<GrayImage> Sampler::frame_from(std::int64_t target, std::string& e
                 if (received == AVERROR_EOF) {
                     ended_at_ = position_;
                 }
-                if (static_cast<const FrameMemory*>(codec_.opaque)->refused) {
-                    error = "the video needs more memory to decode than the search allows";
-                }
+                memory_refused(error);
                 return std::nullopt;  // the end of the stream, or a frame that cannot be decoded
             }
             const std::int64_t at = frame_->best_effort_timestamp;
@@ -179,8 +176,6 @@ ColourImage Sampler::colour_picture(const AVFrame& frame, int box_width, int box
     int width = 0;
     int height = 0;
     fit_inside_rect(frame.width, frame.height, std::max(box_width, 1), std::max(box_height, 1), width, height);
-    width = std::max(width, 1);
-    height = std::max(height, 1);
     const std::unique_ptr<SwsContext, ScaleFree> scale(
         sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), width, height,
                        AV_PIX_FMT_RGB24, SWS_AREA, nullptr, nullptr, nullptr));
@@ -194,6 +189,14 @@ ColourImage Sampler::colour_picture(const AVFrame& frame, int box_width, int box
         picture.rgb = std::move(rgb);
     }
     return picture;
+}
+
+bool Sampler::memory_refused(std::string& error) const {
+    if (!static_cast<const FrameMemory*>(codec_.opaque)->refused) {
+        return false;
+    }
+    error = "the video needs more memory to decode than the search allows";
+    return true;
 }
 
 bool Sampler::needs_seek(std::int64_t target) const {

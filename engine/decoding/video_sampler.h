@@ -50,6 +50,8 @@ private:
     static std::int64_t half_frame_of(const AVStream& stream);
     ColourImage colour_picture(const AVFrame& frame, int box_width, int box_height) const;
     bool needs_seek(std::int64_t target) const;
+    // True, with `error` saying so, once the decoder was refused frame memory past VIDEO_FRAME_BYTES.
+    bool memory_refused(std::string& error) const;
 
     AVFormatContext& format_;
     int stream_;
