@@ -22,8 +22,8 @@ double video_sample_span(double duration) {
     if (!(duration > 0.0)) {
         return 0.0;
     }
-    // Steps of a tenth of a decade (10, 12.6, 15.8, 20 ... seconds), their edges between round numbers so
-    // that a clip of 10 s and its copy cut to 9 s share one.
+    // Steps of a tenth of a decade (... 8.9, 11.2, 14.1, 17.8 ... seconds), each the span of the
+    // durations from it to the next, so that a clip of 10 s and its copy cut to 9 s share one.
     const double step = std::round(10.0 * std::log10(duration));
     return std::min(duration, std::pow(10.0, (step - 0.5) / 10.0));
 }
