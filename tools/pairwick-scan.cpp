@@ -74,7 +74,7 @@ int run_scan(const CliOptions& options, const char* argv0) {
     if (report_to_stdout) {
         std::cout << scan_report_text(result) << std::flush;
     } else if (options.json_file) {
-        pairwick::replace_file_atomically(*options.json_file, scan_report_text(result));
+        pairwick::scan_tool::write_report(*options.json_file, scan_report_text(result));
     }
     if (stopped) {
         out << "Scan stopped.\n";

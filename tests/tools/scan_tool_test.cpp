@@ -1,6 +1,7 @@
 // The headless scan tool, run as a real process on generated folders, and its report and option parts.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -361,6 +362,23 @@ TEST_F(ScanToolTest, UnwritableReportFailsWithoutScanning) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.rfind("pairwick-scan: ", 0), 0u) << run.err;
     EXPECT_FALSE(fs::exists(path("no-such-folder")));
+}
+
+TEST_F(ScanToolTest, AReportNamedAsAPipeIsWrittenIntoNotReplaced) {
+    // A pipe (or /dev/stdout, or /dev/null) given as the report is written into: renaming a new file
+    // over it would put a plain file where the pipe or the device was.
+    make_tree();
+    const std::string pipe = path("report.fifo");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = read_file(pipe); });
+    ToolRun run = run_tool({"--json", pipe, path("tree")});
+    reader.join();
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(json::parse(received)["schema"], 1);
+    struct stat info {};
+    ASSERT_EQ(::lstat(pipe.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST_F(ScanToolTest, MovesKeepTheLinkedPhotoAndWriteTheActionLog) {
