@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Counts what `pairwick-scan --json` reports found, against what is known about the files.
 
-    detection_count.py kinds MANIFEST ROOT LEVEL=REPORT...
+    detection_count.py kinds [--by-set] MANIFEST ROOT LEVEL=REPORT...
     detection_count.py pairs [--by-folder] [--sources SOURCES] ROOT LEVEL=REPORT...
 
 Each REPORT is the JSON report of one scan of ROOT at LEVEL; the levels become the table's columns.
@@ -13,7 +13,8 @@ group as their original (groups joined through their kept files, so a copy displ
 still counts), how many were linked to it only as a review pair, and how many copies there are; a
 last column gives the largest distances ("p/d") between a copy and its original among the pairs of
 the last level's scan. Then the false pairs: a duplicate (master and a moved file) or a review pair
-that links files made from different originals.
+that links files made from different originals. With --by-set, each of the two false counts is
+also given per set, a set being a top-level folder of ROOT, and for the pairs that link two sets.
 
 pairs: every file is a picture of its own, or with --by-folder the files of one folder are one
 picture (shots of one burst). Prints, per level, the files found as duplicates and as review
@@ -95,24 +96,46 @@ def print_row(label, cells):
     print(f"{label:<20}" + "".join(f"{cell:>14}" for cell in cells))
 
 
-def print_false_counts(reports, picture_of, sources):
+def top_folder(path):
+    return path.split(os.sep, 1)[0] if os.sep in path else "."
+
+
+def set_of(link):
+    """The top-level folder both files of a link lie in, or "across sets"."""
+    a, b = top_folder(link[1]), top_folder(link[2])
+    return a if a == b else "across sets"
+
+
+def print_false_counts(reports, picture_of, sources, sets=()):
     false = {level: report.false_links(picture_of) for level, report in reports}
     for kind, label in (("duplicate", "false duplicates"), ("review", "false review pairs")):
         print_row(label, [str(sum(1 for link in false[level] if link[0] == kind)) for level, _ in reports])
+        # Which set a false pair lies in tells which kind of look-alike the scan was fooled by.
+        for name in (*sets, "across sets") if sets else ():
+            print_row(f"  {name}", [str(sum(1 for link in false[level]
+                                            if link[0] == kind and set_of(link) == name))
+                                    for level, _ in reports])
     if sources:
         cells = [sum(1 for _, a, b, _, _ in false[level] if same_view(sources, a, b)) for level, _ in reports]
         print_row("  overlapping cuts", [str(cell) for cell in cells])
     return false
 
 
-def kinds(manifest_path, root, args):
+def kinds(args):
+    by_set = bool(args) and args[0] == "--by-set"
+    if by_set:
+        args.pop(0)
+    manifest_path, root = args.pop(0), args.pop(0)
     reports = parse_reports(args, root)
     original_of, kind_of, original_path = {}, {}, {}
+    sets = []
     with open(manifest_path, encoding="utf-8") as f:
         for line in f:
             path, original, kind = line.rstrip("\n").split("\t")
             if os.path.exists(os.path.join(root, path)):
                 original_of[path], kind_of[path] = original, kind
+                if by_set and top_folder(path) not in sets:
+                    sets.append(top_folder(path))
                 if kind == "original":
                     original_path[original] = path
     order = []
@@ -135,7 +158,7 @@ def kinds(manifest_path, root, args):
             cells.append(f"{dup}/{review}/{len(copies)}")
         largest = f"{max(p for p, _ in distances)}/{max(d for _, d in distances)}" if distances else "-"
         print_row(kind, cells + [largest])
-    false = print_false_counts(reports, lambda path: original_of.get(path, path), {})
+    false = print_false_counts(reports, lambda path: original_of.get(path, path), {}, sets)
     print_false_list(false, {})
 
 
@@ -212,8 +235,8 @@ def pairs(args):
 def main():
     args = sys.argv[1:]
     mode = args.pop(0) if args else ""
-    if mode == "kinds" and len(args) >= 3:
-        kinds(args[0], args[1], args[2:])
+    if mode == "kinds" and len(args) >= 3 + (args[:1] == ["--by-set"]):
+        kinds(args)
     elif mode == "pairs" and args:
         pairs(args)
     else:

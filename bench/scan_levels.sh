@@ -1,5 +1,5 @@
-# Sourced by detection.sh, false_pairs.sh and bursts.sh: one folder scanned at every level, in each
-# mode a build offers, into JSON reports for detection_count.py.
+# Sourced by detection.sh, false_pairs.sh, bursts.sh and copies_truth.sh: one folder scanned at every
+# level, in each mode a build offers, into JSON reports for detection_count.py.
 
 levels=(strict balanced similar broad)
 

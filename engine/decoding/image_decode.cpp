@@ -13,6 +13,7 @@
 #include "decoding/decode_support.h"
 #include "decoding/image_kind.h"
 #include "decoding/jpeg_decode.h"
+#include "decoding/orientation.h"
 #include "decoding/regular_file.h"
 #include "decoding/small_picture_decode.h"
 #include "decoding/video_display.h"
@@ -81,8 +82,9 @@ OpenedImage open_image(const std::string& path) {
 
 }  // namespace
 
-DecodedImage decode_for_hashing(const std::string& path) {
-    OpenedImage opened = open_image(path);
+namespace {
+
+DecodedImage decode_by_kind(const std::string& path, const OpenedImage& opened) {
     if (opened.kind == ImageKind::jpeg) {
         if (std::optional<DecodedImage> decoded = decode_jpeg(opened.file.get())) {
             return std::move(*decoded);
@@ -93,6 +95,34 @@ DecodedImage decode_for_hashing(const std::string& path) {
         return std::move(*decoded);
     }
     return decode_with_vips(path, opened.kind, fileno(opened.file.get()));
+}
+
+DecodedImage decode_as_stored(const std::string& path) {
+    const OpenedImage opened = open_image(path);
+    DecodedImage decoded = decode_by_kind(path, opened);
+    decoded.format = static_cast<std::uint8_t>(static_cast<int>(opened.kind) + 1);
+    return decoded;
+}
+
+// The chroma grid's cells, made before the turn: on a square grid a turned picture's cells are the
+// turned cells, so only the few cells need turning, not the planes.
+GrayImage chroma_cells(const GrayImage& plane, int orientation) {
+    if (plane.width <= 0 || plane.height <= 0) {
+        return plane;
+    }
+    return oriented(area_resize(plane, DETAIL_CHROMA_SIDE, DETAIL_CHROMA_SIDE), orientation);
+}
+
+}  // namespace
+
+DecodedImage decode_for_hashing(const std::string& path) {
+    DecodedImage decoded = decode_as_stored(path);
+    decoded.gray = oriented(decoded.gray, decoded.orientation);
+    decoded.blue = chroma_cells(decoded.blue, decoded.orientation);
+    decoded.red = chroma_cells(decoded.red, decoded.orientation);
+    decoded.orientation = 1;
+    decoded.detail = make_detail_print(decoded.gray, decoded.blue, decoded.red);
+    return decoded;
 }
 
 Thumbnail make_thumbnail(const Path& path, int box) {

@@ -16,6 +16,8 @@
 #include "decoding/decode_support.h"
 #include "decoding/jpeg_file_source.h"
 #include "decoding/memory_budget.h"
+#include "decoding/orientation.h"
+#include "fingerprints/detail_print.h"
 #include "fingerprints/perceptual_hash.h"
 
 namespace pairwick {
@@ -239,18 +241,49 @@ bool has_icc_profile(const jpeg_decompress_struct& info) {
     return false;
 }
 
-// Gray values of CMYK pixels taken the plain way, as browsers show an untagged CMYK JPEG: ink removes
+// Gray and chroma of CMYK pixels taken the plain way, as browsers show an untagged CMYK JPEG: ink removes
 // light, K from all three. Adobe's writers (and most tools after them) store every value inverted.
-void cmyk_to_gray(const unsigned char* cmyk, std::size_t count, bool inverted, unsigned char* gray) {
+void cmyk_to_planes(const unsigned char* cmyk, std::size_t count, bool inverted, unsigned char* gray,
+                    unsigned char* blue, unsigned char* red) {
     for (std::size_t i = 0; i < count; ++i, cmyk += 4) {
         const auto light = [&](int ink) {
             const int value = inverted ? ink : 255 - ink;
             const int black = inverted ? cmyk[3] : 255 - cmyk[3];
             return value * black;  // 0 .. 255 * 255
         };
-        const int luma = 299 * light(cmyk[0]) + 587 * light(cmyk[1]) + 114 * light(cmyk[2]);
+        const int r = light(cmyk[0]);
+        const int g = light(cmyk[1]);
+        const int b = light(cmyk[2]);
+        const int luma = 299 * r + 587 * g + 114 * b;
         gray[i] = static_cast<unsigned char>((luma + 255 * 500) / (255 * 1000));
+        // Rec.601 chroma, as a JPEG's own Cb and Cr, in the same fixed point.
+        const int cb = -169 * r - 331 * g + 500 * b;
+        const int cr = 500 * r - 419 * g - 81 * b;
+        blue[i] = static_cast<unsigned char>(std::clamp(128 + cb / (255 * 1000), 0, 255));
+        red[i] = static_cast<unsigned char>(std::clamp(128 + cr / (255 * 1000), 0, 255));
     }
+}
+
+// Splits libjpeg's interleaved Y, Cb, Cr samples into three planes.
+void split_planes(const unsigned char* samples, std::size_t count, unsigned char* gray, unsigned char* blue,
+                  unsigned char* red) {
+    for (std::size_t i = 0; i < count; ++i, samples += 3) {
+        gray[i] = samples[0];
+        blue[i] = samples[1];
+        red[i] = samples[2];
+    }
+}
+
+// The Exif block of the first APP1 marker that holds one.
+ExifFacts exif_of(const jpeg_decompress_struct& info) {
+    static constexpr unsigned char TAG[] = {'E', 'x', 'i', 'f', 0, 0};
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker != nullptr; marker = marker->next) {
+        if (marker->marker == JPEG_APP0 + 1 && marker->data_length >= sizeof TAG &&
+            std::memcmp(marker->data, TAG, sizeof TAG) == 0) {
+            return read_exif(marker->data, marker->data_length);
+        }
+    }
+    return {};
 }
 
 // Reads every output row into `pixels`, a few at a time as libjpeg prefers.
@@ -281,6 +314,8 @@ std::optional<DecodedImage> decode_jpeg(std::FILE* file) {
             use_file_source(info, file);
             // Enough of each APP2 marker to tell an ICC profile, which decides how CMYK is read.
             jpeg_save_markers(&info, JPEG_APP0 + 2, 16);
+            // The Exif block, for the orientation and the camera.
+            jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
             jpeg_read_header(&info, TRUE);
         })) {
         fail();
@@ -304,36 +339,56 @@ std::optional<DecodedImage> decode_jpeg(std::FILE* file) {
     fit_inside(width, height, HASH_BOX, target_width, target_height);
     info.scale_num = static_cast<unsigned>(choose_eighths(width, height, target_width, target_height));
     info.scale_denom = 8;
-    // libjpeg turns YCCK into CMYK; CMYK has no grayscale output, so its gray is worked out below.
-    info.out_color_space = cmyk ? JCS_CMYK : JCS_GRAYSCALE;
+    // Colour comes as libjpeg stores it, Y with Cb and Cr, so that Y is the very gray a grayscale decode
+    // gives. libjpeg turns YCCK into CMYK; CMYK has no YCbCr output, so its planes are worked out below.
+    // An RGB or other JPEG keeps the plain gray decode and is compared on brightness alone.
+    const bool ycc = info.jpeg_color_space == JCS_YCbCr;
+    info.out_color_space = cmyk ? JCS_CMYK : (ycc ? JCS_YCbCr : JCS_GRAYSCALE);
+    // Chroma is only averaged into a few cells: the plain upsampling does for that, and costs less.
+    info.do_fancy_upsampling = FALSE;
     info.dct_method = JDCT_ISLOW;
     info.mem->max_memory_to_use = static_cast<long>(MAX_DECODE_BYTES);
     info.progress = &state.progress;
     state.block_allowance = blocks_in_picture(info) * MAX_JPEG_SCAN_PASSES;
+    const ExifFacts exif = exif_of(info);
+    decoded.orientation = exif.orientation;
+    decoded.camera = exif.camera;
 
     // Taken before libjpeg allocates the coefficient arrays, held until the decode is done.
     MemoryBudget::Reservation reservation(decode_memory_budget(), coefficients);
     if (!guarded(state, [&] { jpeg_start_decompress(&info); })) {
         fail();
     }
-    thread_local ScratchBuffer gray_buffer;
+    thread_local ScratchBuffer plane_buffer;
     const int scaled_width = static_cast<int>(info.output_width);
     const int scaled_height = static_cast<int>(info.output_height);
     const std::size_t scaled_pixels = static_cast<std::size_t>(scaled_width) * scaled_height;
-    unsigned char* gray = gray_buffer.get(scaled_pixels);
-    if (cmyk) {
-        thread_local ScratchBuffer cmyk_buffer;
-        unsigned char* inks = cmyk_buffer.get(scaled_pixels * 4);
-        if (!guarded(state, [&] { read_rows(info, inks); })) {
+    const bool colour = cmyk || ycc;
+    unsigned char* gray = plane_buffer.get(scaled_pixels * (colour ? 3 : 1));
+    unsigned char* blue = gray + scaled_pixels;
+    unsigned char* red = blue + scaled_pixels;
+    if (colour) {
+        thread_local ScratchBuffer sample_buffer;
+        const std::size_t bands = cmyk ? 4 : 3;
+        unsigned char* samples = sample_buffer.get(scaled_pixels * bands);
+        if (!guarded(state, [&] { read_rows(info, samples); })) {
             fail();
         }
-        cmyk_to_gray(inks, scaled_pixels, info.saw_Adobe_marker != 0, gray);
-        cmyk_buffer.trim();
+        if (cmyk) {
+            cmyk_to_planes(samples, scaled_pixels, info.saw_Adobe_marker != 0, gray, blue, red);
+        } else {
+            split_planes(samples, scaled_pixels, gray, blue, red);
+        }
+        sample_buffer.trim();
     } else if (!guarded(state, [&] { read_rows(info, gray); })) {
         fail();
     }
     decoded.gray = area_resize(gray, scaled_width, scaled_height, target_width, target_height);
-    gray_buffer.trim();
+    if (colour) {
+        decoded.blue = area_resize(blue, scaled_width, scaled_height, DETAIL_CHROMA_SIDE, DETAIL_CHROMA_SIDE);
+        decoded.red = area_resize(red, scaled_width, scaled_height, DETAIL_CHROMA_SIDE, DETAIL_CHROMA_SIDE);
+    }
+    plane_buffer.trim();
     return decoded;
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <webp/decode.h>
+#include <webp/demux.h>
 
 #include <array>
 #include <csetjmp>
@@ -11,18 +12,27 @@
 #include <cstring>
 #include <vector>
 
+#include "decoding/orientation.h"
+
 namespace pairwick {
 
 namespace {
 
-// The gray copy of 8-bit pixels of `bands` samples each (gray, gray and alpha, RGB, or RGB and alpha),
-// worked out as libvips's path does: gray spread to three bands, alpha flattened on white in
+// The gray and chroma planes of 8-bit pixels of `bands` samples each (gray, gray and alpha, RGB, or RGB
+// and alpha), worked out as libvips's path does: gray spread to three bands, alpha flattened on white in
 // floating point and truncated, then Rec.601 weights summed in double and stored as float.
-GrayImage luma_of_samples(const std::uint8_t* samples, int width, int height, int bands) {
-    GrayImage gray{width, height, std::vector<float>(static_cast<std::size_t>(width) * height)};
+DecodedImage planes_of_samples(const std::uint8_t* samples, int width, int height, int bands) {
+    const std::size_t count = static_cast<std::size_t>(width) * height;
+    DecodedImage image;
+    image.pixels = std::int64_t{width} * height;
+    image.gray = GrayImage{width, height, std::vector<float>(count)};
     const bool alpha = bands == 2 || bands == 4;
     const int colours = alpha ? bands - 1 : bands;
-    for (std::size_t i = 0; i < gray.pixels.size(); ++i, samples += bands) {
+    if (colours == 3) {
+        image.blue = GrayImage{width, height, std::vector<float>(count)};
+        image.red = GrayImage{width, height, std::vector<float>(count)};
+    }
+    for (std::size_t i = 0; i < count; ++i, samples += bands) {
         std::array<double, 3> rgb{};
         for (int c = 0; c < 3; ++c) {
             rgb[static_cast<std::size_t>(c)] = samples[colours == 1 ? 0 : c];
@@ -33,9 +43,46 @@ GrayImage luma_of_samples(const std::uint8_t* samples, int width, int height, in
                 value = static_cast<std::uint8_t>((value * a + 255.0 * (255.0 - a)) / 255.0);
             }
         }
-        gray.pixels[i] = static_cast<float>(0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2]);
+        image.gray.pixels[i] = static_cast<float>(0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2]);
+        if (colours == 3) {
+            image.blue.pixels[i] =
+                static_cast<float>(128.0 - 0.168736 * rgb[0] - 0.331264 * rgb[1] + 0.5 * rgb[2]);
+            image.red.pixels[i] = static_cast<float>(128.0 + 0.5 * rgb[0] - 0.418688 * rgb[1] - 0.081312 * rgb[2]);
+        }
     }
-    return gray;
+    return image;
+}
+
+// An Exif block as WebP and PNG keep it, a bare TIFF structure, or with the header a JPEG gives it.
+ExifFacts exif_of_block(const std::uint8_t* data, std::size_t size) {
+    static constexpr std::uint8_t HEADER[] = {'E', 'x', 'i', 'f', 0, 0};
+    if (size >= sizeof HEADER && std::memcmp(data, HEADER, sizeof HEADER) == 0) {
+        return read_exif(data, size);
+    }
+    std::vector<std::uint8_t> block(HEADER, HEADER + sizeof HEADER);
+    block.insert(block.end(), data, data + size);
+    return read_exif(block.data(), block.size());
+}
+
+ExifFacts webp_exif(const std::vector<std::uint8_t>& bytes) {
+    const WebPData data{bytes.data(), bytes.size()};
+    WebPDemuxer* demuxer = WebPDemux(&data);
+    if (demuxer == nullptr) {
+        return {};
+    }
+    ExifFacts facts;
+    WebPChunkIterator chunk{};
+    if (WebPDemuxGetChunk(demuxer, "EXIF", 1, &chunk) != 0) {
+        facts = exif_of_block(chunk.chunk.bytes, chunk.chunk.size);
+        WebPDemuxReleaseChunkIterator(&chunk);
+    }
+    WebPDemuxDelete(demuxer);
+    return facts;
+}
+
+void take_exif(DecodedImage& image, const ExifFacts& facts) {
+    image.orientation = facts.orientation;
+    image.camera = facts.camera;
 }
 
 // The whole file, when it is small enough for this path.
@@ -72,9 +119,8 @@ std::optional<DecodedImage> decode_small_webp(const std::vector<std::uint8_t>& b
     if (decoded == nullptr) {
         return std::nullopt;
     }
-    DecodedImage image;
-    image.pixels = std::int64_t{features.width} * features.height;
-    image.gray = luma_of_samples(samples.data(), features.width, features.height, bands);
+    DecodedImage image = planes_of_samples(samples.data(), features.width, features.height, bands);
+    take_exif(image, webp_exif(bytes));
     return image;
 }
 
@@ -113,6 +159,7 @@ struct PngDecode {
     int bands = 0;
     bool taken = false;
     bool warned = false;
+    ExifFacts exif;
 };
 
 // Reads the header and, when the picture is one this path takes, its samples into `samples`. False
@@ -147,7 +194,13 @@ bool read_png(PngDecode& decode, std::vector<std::uint8_t>& samples, std::vector
         rows[y] = samples.data() + row_bytes * y;
     }
     png_read_image(decode.png, rows.data());
-    png_read_end(decode.png, nullptr);
+    // With the chunks after the picture, where Exif may also stand.
+    png_read_end(decode.png, decode.info);
+    png_uint_32 exif_size = 0;
+    png_bytep exif = nullptr;
+    if (png_get_eXIf_1(decode.png, decode.info, &exif_size, &exif) != 0 && exif != nullptr) {
+        decode.exif = exif_of_block(exif, exif_size);
+    }
     decode.taken = true;
     return true;
 }
@@ -167,9 +220,8 @@ std::optional<DecodedImage> decode_small_png(const std::vector<std::uint8_t>& by
     if (!read || !decode.taken || decode.warned) {
         return std::nullopt;
     }
-    DecodedImage image;
-    image.pixels = std::int64_t{decode.width} * decode.height;
-    image.gray = luma_of_samples(samples.data(), decode.width, decode.height, decode.bands);
+    DecodedImage image = planes_of_samples(samples.data(), decode.width, decode.height, decode.bands);
+    take_exif(image, decode.exif);
     return image;
 }
 

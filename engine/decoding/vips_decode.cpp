@@ -45,8 +45,17 @@ std::string clean_vips_message(std::string message) {
     return message.empty() ? "the image decoder failed" : message;
 }
 
-// Rec.601 luma of the gamma-encoded sRGB values: what a JPEG's Y channel holds.
-GrayImage luma_of(vips::VImage image) {
+GrayImage plane_of(const vips::VImage& band) {
+    GrayImage plane{band.width(), band.height(), {}};
+    std::size_t bytes = 0;
+    std::unique_ptr<void, decltype(&g_free)> memory(band.cast(VIPS_FORMAT_FLOAT).write_to_memory(&bytes), &g_free);
+    const auto* values = static_cast<const float*>(memory.get());
+    plane.pixels.assign(values, values + bytes / sizeof(float));
+    return plane;
+}
+
+// Rec.601 luma and chroma of the gamma-encoded sRGB values: what a JPEG's Y, Cb and Cr hold.
+void planes_of(vips::VImage image, DecodedImage& decoded) {
     if (image.interpretation() != VIPS_INTERPRETATION_sRGB || image.format() != VIPS_FORMAT_UCHAR) {
         image = image.colourspace(VIPS_INTERPRETATION_sRGB);
     }
@@ -56,17 +65,23 @@ GrayImage luma_of(vips::VImage image) {
     if (image.bands() > 3) {
         image = image.extract_band(0, vips::VImage::option()->set("n", 3));
     }
+    if (image.bands() != 3) {
+        decoded.gray = plane_of(image.extract_band(0));
+        return;
+    }
+    // The shrunk picture is small, and a sequential reading of the file can be made only once: it is
+    // rendered here, and both kinds of plane are taken from it.
+    image = image.copy_memory();
     double weights[] = {0.299, 0.587, 0.114};
-    vips::VImage luma =
-        image.bands() == 3 ? image.recomb(vips::VImage::new_matrix(3, 1, weights, 3)) : image.extract_band(0);
-    luma = luma.cast(VIPS_FORMAT_FLOAT);
+    decoded.gray = plane_of(image.recomb(vips::VImage::new_matrix(3, 1, weights, 3)));
+    double chroma[] = {-0.168736, -0.331264, 0.5, 0.5, -0.418688, -0.081312};
+    const vips::VImage both = image.recomb(vips::VImage::new_matrix(3, 2, chroma, 6)) + 128.0;
+    decoded.blue = plane_of(both.extract_band(0));
+    decoded.red = plane_of(both.extract_band(1));
+}
 
-    GrayImage gray{luma.width(), luma.height(), {}};
-    std::size_t bytes = 0;
-    std::unique_ptr<void, decltype(&g_free)> memory(luma.write_to_memory(&bytes), &g_free);
-    const auto* values = static_cast<const float*>(memory.get());
-    gray.pixels.assign(values, values + bytes / sizeof(float));
-    return gray;
+bool names_camera(const vips::VImage& image) {
+    return image.get_typeof("exif-ifd0-Make") != 0 || image.get_typeof("exif-ifd0-Model") != 0;
 }
 
 // libvips's operation for content of `kind`: the one loader allowed for it.
@@ -102,6 +117,7 @@ struct CheckedPicture {
     int width = 0;
     int height = 0;
     std::uint64_t memory = 0;
+    bool camera = false;
     std::int64_t pixels() const { return std::int64_t{width} * height; }
 };
 
@@ -117,6 +133,7 @@ CheckedPicture check_picture(const std::string& path, ImageKind kind) {
     picture.height = picture.image.height();
     check_pixel_limit(picture.pixels());
     picture.memory = decode_memory_of(picture.image, kind, layout);
+    picture.camera = names_camera(picture.image);
     return picture;
 }
 
@@ -159,7 +176,9 @@ DecodedImage decode_with_vips_once(const std::string& path, ImageKind kind) {
     // decides whether a phone library takes minutes or hours, and the two hashes agree at Balanced. A
     // preview of another shape (left stale by a crop) is not used. A stale preview of the same shape is
     // the accepted risk: rare, and at worst it leads to a move that can be undone.
-    decoded.gray = luma_of(shrunk(path, kind, picture, HASH_BOX, false));
+    // Upright, as the picture is shown: its export, with the turn baked into the pixels, is its copy.
+    planes_of(shrunk(path, kind, picture, HASH_BOX, true), decoded);
+    decoded.camera = picture.camera;
     return decoded;
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -56,19 +57,18 @@ FileReading error_reading(std::string message) {
 FileReading image_reading(const Path& path) {
     DecodedImage decoded = decode_for_hashing(path);
     const PackedPrint print{phash(decoded.gray), dhash(decoded.gray), false};
-    return record_reading(RecordKind::image, print, decoded.pixels, stat_after_reading(path));
+    FileReading reading = record_reading(RecordKind::image, print, decoded.pixels, stat_after_reading(path));
+    reading.stats.format = decoded.format;
+    reading.stats.camera = decoded.camera;
+    reading.detail = decoded.detail;
+    return reading;
 }
 
-// MD5 of the first 10 MiB, as its 16 bytes read as two big-endian numbers.
-std::optional<PackedPrint> packed_file_digest(const Path& path) {
-    std::string problem;
-    const int fd = detail::open_regular_file(path, problem);
-    if (fd < 0) {
-        return std::nullopt;
-    }
+// MD5 of the first `limit` bytes of the open descriptor, which it closes; nothing when a read fails.
+std::optional<std::array<guint8, DIGEST_BYTES>> digest_of(int fd, std::int64_t limit) {
     std::unique_ptr<GChecksum, ChecksumFree> checksum(g_checksum_new(G_CHECKSUM_MD5));
     std::vector<unsigned char> buffer(DIGEST_CHUNK_BYTES);
-    std::int64_t remaining = MEDIA_DIGEST_BYTES;
+    std::int64_t remaining = limit;
     bool failed = false;
     while (remaining > 0) {
         const std::size_t wanted = std::min<std::size_t>(buffer.size(), static_cast<std::size_t>(remaining));
@@ -86,17 +86,31 @@ std::optional<PackedPrint> packed_file_digest(const Path& path) {
         g_checksum_update(checksum.get(), buffer.data(), got);
         remaining -= got;
     }
-    ::close(fd);
     if (failed) {
         return std::nullopt;
     }
     std::array<guint8, DIGEST_BYTES> digest{};
     gsize length = digest.size();
     g_checksum_get_digest(checksum.get(), digest.data(), &length);
+    return digest;
+}
+
+// MD5 of the first 10 MiB, as its 16 bytes read as two big-endian numbers.
+std::optional<PackedPrint> packed_file_digest(const Path& path) {
+    std::string problem;
+    const int fd = detail::open_regular_file(path, problem);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    const std::optional<std::array<guint8, DIGEST_BYTES>> digest = digest_of(fd, MEDIA_DIGEST_BYTES);
+    ::close(fd);
+    if (!digest) {
+        return std::nullopt;
+    }
     PackedPrint print{0, 0, true};
     for (std::size_t i = 0; i < DIGEST_BYTES / 2; ++i) {
-        print.first = (print.first << 8) | digest[i];
-        print.second = (print.second << 8) | digest[i + DIGEST_BYTES / 2];
+        print.first = (print.first << 8) | (*digest)[i];
+        print.second = (print.second << 8) | (*digest)[i + DIGEST_BYTES / 2];
     }
     return print;
 }
@@ -130,6 +144,25 @@ std::string digest_text(const PackedPrint& print) {
     std::snprintf(text.data(), text.size(), "%016llx%016llx", static_cast<unsigned long long>(print.first),
                   static_cast<unsigned long long>(print.second));
     return {text.data(), 2 * DIGEST_BYTES};
+}
+
+std::optional<WholeDigest> whole_file_digest(const Path& path) {
+    std::string problem;
+    const int fd = detail::open_regular_file(path, problem);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat before {};
+    struct stat after {};
+    const bool opened = ::fstat(fd, &before) == 0;
+    const std::optional<std::array<guint8, DIGEST_BYTES>> digest =
+        opened ? digest_of(fd, std::numeric_limits<std::int64_t>::max()) : std::nullopt;
+    const bool unchanged = digest && ::fstat(fd, &after) == 0 && identity_of(before) == identity_of(after);
+    ::close(fd);
+    if (!unchanged) {
+        return std::nullopt;
+    }
+    return WholeDigest{*digest, identity_of(after)};
 }
 
 std::optional<MediaDigest> get_file_hash(const Path& path) {

@@ -1,10 +1,12 @@
 // The fingerprint task for one file: what it reads, and what it gives back.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "fingerprints/detail_print.h"
 #include "fingerprints/packed_print.h"
 #include "photo_tool_v16.h"
 
@@ -19,6 +21,7 @@ struct FileReading {
     FileStats stats;
     std::string message;                // an error's text
     std::optional<FileIdentity> after;  // the file as stat saw it once read, for a record
+    std::optional<DetailPrint> detail;  // a picture's, for telling its copies from its look-alikes
 };
 
 // The fingerprint task without the store: the kind from the path, symbolic links left alone, then the
@@ -28,6 +31,14 @@ FileReading read_fingerprint(const Path& path);
 
 // A media digest as its 32 hexadecimal digits, from its packed form.
 std::string digest_text(const PackedPrint& print);
+
+// MD5 of the whole file, with the file as stat saw it once read; nothing when it cannot be read or
+// changed while it was.
+struct WholeDigest {
+    std::array<std::uint8_t, 16> digest{};
+    FileIdentity identity;
+};
+std::optional<WholeDigest> whole_file_digest(const Path& path);
 
 // MD5 of the first 10 MiB (or the whole file when shorter); nothing when the file cannot be read.
 std::optional<MediaDigest> get_file_hash(const Path& path);

@@ -91,7 +91,19 @@ struct TaskOutcome {
     bool reused = false;
     bool keep = false;          // a fresh record the store may keep
     bool refresh_seen = false;  // a reused record last seen on an earlier day
+    std::optional<FullDigest> full_digest;
 };
+
+// The detail print goes to the scan's file from the task's own thread; the collecting thread needs it
+// only to store a fresh record.
+void hand_over_detail(TaskOutcome& outcome, DetailFile* details) {
+    if (details != nullptr && outcome.reading.kind == RecordKind::image && outcome.reading.detail) {
+        details->put(outcome.file, *outcome.reading.detail);
+    }
+    if (!outcome.keep) {
+        outcome.reading.detail.reset();
+    }
+}
 
 double mod_date_of(std::int64_t mtime_ns) {
     // As the fresh reading computes it from stat's seconds and nanoseconds, to the last bit.
@@ -112,19 +124,26 @@ std::optional<FileReading> reuse(const std::optional<StoredPrint>& stored, const
         stored->print.media != (media_category(path) != MediaCategory::images)) {
         return std::nullopt;
     }
+    // A picture's record is whole only with its detail print.
+    if (!stored->print.media && !stored->detail) {
+        return std::nullopt;
+    }
     FileReading reading;
     reading.kind = stored->print.media ? RecordKind::media : RecordKind::image;
     reading.print = stored->print;
     reading.stats = {stored->pixels, now.size, mod_date_of(now.mtime_ns)};
+    reading.stats.format = stored->format;
+    reading.stats.camera = stored->camera;
     reading.after = now;
+    reading.detail = stored->detail;
     return reading;
 }
 
 // The task: the stored record when it still stands, else a fresh reading. A fresh record may be kept
 // only when the file did not change while it was read, and changed last long enough ago that a change
 // during the read would have moved its status-change time.
-TaskOutcome run_task(std::size_t file, const PathTable& paths, StoredBatches* stored_batches,
-                     const FingerprintStore* store, std::int64_t today) {
+TaskOutcome read_task(std::size_t file, const PathTable& paths, StoredBatches* stored_batches,
+                      const FingerprintStore* store, std::int64_t today) {
     const Path& path = paths[file];
     TaskOutcome outcome;
     outcome.file = static_cast<FileId>(file);
@@ -142,11 +161,19 @@ TaskOutcome run_task(std::size_t file, const PathTable& paths, StoredBatches* st
         outcome.reading = std::move(*reused);
         outcome.reused = true;
         outcome.refresh_seen = stored->seen_day < today;
+        outcome.full_digest = stored->full_digest;
         return outcome;
     }
     outcome.reading = read_fingerprint(path);
     outcome.keep = (outcome.reading.kind == RecordKind::image || outcome.reading.kind == RecordKind::media) &&
                    outcome.reading.after == before && before.ctime_ns + RACY_SECONDS * NANOSECONDS < started_ns;
+    return outcome;
+}
+
+TaskOutcome run_task(std::size_t file, const PathTable& paths, StoredBatches* stored_batches,
+                     const FingerprintStore* store, std::int64_t today, DetailFile* details) {
+    TaskOutcome outcome = read_task(file, paths, stored_batches, store, today);
+    hand_over_detail(outcome, details);
     return outcome;
 }
 
@@ -167,6 +194,9 @@ void take(FingerprintTable& table, const TaskOutcome& outcome, const Path& path)
         table.identities[outcome.file] = *reading.after;
     }
     table.reused += outcome.reused ? 1 : 0;
+    if (outcome.full_digest) {
+        table.full_digests.emplace(outcome.file, *outcome.full_digest);
+    }
 }
 
 // Records for the store, written a batch at a time by the collecting thread.
@@ -183,8 +213,10 @@ struct StoreWrites {
         if (outcome.refresh_seen) {
             seen.push_back(keys->key_of(path));
         } else {
+            const FileReading& reading = outcome.reading;
             records.push_back({keys->key_of(path),
-                               {*outcome.reading.after, outcome.reading.print, outcome.reading.stats.pixels, 0}});
+                               {*reading.after, reading.print, reading.stats.pixels, 0, reading.stats.format,
+                                reading.stats.camera, reading.detail, std::nullopt}});
         }
         if (records.size() + seen.size() >= STORE_WRITE_BATCH) {
             flush();
@@ -232,7 +264,8 @@ FingerprintTable fingerprint_files(const PathTable& paths, ScanWorker* worker,
         TaskPool<TaskOutcome> pool(
             settings.threads != 0 ? settings.threads : fingerprint_pool_size(), count,
             [&](std::size_t file) {
-                return run_task(file, paths, stored_batches ? &*stored_batches : nullptr, settings.store, today);
+                return run_task(file, paths, stored_batches ? &*stored_batches : nullptr, settings.store, today,
+                                settings.details);
             },
             [] { vips_thread_shutdown(); });
         std::int64_t completed = 0;

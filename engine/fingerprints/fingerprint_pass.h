@@ -7,8 +7,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "fingerprints/detail_file.h"
 #include "fingerprints/fingerprint.h"
 #include "fingerprints/fingerprint_store.h"
 #include "fingerprints/packed_print.h"
@@ -41,11 +43,15 @@ struct FingerprintTable {
     std::vector<FileId> taken;             // numbers of the files whose records were taken, in that order
     std::vector<std::string> errors;       // "[ERROR] {path}: {message}", in the order taken
     std::size_t reused = 0;                // records that came from the store
+    // Whole-file digests the store already held, by file number: only media files that once met a
+    // file with their first 10 MiB have one.
+    std::unordered_map<FileId, FullDigest> full_digests;
 };
 
 struct FingerprintSettings {
     unsigned threads = 0;  // 0: fingerprint_pool_size()
     FingerprintStore* store = nullptr;
+    DetailFile* details = nullptr;  // receives each picture's detail print, when given
 };
 
 // build_cache's collection over `paths`: the same lines printed, the same progress calls and stop

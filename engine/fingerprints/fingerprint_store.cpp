@@ -23,8 +23,9 @@ namespace pairwick {
 namespace {
 
 // The layout of the store's tables, as PRAGMA user_version records it. 2 added each record's method,
-// 3 the table of video prints.
-constexpr int SCHEMA_VERSION = 3;
+// 3 the table of video prints, 4 a picture's format, camera and detail print and a media file's full
+// digest.
+constexpr int SCHEMA_VERSION = 4;
 // Another scan holds the write lock for one batch, a few milliseconds; a lock held longer belongs to
 // something that is not a scan, and the scan goes on without the store rather than wait for it.
 constexpr int BUSY_TIMEOUT_MS = 2000;
@@ -45,7 +46,11 @@ CREATE TABLE IF NOT EXISTS fingerprints (
     second INTEGER NOT NULL,
     seen_day INTEGER NOT NULL,
     checksum INTEGER NOT NULL,
-    method INTEGER NOT NULL DEFAULT 0
+    method INTEGER NOT NULL DEFAULT 0,
+    format INTEGER NOT NULL DEFAULT 0,
+    camera INTEGER NOT NULL DEFAULT 0,
+    detail BLOB,
+    full_digest BLOB
 ) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS fingerprints_by_seen_day ON fingerprints (seen_day);
 CREATE TABLE IF NOT EXISTS store_state (name TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;
@@ -75,12 +80,19 @@ CREATE TABLE IF NOT EXISTS video_prints (
 // A store of the first layout gains the method column; its records, of method 0, are never reused and
 // are replaced as their files are read again.
 constexpr const char* SCHEMA_1_TO_2 = "ALTER TABLE fingerprints ADD COLUMN method INTEGER NOT NULL DEFAULT 0;";
+// Records of older methods are never reused, so the new columns need no values in them.
+constexpr const char* SCHEMA_3_TO_4 = R"sql(
+ALTER TABLE fingerprints ADD COLUMN format INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE fingerprints ADD COLUMN camera INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE fingerprints ADD COLUMN detail BLOB;
+ALTER TABLE fingerprints ADD COLUMN full_digest BLOB;
+)sql";
 
 const std::string& upsert_sql() {
     static const std::string sql =
         "INSERT OR REPLACE INTO fingerprints (path, device, inode, size, mtime_ns, ctime_ns, media, pixels, "
-        "first, "
-        "second, seen_day, checksum, method) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, " +
+        "first, second, seen_day, checksum, format, camera, detail, full_digest, method) VALUES (?1, ?2, ?3, "
+        "?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, " +
         std::to_string(FINGERPRINT_METHOD) + ")";
     return sql;
 }
@@ -102,8 +114,8 @@ bool is_damage(int code) {
 
 std::string lookup_sql() {
     std::string sql =
-        "SELECT path, device, inode, size, mtime_ns, ctime_ns, media, pixels, first, second, seen_day, checksum "
-        "FROM fingerprints WHERE method = " +
+        "SELECT path, device, inode, size, mtime_ns, ctime_ns, media, pixels, first, second, seen_day, checksum, "
+        "format, camera, detail, full_digest FROM fingerprints WHERE method = " +
         std::to_string(FINGERPRINT_METHOD) + " AND path IN (";
     for (std::size_t i = 0; i < STORE_LOOKUP_BATCH; ++i) {
         sql += i == 0 ? "?" : ", ?";
@@ -137,7 +149,16 @@ std::int64_t record_checksum(std::string_view key, const StoredPrint& stored) {
                                               std::bit_cast<std::uint64_t>(stored.pixels),
                                               stored.print.first,
                                               stored.print.second};
-    return key_and_fields_checksum(key, fields.data(), sizeof fields);
+    std::string bytes(reinterpret_cast<const char*>(fields.data()), sizeof fields);
+    bytes += static_cast<char>(stored.format);
+    bytes += stored.camera ? '\1' : '\0';
+    if (stored.detail) {
+        bytes.append(reinterpret_cast<const char*>(&*stored.detail), sizeof *stored.detail);
+    }
+    if (stored.full_digest) {
+        bytes.append(reinterpret_cast<const char*>(stored.full_digest->data()), stored.full_digest->size());
+    }
+    return key_and_fields_checksum(key, bytes.data(), bytes.size());
 }
 
 int execute(sqlite3* connection, const char* sql) {
@@ -268,6 +289,9 @@ int ensure_schema(sqlite3* connection) {
     if (code == SQLITE_OK && version < 3) {
         code = execute(connection, VIDEO_SCHEMA);
     }
+    if (code == SQLITE_OK && version >= 1 && version < 4) {
+        code = execute(connection, SCHEMA_3_TO_4);
+    }
     if (code == SQLITE_OK && version < SCHEMA_VERSION) {
         code = execute(connection, ("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION)).c_str());
     }
@@ -367,6 +391,17 @@ StoredPrint read_row(sqlite3_stmt* row) {
     stored.print.first = std::bit_cast<std::uint64_t>(sqlite3_column_int64(row, 8));
     stored.print.second = std::bit_cast<std::uint64_t>(sqlite3_column_int64(row, 9));
     stored.seen_day = sqlite3_column_int64(row, 10);
+    stored.format = static_cast<std::uint8_t>(sqlite3_column_int64(row, 12));
+    stored.camera = sqlite3_column_int64(row, 13) != 0;
+    // A blob of any other length is no print of ours: the record then fails its checksum.
+    if (sqlite3_column_bytes(row, 14) == static_cast<int>(sizeof(DetailPrint))) {
+        stored.detail.emplace();
+        std::memcpy(&*stored.detail, sqlite3_column_blob(row, 14), sizeof(DetailPrint));
+    }
+    if (sqlite3_column_bytes(row, 15) == static_cast<int>(sizeof(FullDigest))) {
+        stored.full_digest.emplace();
+        std::memcpy(stored.full_digest->data(), sqlite3_column_blob(row, 15), sizeof(FullDigest));
+    }
     return stored;
 }
 
@@ -384,6 +419,18 @@ int write_record(sqlite3_stmt* upsert, const StoreRecord& record, std::int64_t t
     sqlite3_bind_int64(upsert, 10, std::bit_cast<std::int64_t>(stored.print.second));
     sqlite3_bind_int64(upsert, 11, today);
     sqlite3_bind_int64(upsert, 12, record_checksum(record.key, stored));
+    sqlite3_bind_int64(upsert, 13, stored.format);
+    sqlite3_bind_int64(upsert, 14, stored.camera ? 1 : 0);
+    if (stored.detail) {
+        sqlite3_bind_blob(upsert, 15, &*stored.detail, sizeof *stored.detail, SQLITE_STATIC);
+    } else {
+        sqlite3_bind_null(upsert, 15);
+    }
+    if (stored.full_digest) {
+        sqlite3_bind_blob(upsert, 16, stored.full_digest->data(), sizeof(FullDigest), SQLITE_STATIC);
+    } else {
+        sqlite3_bind_null(upsert, 16);
+    }
     const int code = sqlite3_step(upsert);
     sqlite3_reset(upsert);
     return code == SQLITE_DONE ? SQLITE_OK : code;
@@ -634,6 +681,19 @@ void store_save_videos(FingerprintStore& store, std::span<const StoredVideo> vid
 std::optional<std::string> take_store_notice(FingerprintStore& store) {
     std::lock_guard lock(store.notice_mutex);
     return std::exchange(store.notice, std::nullopt);
+}
+
+void store_save_full_digest(FingerprintStore& store, const std::string& key, const FileIdentity& identity,
+                            const FullDigest& digest) {
+    std::vector<std::optional<StoredPrint>> found;
+    const std::array<std::string, 1> keys{key};
+    store_lookup(store, keys, found);
+    if (found.empty() || !found[0] || found[0]->identity != identity || !found[0]->print.media) {
+        return;
+    }
+    std::array<StoreRecord, 1> records{StoreRecord{key, *found[0]}};
+    records[0].stored.full_digest = digest;
+    store_save(store, records, {});
 }
 
 }  // namespace pairwick

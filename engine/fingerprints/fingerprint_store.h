@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "fingerprints/detail_print.h"
 #include "fingerprints/packed_print.h"
 #include "fingerprints/video_print.h"
 #include "photo_tool_v16.h"
@@ -42,13 +44,21 @@ inline constexpr std::int64_t STORE_KEEP_DAYS = 90;
 // the store then hands back only fingerprints made the current way, and reads every file once more.
 // 2: CMYK JPEGs without a profile are read the plain way.
 // 3: pictures of any format that cost more than the decode bounds to decode are refused.
-inline constexpr std::int64_t FINGERPRINT_METHOD = 3;
+// 4: pictures are hashed upright, as their orientation tag shows them, and keep a detail print.
+inline constexpr std::int64_t FINGERPRINT_METHOD = 4;
+
+// The MD5 of a whole video or audio file, made only once its first 10 MiB matched another's.
+using FullDigest = std::array<std::uint8_t, 16>;
 
 struct StoredPrint {
     FileIdentity identity;
     PackedPrint print;  // a media digest as its 16 bytes, big-endian, in `first` then `second`
     std::int64_t pixels = 0;
     std::int64_t seen_day = 0;  // days since the epoch (UTC) of the last scan that met the file
+    std::uint8_t format = 0;    // FileStats::format
+    bool camera = false;
+    std::optional<DetailPrint> detail;      // a picture's
+    std::optional<FullDigest> full_digest;  // a video's or audio file's, once made
 };
 
 struct StoreRecord {
@@ -95,6 +105,11 @@ void store_lookup(FingerprintStore& store, std::span<const std::string> keys,
 // Writes `records` and marks `seen_keys` as seen today, in one transaction. From one thread only.
 void store_save(FingerprintStore& store, std::span<const StoreRecord> records,
                 std::span<const std::string> seen_keys);
+
+// Keeps the full digest of the file at `key`, made while it was `identity`; a record of another state
+// of the file is left alone. From one thread only.
+void store_save_full_digest(FingerprintStore& store, const std::string& key, const FileIdentity& identity,
+                            const FullDigest& digest);
 
 // A video's print for the re-encoded search, stored as its file was when the print was made.
 struct StoredVideo {

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <utility>
 #include <vector>
 
+#include "fingerprints/detail_print.h"
 #include "fingerprints/packed_print.h"
 #include "photo_tool_v16.h"
 
@@ -34,14 +36,28 @@ struct IdOutcome {
 // down and as the index's reference in the tests.
 enum class NearSearch { every_slot, indexed };
 
+// What a finer look than the fingerprints says of two files: for pictures, their detail prints; for
+// video and audio, their sizes and whole-file digests. With a look given, a pair is a duplicate only
+// when the look finds a copy. Pictures that fail as copies are review candidates when the review test
+// passes, unless one of them is too flat for its hashes to mean anything and the two are unrelated; video
+// and audio files that fail are review candidates.
+struct PairLook {
+    CopyVerdict verdict = CopyVerdict::copy;
+    bool flat = false;  // either picture is flat
+};
+using LookAtPair = std::function<PairLook(FileId kept, FileId file)>;
+
 // What a pass compares beyond the fingerprints. `threshold` is the level's Hamming distance. With
 // `resized`, pictures of any resolution and file size may match in the near step: the pixel and size
 // filters, which keep a resized or strongly re-compressed copy away from its original, no longer refuse
 // two pictures, but such a pair is a duplicate only when its dHashes too are within the threshold
 // (video and audio keep the filters, though only equal digests match there anyway).
+// In the exact step too, without `resized`, the pixel filter applies: a picture a tenth the size of
+// another is not its copy for a scan that was not asked for resized copies.
 struct MatchRules {
     int threshold = 0;
     bool resized = false;
+    const LookAtPair* look = nullptr;  // none: the fingerprints alone decide, as `process` has it
 };
 
 struct PassProgress {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <limits>
 #include <unordered_map>
 
 #include "matching/hamming_index.h"
@@ -54,14 +55,20 @@ struct SlotIndex {
 
 enum class Verdict { none, duplicate, review };
 
+constexpr std::uint32_t NO_SLOT = std::numeric_limits<std::uint32_t>::max();
+
 struct Pass {
     std::span<const PackedPrint> prints;
     std::span<const FileStats> stats;
     int threshold = 0;
     bool resized = false;
+    const LookAtPair* look = nullptr;
     IdOutcome outcome;
     std::vector<Slot> slots;
+    // The first slot of each key. A picture whose fingerprint matches a keeper's without being its copy
+    // makes a slot of the same key; such slots are chained, in order, through `next_same_key`.
     std::unordered_map<PackedPrint, std::uint32_t, PrimaryHash, PrimaryEqual> slot_by_key;
+    std::vector<std::uint32_t> next_same_key;
     std::optional<SlotIndex> index;
     std::unordered_map<FileId, std::size_t> duplicate_group_of;
     std::unordered_map<FileId, std::size_t> review_group_of;
@@ -98,14 +105,34 @@ void record_review(Pass& pass, const Slot& slot, FileId file) {
     group_under(pass.outcome.review_groups, pass.review_group_of, slot.keeper).members.push_back(file);
 }
 
+bool passes_pixel_filter(const FileStats& keeper, const FileStats& file) {
+    return keeper.pixels <= 0 || file.pixels <= 0 ||
+           static_cast<double>(std::llabs(keeper.pixels - file.pixels)) <=
+               PIXEL_TOLERANCE * static_cast<double>(keeper.pixels);
+}
+
 bool passes_filters(const FileStats& keeper, const FileStats& file) {
-    if (keeper.pixels > 0 && file.pixels > 0 &&
-        static_cast<double>(std::llabs(keeper.pixels - file.pixels)) >
-            PIXEL_TOLERANCE * static_cast<double>(keeper.pixels)) {
-        return false;
+    return passes_pixel_filter(keeper, file) && static_cast<double>(std::llabs(keeper.size - file.size)) <=
+                                                    SIZE_TOLERANCE * static_cast<double>(keeper.size);
+}
+
+// The fingerprints' verdict on a pair, checked by the finer look when there is one.
+Verdict looked_at(const Pass& pass, FileId keeper, FileId file, Verdict verdict, bool review_test) {
+    if (verdict == Verdict::none || pass.look == nullptr) {
+        return verdict;
     }
-    return static_cast<double>(std::llabs(keeper.size - file.size)) <=
-           SIZE_TOLERANCE * static_cast<double>(keeper.size);
+    const PairLook look = (*pass.look)(keeper, file);
+    if (pass.prints[file].media) {
+        // Equal first 10 MiB and nothing more: a file that differs later is no copy, but close kin.
+        return look.verdict == CopyVerdict::copy ? Verdict::duplicate : Verdict::review;
+    }
+    if (verdict == Verdict::duplicate && look.verdict == CopyVerdict::copy) {
+        return Verdict::duplicate;
+    }
+    if (look.flat && look.verdict == CopyVerdict::unrelated) {
+        return Verdict::none;  // flat pictures' hashes say nothing
+    }
+    return verdict == Verdict::review || review_test ? Verdict::review : Verdict::none;
 }
 
 // The near step's tests of one slot, in the order the rules give them.
@@ -131,11 +158,37 @@ Verdict judge(const Pass& pass, const Slot& slot, FileId file) {
         primary_distance = std::popcount(print.first ^ key.first);
         secondary_distance = std::popcount(print.second ^ pass.prints[slot.keeper].second);
     }
+    const bool review_test =
+        primary_distance <= pass.threshold + REVIEW_MARGIN && secondary_distance <= pass.threshold;
     if (primary_distance <= pass.threshold && (within_filters || secondary_distance <= pass.threshold)) {
-        return Verdict::duplicate;
+        return looked_at(pass, slot.keeper, file, Verdict::duplicate, review_test);
     }
-    if (primary_distance <= pass.threshold + REVIEW_MARGIN && secondary_distance <= pass.threshold) {
-        return Verdict::review;
+    return looked_at(pass, slot.keeper, file, review_test ? Verdict::review : Verdict::none, review_test);
+}
+
+// The exact step: the slots keyed by the file's own primary fingerprint, in order. The first whose
+// keeper it is a copy of takes it as a duplicate; a video or audio file whose start only is the same as
+// a keeper's is its review candidate. Without `resized`, a picture of another resolution is no copy.
+Verdict exact_step(Pass& pass, FileId file) {
+    const auto first = pass.slot_by_key.find(pass.prints[file]);
+    if (first == pass.slot_by_key.end()) {
+        return Verdict::none;
+    }
+    for (std::uint32_t slot_number = first->second; slot_number != NO_SLOT;
+         slot_number = pass.next_same_key[slot_number]) {
+        const FileId keeper = pass.slots[slot_number].keeper;
+        if (!pass.resized && !passes_pixel_filter(pass.stats[keeper], pass.stats[file])) {
+            continue;
+        }
+        const Verdict verdict = looked_at(pass, keeper, file, Verdict::duplicate, false);
+        if (verdict == Verdict::duplicate) {
+            record_duplicate(pass, slot_number, file);
+            return verdict;
+        }
+        if (verdict == Verdict::review) {
+            record_review(pass, pass.slots[slot_number], file);
+            return verdict;
+        }
     }
     return Verdict::none;
 }
@@ -181,7 +234,14 @@ bool near_step(Pass& pass, FileId file) {
 void add_slot(Pass& pass, FileId file) {
     const auto slot_number = static_cast<std::uint32_t>(pass.slots.size());
     pass.slots.push_back({file, file});
-    pass.slot_by_key.emplace(pass.prints[file], slot_number);
+    pass.next_same_key.push_back(NO_SLOT);
+    if (auto [first, added] = pass.slot_by_key.emplace(pass.prints[file], slot_number); !added) {
+        std::uint32_t last = first->second;
+        while (pass.next_same_key[last] != NO_SLOT) {
+            last = pass.next_same_key[last];
+        }
+        pass.next_same_key[last] = slot_number;
+    }
     const PackedPrint& print = pass.prints[file];
     if (pass.index && !print.media) {
         hamming_insert(pass.index->keys, print.first, slot_number);
@@ -236,7 +296,7 @@ IdOutcome match_bucket(std::span<const FileId> files, std::span<const PackedPrin
                        std::span<const FileStats> stats, const MatchRules& rules, const PassProgress& progress,
                        std::optional<NearSearch> search) {
     const int threshold = rules.threshold;
-    Pass pass{prints, stats, threshold, rules.resized, {}, {}, {}, {}, {}, {}};
+    Pass pass{prints, stats, threshold, rules.resized, rules.look, {}, {}, {}, {}, {}, {}, {}};
     const NearSearch near_search = search.value_or(chosen_search(files.size(), threshold));
     if (near_search == NearSearch::indexed && threshold > 0 && threshold < HASH_BITS) {
         pass.index = make_slot_index(files, prints, threshold);
@@ -248,11 +308,11 @@ IdOutcome match_bucket(std::span<const FileId> files, std::span<const PackedPrin
         if (progress.worker != nullptr && !progress.worker->_is_running.load()) {
             return {};
         }
-        if (auto exact = pass.slot_by_key.find(prints[file]); exact != pass.slot_by_key.end()) {
-            record_duplicate(pass, exact->second, file);
+        const Verdict exact = exact_step(pass, file);
+        if (exact == Verdict::duplicate) {
             continue;  // exact copies make no progress call
         }
-        if (threshold <= 0 || !near_step(pass, file)) {
+        if (exact == Verdict::none && (threshold <= 0 || !near_step(pass, file))) {
             add_slot(pass, file);
         }
         if (progress.worker != nullptr) {

@@ -35,8 +35,9 @@ using OrderedMap = tsl::ordered_map<std::string, Value>;
 
 enum class MediaCategory { images, videos, audio, others };
 
-inline constexpr std::array<std::string_view, 9> IMAGE_FORMATS{"png",  "jpg",  "jpeg", "bmp", "heic",
-                                                               "heif", "webp", "tiff", "raw"};
+// "tif" is the spelling most cameras, scanners and editors write.
+inline constexpr std::array<std::string_view, 10> IMAGE_FORMATS{"png",  "jpg",  "jpeg", "bmp", "heic",
+                                                                "heif", "webp", "tiff", "tif", "raw"};
 inline constexpr std::array<std::string_view, 8> VIDEO_FORMATS{"mp4", "mov", "mkv",  "avi",
                                                                "wmv", "flv", "mpeg", "m4v"};
 inline constexpr std::array<std::string_view, 7> AUDIO_FORMATS{"mp3", "wav", "m4a", "flac", "aac", "ogg", "wma"};
@@ -74,6 +75,11 @@ struct FileStats {
     // Inside a folder the user protected: such a file is kept before any other and never moves. Set by
     // the scan from its options, never stored with the fingerprints.
     bool in_protected_folder = false;
+    // What a picture's content is, by its first bytes (0 for a file that is not a picture), and whether
+    // it names the camera that took it: between copies in different formats, file size says nothing
+    // of which is the better one.
+    std::uint8_t format = 0;
+    bool camera = false;
     bool operator==(const FileStats&) const = default;
 };
 

@@ -16,6 +16,7 @@
 #include "photo_tool_v16.h"
 #include "scan/diagnostics.h"
 #include "scan/inventory.h"
+#include "scan/pair_look.h"
 #include "scan/protected_folders.h"
 #include "scan/video_pass.h"
 
@@ -124,8 +125,20 @@ FingerprintStoreHandle open_store(const ScanOptions& options, ScanWorker* worker
 
 // The fingerprints of the media, with the store when there is one.
 FingerprintTable read_media(const PathTable& media, ScanWorker* worker, const ScanOptions& options,
-                            FingerprintStore* store) {
-    return fingerprint_files(media, worker, {options.fingerprint_threads, store});
+                            FingerprintStore* store, DetailFile& details) {
+    return fingerprint_files(media, worker, {options.fingerprint_threads, store, &details});
+}
+
+// The detail prints lie beside the fingerprint store, on the user's own disk, rather than in a
+// temporary folder that may be memory.
+std::string detail_folder(const ScanOptions& options) {
+    const std::optional<Path> store =
+        options.fingerprint_store_file ? options.fingerprint_store_file : default_fingerprint_store_file();
+    if (!store) {
+        return {};
+    }
+    const std::size_t slash = store->rfind('/');
+    return slash == std::string::npos || slash == 0 ? std::string() : store->substr(0, slash);
 }
 
 // The files that gave an image or media record, in the order their records were taken.
@@ -244,11 +257,8 @@ ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker, const
     // Inside the scan a file is its number among the media: each path is held once, in the inventory.
     const PathTable media{{inventory.images, inventory.videos, inventory.audio}};
     FingerprintStoreHandle store = open_store(options, worker);
-    FingerprintTable table = read_media(media, worker, options, store.get());
-    // Kept open only for the re-encoded-video search, which keeps its prints there too.
-    if (!options.find_similar_videos) {
-        store.reset();
-    }
+    DetailFile details(media.size(), detail_folder(options));
+    FingerprintTable table = read_media(media, worker, options, store.get(), details);
     mark_protected(table, media, result);
     const auto stats_of = [&table](FileId file) -> const FileStats& { return table.stats[file]; };
     const ItemBuckets<FileId> buckets = comparison_buckets(valid_files(table), stats_of, options.find_resized);
@@ -274,12 +284,15 @@ ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker, const
         valid_count += static_cast<std::int64_t>(bucket.second.size());  // every valid file is in one bucket
     }
     std::unordered_set<FileId> digest_copies;  // for the re-encoded-video search: already found
+    // A pair whose fingerprints match is a duplicate only once a finer look finds it a copy.
+    const LookAtPair look = make_pair_look({table, media, details, store.get()});
     for (const auto& [key, bucket_files] : buckets) {
         write_diagnostic(
             worker, "[DEBUG] Processing group " + key + " with " + std::to_string(bucket_files.size()) + " files");
         const std::vector<FileId> files = best_first(bucket_files, table.stats);
-        const IdOutcome outcome = match_bucket(files, table.prints, table.stats, {threshold, options.find_resized},
-                                               {worker, offset, valid_count});
+        const IdOutcome outcome =
+            match_bucket(files, table.prints, table.stats, {threshold, options.find_resized, &look},
+                         {worker, offset, valid_count});
         if (options.find_similar_videos) {
             digest_copies.insert(outcome.strong_moves.begin(), outcome.strong_moves.end());
             for (const auto& pair : outcome.review_moves) {

@@ -43,7 +43,7 @@ TEST_F(FileActionsTest, NamePartsDecideFolderAndCollisionName) {
         {"song.flac", "Audio", "song_1.flac"},
         {"photo.zip.jpg", "Images", "photo.zip_1.jpg"},
         {"a..b", "Others", "a._1.b"},
-        {"scan.tif", "Others", "scan_1.tif"},
+        {"scan.tif", "Images", "scan_1.tif"},
         {".x.png", "Images", ".x_1.png"},
     };
     for (const Case& c : cases) {

@@ -54,6 +54,13 @@ StoreRecord record_for(const std::string& key, std::uint64_t seed, bool media = 
                        static_cast<std::int64_t>(seed) << 40, (static_cast<std::int64_t>(seed) << 40) + 7};
     stored.print = {seed * 0x9E3779B97F4A7C15ULL, ~seed, media};
     stored.pixels = media ? 0 : static_cast<std::int64_t>(seed * 1000);
+    if (!media) {
+        stored.format = static_cast<std::uint8_t>(seed % 7 + 1);
+        stored.camera = seed % 2 == 1;
+        stored.detail.emplace();
+        stored.detail->luma.fill(static_cast<std::uint8_t>(seed));
+        stored.detail->red[3] = 200;
+    }
     return {key, stored};
 }
 
@@ -70,6 +77,10 @@ void expect_same(const std::optional<StoredPrint>& found, const StoreRecord& rec
     EXPECT_EQ(found->print.second, record.stored.print.second);
     EXPECT_EQ(found->print.media, record.stored.print.media);
     EXPECT_EQ(found->pixels, record.stored.pixels);
+    EXPECT_EQ(found->format, record.stored.format);
+    EXPECT_EQ(found->camera, record.stored.camera);
+    EXPECT_EQ(found->detail, record.stored.detail);
+    EXPECT_EQ(found->full_digest, record.stored.full_digest);
 }
 
 class FingerprintStoreTest : public test::TempDirTest {
@@ -147,8 +158,23 @@ TEST_F(FingerprintStoreTest, AStoreOfTheFirstLayoutIsUpgradedAndItsRecordsReadAg
         store_save(*opened.store, std::span(&fresh, 1), {});
         expect_same(look_up(*opened.store, {"/photos/a.jpg"})[0], fresh);
     }
-    EXPECT_EQ(RawStore(store_file()).integer("PRAGMA user_version"), 3);
+    EXPECT_EQ(RawStore(store_file()).integer("PRAGMA user_version"), 4);
     EXPECT_EQ(RawStore(store_file()).integer("SELECT COUNT(*) FROM video_prints"), 0);
+}
+
+// A whole-file digest is kept only with the record of the file as it was when the digest was made.
+TEST_F(FingerprintStoreTest, KeepsAWholeFileDigestOnlyForTheFileAsItWas) {
+    StoreRecord clip = record_for("/videos/clip.mp4", 3, true);
+    OpenedStore opened = open_fingerprint_store(store_file());
+    ASSERT_TRUE(opened.store) << opened.notice;
+    store_save(*opened.store, std::span(&clip, 1), {});
+    FileIdentity other = clip.stored.identity;
+    other.mtime_ns += 1;
+    store_save_full_digest(*opened.store, clip.key, other, FullDigest{1});
+    expect_same(look_up(*opened.store, {clip.key})[0], clip);
+    store_save_full_digest(*opened.store, clip.key, clip.stored.identity, FullDigest{9, 8});
+    clip.stored.full_digest = FullDigest{9, 8};
+    expect_same(look_up(*opened.store, {clip.key})[0], clip);
 }
 
 // The re-encoded-video search's prints: kept for the file as it was, refused for another identity or

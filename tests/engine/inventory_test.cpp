@@ -31,7 +31,7 @@ TEST_P(MediaCategoryNames, FollowTheLastExtension) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MediaCategoryNames,
-    ::testing::Values(NameCase{"Holiday.JPG", MediaCategory::images}, NameCase{"scan.tif", MediaCategory::others},
+    ::testing::Values(NameCase{"Holiday.JPG", MediaCategory::images}, NameCase{"scan.tif", MediaCategory::images},
                       NameCase{"clip.mpg", MediaCategory::others}, NameCase{"anim.gif", MediaCategory::others},
                       NameCase{"movie.webm", MediaCategory::others},
                       NameCase{"photo.zip.jpg", MediaCategory::images},

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <random>
 #include <sstream>
+#include <tuple>
 
 #include "matching/match_pass.h"
 #include "photo_tool_v16.h"
@@ -205,15 +206,84 @@ INSTANTIATE_TEST_SUITE_P(Table, MatcherDistances,
                              return name.str();
                          });
 
-TEST(Matcher, ExactCopiesIgnoreFiltersAndEqualStatsKeepTheFirst) {
+// The exact step ignores the size filter (a PNG of a JPEG is many times its size), but a picture of
+// another resolution is a copy only when resized copies are asked for.
+TEST(Matcher, ExactCopiesIgnoreTheSizeFilterButNotThePixelFilterAndEqualStatsKeepTheFirst) {
     Bucket b;
     b.add_image("first.jpg", A, DC, {400, 100, 10.0});
     b.add_image("second.jpg", A, 0, {400, 100, 10.0});
+    b.add_image("small file.jpg", A, 0, {400, 1, 10.0});
     b.add_image("tiny.jpg", A, 0, {4, 1, 10.0});
     for (int threshold : {0, 2, 5, 10}) {
         MatchOutcome out = b.run(threshold);
-        EXPECT_EQ(out.strong_moves, (PathList{"second.jpg", "tiny.jpg"})) << threshold;
-        EXPECT_EQ(out.duplicate_groups.at("first.jpg").moved, (PathList{"second.jpg", "tiny.jpg"}));
+        EXPECT_EQ(out.strong_moves, (PathList{"second.jpg", "small file.jpg"})) << threshold;
+        EXPECT_EQ(out.duplicate_groups.at("first.jpg").moved, (PathList{"second.jpg", "small file.jpg"}));
+    }
+    const std::vector<PackedPrint> prints{{A, DC, false}, {A, 0, false}};
+    const std::vector<FileStats> stats{{400, 100, 10.0}, {4, 1, 10.0}};
+    const std::vector<FileId> order{0, 1};
+    EXPECT_EQ(match_bucket(order, prints, stats, {0, true}, {}).strong_moves, std::vector<FileId>{1});
+}
+
+// With a finer look, matching fingerprints make a duplicate only of a copy. A picture that is no copy
+// is a review candidate where the review test passes, nothing where it does not or where flat pictures
+// are unrelated; a video whose first 10 MiB only are the same is always for review.
+TEST(Matcher, ALookDecidesWhetherMatchingFingerprintsAreACopy) {
+    const struct {
+        const char* name;
+        PackedPrint file;
+        int threshold;
+        PairLook look;
+        const char* expected;
+    } cases[] = {
+        {"exact, copy", {A, DC, false}, 0, {CopyVerdict::copy, false}, "duplicate"},
+        {"exact, look-alike, Strict", {A, DC, false}, 0, {CopyVerdict::look_alike, false}, "keeper"},
+        {"exact, look-alike, Balanced", {A, DC, false}, 2, {CopyVerdict::look_alike, false}, "review"},
+        {"exact, unrelated, Balanced", {A, DC, false}, 2, {CopyVerdict::unrelated, false}, "review"},
+        {"exact, flat and unrelated", {A, DC, false}, 10, {CopyVerdict::unrelated, true}, "keeper"},
+        {"exact, flat look-alike", {A, DC, false}, 10, {CopyVerdict::look_alike, true}, "review"},
+        {"near, dHash far, no copy", {A ^ 1, DC ^ bits(5), false}, 2, {CopyVerdict::look_alike, false}, "keeper"},
+        {"near review, flat and unrelated", {A ^ bits(4), DC, false}, 2, {CopyVerdict::unrelated, true}, "keeper"},
+        {"near review stays", {A ^ bits(4), DC, false}, 2, {CopyVerdict::copy, false}, "review"},
+        {"media, whole files differ, Strict", {7, 7, true}, 0, {CopyVerdict::look_alike, false}, "review"},
+        {"media, whole files equal", {7, 7, true}, 2, {CopyVerdict::copy, false}, "duplicate"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<PackedPrint> prints{c.file.media ? PackedPrint{7, 7, true} : PackedPrint{A, DC, false},
+                                              c.file};
+        const std::vector<FileStats> stats{{c.file.media ? 0 : 300, 100, 0}, {c.file.media ? 0 : 300, 100, 1}};
+        const std::vector<FileId> order{0, 1};
+        const LookAtPair look = [&](FileId kept, FileId file) {
+            EXPECT_EQ(kept, 0U);
+            EXPECT_EQ(file, 1U);
+            return c.look;
+        };
+        for (NearSearch search : {NearSearch::every_slot, NearSearch::indexed}) {
+            const IdOutcome out = match_bucket(order, prints, stats, {c.threshold, false, &look}, {}, search);
+            const std::string got = !out.strong_moves.empty()   ? "duplicate"
+                                    : !out.review_moves.empty() ? "review"
+                                                                : "keeper";
+            EXPECT_EQ(got, c.expected);
+        }
+    }
+}
+
+// A picture that shares a keeper's fingerprint without being its copy becomes a keeper of the same key;
+// a copy of it that comes later is found in the exact step, at every level.
+TEST(Matcher, ACopyOfTheSecondPictureOfAFingerprintIsItsDuplicate) {
+    const std::vector<PackedPrint> prints(3, PackedPrint{A, DC, false});
+    const std::vector<FileStats> stats{{300, 100, 0}, {300, 100, 1}, {300, 100, 2}};
+    const std::vector<FileId> order{0, 1, 2};
+    const LookAtPair look = [](FileId kept, FileId file) {
+        return PairLook{kept == 1 && file == 2 ? CopyVerdict::copy : CopyVerdict::unrelated, true};
+    };
+    for (int threshold : {0, 2}) {
+        const IdOutcome out = match_bucket(order, prints, stats, {threshold, false, &look}, {});
+        EXPECT_EQ(out.strong_moves, std::vector<FileId>{2}) << threshold;
+        ASSERT_EQ(out.duplicate_groups.size(), 1U);
+        EXPECT_EQ(out.duplicate_groups[0].keeper, 1U);
+        EXPECT_TRUE(out.review_moves.empty());
     }
 }
 
@@ -362,8 +432,20 @@ TEST_P(IndexedNearStep, GivesTheOutcomeOfTheWalkOverEverySlot) {
     for (std::uint64_t seed : {1U, 2U, 3U}) {
         const NumberedBucket bucket = numbered_bucket(GetParam().shape, seed);
         for (int threshold : {-1, 0, 1, 2, 3, 4, 5, 7, 10, 12, 16, 20, 33, 63, 64, 1000}) {
-            for (const auto& [stop_after, resized] : {std::pair{-1, false}, {97, false}, {-1, true}}) {
-                const MatchRules rules{threshold, resized};
+            // A look that finds some pairs copies, some flat and unrelated, by their numbers alone.
+            const LookAtPair look = [](FileId kept, FileId file) {
+                const FileId mix = kept * 31 + file;
+                return PairLook{mix % 3 == 0   ? CopyVerdict::copy
+                                : mix % 3 == 1 ? CopyVerdict::look_alike
+                                               : CopyVerdict::unrelated,
+                                mix % 5 == 0};
+            };
+            for (const auto& [stop_after, resized, looked] : {std::tuple{-1, false, false},
+                                                              {97, false, false},
+                                                              {-1, true, false},
+                                                              {-1, false, true},
+                                                              {-1, true, true}}) {
+                const MatchRules rules{threshold, resized, looked ? &look : nullptr};
                 RecordingWorker walked_worker(stop_after);
                 RecordingWorker indexed_worker(stop_after);
                 const IdOutcome walked = match_bucket(bucket.order, bucket.prints, bucket.stats, rules,

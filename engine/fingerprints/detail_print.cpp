@@ -1,0 +1,103 @@
+#include "fingerprints/detail_print.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace pairwick {
+
+namespace {
+
+// Copies of one size are made from grids of the same cells: a re-save moves a cell's mean by well under a
+// level, a format conversion by one or two. A resized copy's cells are averaged from other pixels, so
+// its edges may lie a few levels off. A changed word, a moved hand, the next frame of a burst or a
+// change of exposure moves some cells by far more.
+struct Tolerance {
+    double luma_mean;
+    int luma_worst;
+    double chroma_mean;
+    int chroma_worst;
+};
+constexpr Tolerance SAME_SIZE{1.5, 12, 1.5, 8};
+constexpr Tolerance RESIZED{3.0, 28, 3.0, 12};
+// Pictures not copies of each other may still be worth a look when, cell for cell, they are this close.
+constexpr double LOOK_ALIKE_LUMA_MEAN = 8.0;
+constexpr double LOOK_ALIKE_CHROMA_MEAN = 6.0;
+// Below this spread of brightness, in levels, the hashes of a picture are patterns of noise.
+constexpr double FLAT_LUMA_SPREAD = 6.0;
+
+template <std::size_t N>
+void fill_cells(std::array<std::uint8_t, N>& cells, const GrayImage& plane, int side, std::uint8_t empty) {
+    if (plane.width <= 0 || plane.height <= 0) {
+        cells.fill(empty);
+        return;
+    }
+    const GrayImage small = area_resize(plane, side, side);
+    for (std::size_t i = 0; i < N; ++i) {
+        cells[i] = static_cast<std::uint8_t>(std::clamp(std::lround(small.pixels[i]), 0L, 255L));
+    }
+}
+
+template <std::size_t N>
+void add_distance(const std::array<std::uint8_t, N>& a, const std::array<std::uint8_t, N>& b, double& sum,
+                  int& worst) {
+    for (std::size_t i = 0; i < N; ++i) {
+        const int difference = std::abs(int{a[i]} - int{b[i]});
+        sum += difference;
+        worst = std::max(worst, difference);
+    }
+}
+
+bool within(const DetailDistance& distance, const Tolerance& tolerance) {
+    return distance.luma_mean <= tolerance.luma_mean && distance.luma_worst <= tolerance.luma_worst &&
+           distance.chroma_mean <= tolerance.chroma_mean && distance.chroma_worst <= tolerance.chroma_worst;
+}
+
+}  // namespace
+
+DetailPrint make_detail_print(const GrayImage& gray, const GrayImage& blue, const GrayImage& red) {
+    constexpr std::uint8_t GREY = 128;
+    DetailPrint print;
+    fill_cells(print.luma, gray, DETAIL_LUMA_SIDE, GREY);
+    fill_cells(print.blue, blue, DETAIL_CHROMA_SIDE, GREY);
+    fill_cells(print.red, red, DETAIL_CHROMA_SIDE, GREY);
+    return print;
+}
+
+DetailDistance detail_distance(const DetailPrint& a, const DetailPrint& b) {
+    DetailDistance distance;
+    double luma_sum = 0;
+    add_distance(a.luma, b.luma, luma_sum, distance.luma_worst);
+    distance.luma_mean = luma_sum / static_cast<double>(a.luma.size());
+    double chroma_sum = 0;
+    add_distance(a.blue, b.blue, chroma_sum, distance.chroma_worst);
+    add_distance(a.red, b.red, chroma_sum, distance.chroma_worst);
+    distance.chroma_mean = chroma_sum / static_cast<double>(a.blue.size() + a.red.size());
+    return distance;
+}
+
+CopyVerdict compare_details(const DetailPrint& a, const DetailPrint& b, bool same_size) {
+    const DetailDistance distance = detail_distance(a, b);
+    if (within(distance, same_size ? SAME_SIZE : RESIZED)) {
+        return CopyVerdict::copy;
+    }
+    if (distance.luma_mean <= LOOK_ALIKE_LUMA_MEAN && distance.chroma_mean <= LOOK_ALIKE_CHROMA_MEAN) {
+        return CopyVerdict::look_alike;
+    }
+    return CopyVerdict::unrelated;
+}
+
+bool is_flat(const DetailPrint& print) {
+    double sum = 0;
+    for (std::uint8_t cell : print.luma) {
+        sum += cell;
+    }
+    const double mean = sum / static_cast<double>(print.luma.size());
+    double squares = 0;
+    for (std::uint8_t cell : print.luma) {
+        squares += (cell - mean) * (cell - mean);
+    }
+    return std::sqrt(squares / static_cast<double>(print.luma.size())) <= FLAT_LUMA_SPREAD;
+}
+
+}  // namespace pairwick

@@ -1,0 +1,57 @@
+// A finer look at a picture than its two 64-bit hashes: small grids of its brightness and colour, kept
+// to tell a copy (the same picture saved again, converted or resized) from a different picture that
+// happens to share its fingerprints: the next shot of a burst, the same scene lighter or darker, a page
+// of one template with another name on it, or a picture too flat for the hashes to say anything.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "fingerprints/perceptual_hash.h"
+
+namespace pairwick {
+
+// Cells a side: brightness in 32 x 32 cells (a word on a page, a hand that moved), colour in 8 x 8, as
+// colour is stored and seen coarser than brightness.
+inline constexpr int DETAIL_LUMA_SIDE = 32;
+inline constexpr int DETAIL_CHROMA_SIDE = 8;
+
+// Mean Rec.601 luma and chroma (Cb, Cr; 128 is grey) of each cell of the upright picture, rounded.
+struct DetailPrint {
+    std::array<std::uint8_t, std::size_t{DETAIL_LUMA_SIDE} * DETAIL_LUMA_SIDE> luma{};
+    std::array<std::uint8_t, std::size_t{DETAIL_CHROMA_SIDE} * DETAIL_CHROMA_SIDE> blue{};
+    std::array<std::uint8_t, std::size_t{DETAIL_CHROMA_SIDE} * DETAIL_CHROMA_SIDE> red{};
+    bool operator==(const DetailPrint&) const = default;
+};
+inline constexpr std::size_t DETAIL_PRINT_BYTES = sizeof(DetailPrint);
+static_assert(DETAIL_PRINT_BYTES == 1024 + 64 + 64);
+
+// The grids of a picture from its gray copy and its two chroma planes (any size each; empty planes
+// stand for a picture without colour).
+DetailPrint make_detail_print(const GrayImage& gray, const GrayImage& blue, const GrayImage& red);
+
+// How far apart two prints lie: the mean and the largest difference of a cell, for brightness and for
+// colour, in levels of 0..255.
+struct DetailDistance {
+    double luma_mean = 0;
+    int luma_worst = 0;
+    double chroma_mean = 0;
+    int chroma_worst = 0;
+};
+DetailDistance detail_distance(const DetailPrint& a, const DetailPrint& b);
+
+enum class CopyVerdict : std::uint8_t {
+    copy,        // the same picture: may be moved as a duplicate
+    look_alike,  // not a copy, but close enough that a person may want to look
+    unrelated,   // different pictures, whatever their fingerprints say
+};
+
+// Whether two pictures whose fingerprints match are copies. `same_size`: both have the same pixel
+// count, so the grids were made alike and must agree closely; a resized copy is let lie a little further.
+CopyVerdict compare_details(const DetailPrint& a, const DetailPrint& b, bool same_size);
+
+// A picture with so little in it (a flat fill, a sky, a blank page with one mark) that its hashes fall
+// on a few fixed patterns and match other such pictures: it matches nothing on its fingerprints alone.
+bool is_flat(const DetailPrint& print);
+
+}  // namespace pairwick
