@@ -8,18 +8,32 @@ namespace pairwick {
 
 namespace {
 
-// Copies of one size are made from grids of the same cells: a re-save moves a cell's mean by well under a
-// level, a format conversion by one or two. A resized copy's cells are averaged from other pixels, so
-// its edges may lie a few levels off. A changed word, a moved hand, the next frame of a burst or a
-// change of exposure moves some cells by far more.
+// Measured on real photographs and rendered pages: a re-save in its own format moves a cell's mean by
+// at most a level (0.14 on average); a PNG, TIFF or WebP of a JPEG, read by another decoder, by up to 7
+// (1.0 on average). A changed figure on a page moves one cell by 9 to 23 while the mean stays near 0;
+// a moved hand, the next frame of a burst or a change of exposure move many cells by more. A resized
+// copy's cells are averaged from other pixels, so its edges are let lie further off.
 struct Tolerance {
     double luma_mean;
     int luma_worst;
     double chroma_mean;
     int chroma_worst;
 };
-constexpr Tolerance SAME_SIZE{1.5, 12, 1.5, 8};
-constexpr Tolerance RESIZED{3.0, 28, 3.0, 12};
+constexpr Tolerance SAME_FORMAT_AND_SIZE{1.0, 4, 1.0, 4};
+constexpr Tolerance SAME_SIZE{1.5, 8, 1.5, 6};
+constexpr Tolerance RESIZED{3.0, 20, 3.0, 10};
+
+const Tolerance& tolerance_for(DetailKinship kinship) {
+    switch (kinship) {
+        case DetailKinship::same_format_and_size:
+            return SAME_FORMAT_AND_SIZE;
+        case DetailKinship::same_size:
+            return SAME_SIZE;
+        case DetailKinship::resized:
+            break;
+    }
+    return RESIZED;
+}
 // Pictures not copies of each other may still be worth a look when, cell for cell, they are this close.
 constexpr double LOOK_ALIKE_LUMA_MEAN = 8.0;
 constexpr double LOOK_ALIKE_CHROMA_MEAN = 6.0;
@@ -76,9 +90,9 @@ DetailDistance detail_distance(const DetailPrint& a, const DetailPrint& b) {
     return distance;
 }
 
-CopyVerdict compare_details(const DetailPrint& a, const DetailPrint& b, bool same_size) {
+CopyVerdict compare_details(const DetailPrint& a, const DetailPrint& b, DetailKinship kinship) {
     const DetailDistance distance = detail_distance(a, b);
-    if (within(distance, same_size ? SAME_SIZE : RESIZED)) {
+    if (within(distance, tolerance_for(kinship))) {
         return CopyVerdict::copy;
     }
     if (distance.luma_mean <= LOOK_ALIKE_LUMA_MEAN && distance.chroma_mean <= LOOK_ALIKE_CHROMA_MEAN) {

@@ -46,9 +46,15 @@ enum class CopyVerdict : std::uint8_t {
     unrelated,   // different pictures, whatever their fingerprints say
 };
 
-// Whether two pictures whose fingerprints match are copies. `same_size`: both have the same pixel
-// count, so the grids were made alike and must agree closely; a resized copy is let lie a little further.
-CopyVerdict compare_details(const DetailPrint& a, const DetailPrint& b, bool same_size);
+// How two pictures were read, which sets how closely the grids of copies agree.
+enum class DetailKinship : std::uint8_t {
+    same_format_and_size,  // read alike: a re-save moves a cell by a level or two
+    same_size,             // another format, read by another decoder: cells move by up to a few levels
+    resized,               // another resolution: averaged from other pixels, edges lie further off
+};
+
+// Whether two pictures whose fingerprints match are copies.
+CopyVerdict compare_details(const DetailPrint& a, const DetailPrint& b, DetailKinship kinship);
 
 // A picture with so little in it (a flat fill, a sky, a blank page with one mark) that its hashes fall
 // on a few fixed patterns and match other such pictures: it matches nothing on its fingerprints alone.

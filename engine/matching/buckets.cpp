@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <tuple>
 
 #include "matching/bucket_grouping.h"
 #include "matching/match_pass.h"
@@ -41,9 +42,15 @@ BucketMap split_large_groups(const BucketMap& groups, const StatsMap& stats_cach
 std::vector<std::uint32_t> best_first(const std::vector<std::uint32_t>& files,
                                       const std::vector<FileStats>& stats) {
     std::vector<std::uint32_t> ordered = files;
-    std::sort(ordered.begin(), ordered.end(), [&stats](std::uint32_t a, std::uint32_t b) {
-        return is_better(stats[a], stats[b]) || (!is_better(stats[b], stats[a]) && a < b);
-    });
+    // By one key, not by is_better: its rule across formats is no order (a large new JPEG before a
+    // small old one, which goes before a PNG of between), and sort needs one. A file met later that is
+    // the better keeper still displaces the one met first.
+    const auto key = [&stats](std::uint32_t file) {
+        const FileStats& s = stats[file];
+        return std::tuple(!s.in_protected_folder, -s.pixels, -s.size, s.mod_date, file);
+    };
+    std::sort(ordered.begin(), ordered.end(),
+              [&key](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
     return ordered;
 }
 

@@ -7,6 +7,7 @@
 
 #include "fingerprints/perceptual_hash.h"
 #include "matching/findings.h"
+#include "matching/match_pass.h"
 #include "photo_tool_v16.h"
 
 namespace pairwick {
@@ -187,6 +188,13 @@ bool FindingGroup::all_protected() const {
 std::string reason_not_kept(const FileStats& copy, const FileStats& kept) {
     if (copy.pixels != kept.pixels) {
         return copy.pixels < kept.pixels ? "fewer pixels" : "more pixels, but displaced";
+    }
+    if (in_other_formats(copy, kept)) {
+        if (copy.mod_date != kept.mod_date) {
+            return copy.mod_date > kept.mod_date ? "another format, newer"
+                                                 : "another format, older, but displaced";
+        }
+        return kept.camera && !copy.camera ? "another format, no camera data" : "another format";
     }
     if (copy.size != kept.size) {
         return copy.size < kept.size ? "smaller file" : "larger file, but displaced";

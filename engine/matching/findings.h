@@ -12,7 +12,8 @@ Path really_kept(const ScanResult& result, const Path& master);
 // True when the scan found `path` inside one of its protected folders.
 bool is_protected(const ScanResult& result, const Path& path);
 
-// Why `copy` is not kept beside `kept`: "fewer pixels", "smaller file", "newer", or "the same file".
+// Why `copy` is not kept beside `kept`: "fewer pixels", "another format, newer", "smaller file", "newer",
+// or "the same file".
 std::string reason_not_kept(const FileStats& copy, const FileStats& kept);
 
 }  // namespace pairwick

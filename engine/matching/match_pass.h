@@ -101,8 +101,12 @@ MatchOutcome outcome_with_paths(const IdOutcome& outcome, PathOf path_of) {
 }
 
 // True when a file with `new_stats` should replace the keeper with `old_stats`: a file in a protected
-// folder before one outside, then more pixels, then a larger size, then a strictly older modification time.
+// folder before one outside, then more pixels; then, between pictures of different formats, a strictly
+// older modification time, then camera metadata; otherwise a larger size, then a strictly older time.
 bool is_better(const FileStats& new_stats, const FileStats& old_stats);
+
+// True for two pictures of different formats (by content), where file size says nothing of quality.
+bool in_other_formats(const FileStats& a, const FileStats& b);
 
 // One pass over a bucket, in the order given. Every path of `files` must have entries in the three
 // maps. Returns four empty results when the worker's running flag is found cleared.

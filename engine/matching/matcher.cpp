@@ -111,9 +111,16 @@ bool passes_pixel_filter(const FileStats& keeper, const FileStats& file) {
                PIXEL_TOLERANCE * static_cast<double>(keeper.pixels);
 }
 
-bool passes_filters(const FileStats& keeper, const FileStats& file) {
-    return passes_pixel_filter(keeper, file) && static_cast<double>(std::llabs(keeper.size - file.size)) <=
-                                                    SIZE_TOLERANCE * static_cast<double>(keeper.size);
+// The size filter keeps a strongly re-compressed look-alike from its original; between formats, sizes
+// say nothing (a PNG of a JPEG is ten times its size), so where a finer look checks every pair, only
+// pictures of one format are held to it.
+bool passes_filters(const Pass& pass, const FileStats& keeper, const FileStats& file) {
+    if (!passes_pixel_filter(keeper, file)) {
+        return false;
+    }
+    return (pass.look != nullptr && in_other_formats(keeper, file)) ||
+           static_cast<double>(std::llabs(keeper.size - file.size)) <=
+               SIZE_TOLERANCE * static_cast<double>(keeper.size);
 }
 
 // The fingerprints' verdict on a pair, checked by the finer look when there is one.
@@ -146,7 +153,7 @@ Verdict judge(const Pass& pass, const Slot& slot, FileId file) {
     // duplicate across sizes must then be close on both hashes. Different pictures of other sizes can
     // share a pHash within the Broad threshold (measured: their dHashes lie more than 10 bits apart),
     // while resized and squashed copies keep both within 2 bits.
-    const bool within_filters = passes_filters(pass.stats[slot.keeper], pass.stats[file]);
+    const bool within_filters = passes_filters(pass, pass.stats[slot.keeper], pass.stats[file]);
     if (!within_filters && (print.media || !pass.resized)) {
         return Verdict::none;
     }
@@ -279,12 +286,24 @@ NearSearch chosen_search(std::size_t file_count, int threshold) {
 
 }  // namespace
 
+bool in_other_formats(const FileStats& a, const FileStats& b) {
+    return a.format != 0 && b.format != 0 && a.format != b.format;
+}
+
 bool is_better(const FileStats& new_stats, const FileStats& old_stats) {
     if (new_stats.in_protected_folder != old_stats.in_protected_folder) {
         return new_stats.in_protected_folder;
     }
     if (new_stats.pixels != old_stats.pixels) {
         return new_stats.pixels > old_stats.pixels;
+    }
+    // A PNG or TIFF made from a camera's JPEG is many times its size and no better: across formats the
+    // file that came first is the original, and a camera's metadata tells one too.
+    if (in_other_formats(new_stats, old_stats)) {
+        if (new_stats.mod_date != old_stats.mod_date) {
+            return new_stats.mod_date < old_stats.mod_date;
+        }
+        return new_stats.camera && !old_stats.camera;
     }
     if (new_stats.size != old_stats.size) {
         return new_stats.size > old_stats.size;

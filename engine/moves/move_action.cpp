@@ -203,8 +203,10 @@ void run_steps(const ScanResult& result, const ActionRequest& request, detail::M
     detail::TreeWalker walker(result.folder);
     ActionRun run(result, request, walker, journal, report);
     if (request.kind == ActionKind::trash) {
-        run.trash_list(request.selection.duplicates, report.duplicates);
+        // Review candidates first: a candidate can be the kept file of its own copies, and a copy never
+        // leaves once its kept file is gone, so the trash never takes every copy of a picture.
         run.trash_list(request.selection.review, report.review);
+        run.trash_list(request.selection.duplicates, report.duplicates);
         return;
     }
     run.move_list(request.selection.duplicates, result.dup_folder, report.duplicates);

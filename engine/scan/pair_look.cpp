@@ -56,8 +56,12 @@ PairLook look_at_pictures(const PairLookSources& sources, FileId kept, FileId fi
     if (!a || !b) {
         return {CopyVerdict::look_alike, false};  // not looked at: never taken for a copy
     }
-    const bool same_size = sources.table.stats[kept].pixels == sources.table.stats[file].pixels;
-    return {compare_details(*a, *b, same_size), is_flat(*a) || is_flat(*b)};
+    const FileStats& kept_stats = sources.table.stats[kept];
+    const FileStats& file_stats = sources.table.stats[file];
+    const DetailKinship kinship = kept_stats.pixels != file_stats.pixels   ? DetailKinship::resized
+                                  : kept_stats.format == file_stats.format ? DetailKinship::same_format_and_size
+                                                                           : DetailKinship::same_size;
+    return {compare_details(*a, *b, kinship), is_flat(*a) || is_flat(*b)};
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "fingerprints/fingerprint_pass.h"
 #include "fingerprints/fingerprint_store.h"
 #include "matching/bucket_grouping.h"
+#include "matching/identical_candidates.h"
 #include "matching/match_pass.h"
 #include "moves/log_files.h"
 #include "photo_tool_v16.h"
@@ -290,9 +291,9 @@ ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker, const
         write_diagnostic(
             worker, "[DEBUG] Processing group " + key + " with " + std::to_string(bucket_files.size()) + " files");
         const std::vector<FileId> files = best_first(bucket_files, table.stats);
-        const IdOutcome outcome =
-            match_bucket(files, table.prints, table.stats, {threshold, options.find_resized, &look},
-                         {worker, offset, valid_count});
+        IdOutcome outcome = match_bucket(files, table.prints, table.stats,
+                                         {threshold, options.find_resized, &look}, {worker, offset, valid_count});
+        group_identical_candidates(outcome, table.prints, table.stats, look);
         if (options.find_similar_videos) {
             digest_copies.insert(outcome.strong_moves.begin(), outcome.strong_moves.end());
             for (const auto& pair : outcome.review_moves) {

@@ -287,6 +287,36 @@ TEST(Matcher, ACopyOfTheSecondPictureOfAFingerprintIsItsDuplicate) {
     }
 }
 
+// Between copies of one format the larger file is the better one; across formats size says nothing,
+// and the older file, then the one a camera made, is kept.
+TEST(Matcher, TheKeeperAcrossFormatsIsTheOlderThenTheCameraFile) {
+    constexpr std::uint8_t JPEG = 1;
+    constexpr std::uint8_t PNG = 2;
+    const auto picture = [](std::int64_t size, double date, std::uint8_t format, bool camera = false) {
+        FileStats stats{1000, size, date};
+        stats.format = format;
+        stats.camera = camera;
+        return stats;
+    };
+    const struct {
+        const char* name;
+        FileStats candidate;
+        FileStats keeper;
+        bool better;
+    } cases[] = {
+        {"larger JPEG over a JPEG", picture(200, 9, JPEG), picture(100, 1, JPEG), true},
+        {"larger PNG over an older JPEG", picture(2000, 9, PNG), picture(100, 1, JPEG), false},
+        {"older JPEG over a larger PNG", picture(100, 1, JPEG), picture(2000, 9, PNG), true},
+        {"camera JPEG over a PNG of the same time", picture(100, 5, JPEG, true), picture(900, 5, PNG), true},
+        {"PNG of the same time over a camera JPEG", picture(900, 5, PNG), picture(100, 5, JPEG, true), false},
+        {"more pixels first, whatever the format", FileStats{2000, 10, 9, false, PNG}, picture(100, 1, JPEG),
+         true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(is_better(c.candidate, c.keeper), c.better) << c.name;
+    }
+}
+
 TEST(Matcher, OlderByAFractionOfASecondDisplacesTheKeeper) {
     Bucket b;
     b.add_image("new.jpg", A, DC, {400, 100, 10.5});

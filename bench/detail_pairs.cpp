@@ -1,0 +1,81 @@
+// Prints how far apart the detail prints of pairs of pictures lie, and what the matcher's finer look
+// makes of them: the figures the copy tolerances are set from.
+//
+//   detail_pairs FILE OTHER...     each OTHER against FILE
+//   detail_pairs --pairs LIST      each line of LIST: "FILE<TAB>OTHER[<TAB>label]"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "fingerprints/detail_print.h"
+#include "fingerprints/fingerprint.h"
+#include "photo_tool_v16.h"
+
+namespace {
+
+using namespace pairwick;
+
+const char* verdict_name(CopyVerdict verdict) {
+    switch (verdict) {
+        case CopyVerdict::copy:
+            return "copy";
+        case CopyVerdict::look_alike:
+            return "look-alike";
+        case CopyVerdict::unrelated:
+            return "unrelated";
+    }
+    return "?";
+}
+
+bool print_pair(const std::string& file, const std::string& other, const std::string& label) {
+    const FileReading a = read_fingerprint(file);
+    const FileReading b = read_fingerprint(other);
+    if (!a.detail || !b.detail) {
+        std::fprintf(stderr, "%s / %s: no detail print (%s%s)\n", file.c_str(), other.c_str(), a.message.c_str(),
+                     b.message.c_str());
+        return false;
+    }
+    const DetailDistance d = detail_distance(*a.detail, *b.detail);
+    const DetailKinship kinship = a.stats.pixels != b.stats.pixels   ? DetailKinship::resized
+                                  : a.stats.format == b.stats.format ? DetailKinship::same_format_and_size
+                                                                     : DetailKinship::same_size;
+    std::printf("%-12s p %2d d %2d  luma %6.2f %3d  chroma %6.2f %3d  %s%s  %s\n", label.c_str(),
+                hamming_distance(PerceptualHash{a.print.first}, PerceptualHash{b.print.first}),
+                hamming_distance(PerceptualHash{a.print.second}, PerceptualHash{b.print.second}), d.luma_mean,
+                d.luma_worst, d.chroma_mean, d.chroma_worst,
+                verdict_name(compare_details(*a.detail, *b.detail, kinship)),
+                is_flat(*a.detail) || is_flat(*b.detail) ? " (flat)" : "", other.c_str());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fputs("usage: detail_pairs FILE OTHER... | detail_pairs --pairs LIST\n", stderr);
+        return 2;
+    }
+    pairwick::init_image_decoding(argv[0]);
+    bool all = true;
+    if (std::string(argv[1]) == "--pairs") {
+        std::ifstream list(argv[2]);
+        std::string line;
+        while (std::getline(list, line)) {
+            std::istringstream fields(line);
+            std::string file;
+            std::string other;
+            std::string label;
+            std::getline(fields, file, '\t');
+            std::getline(fields, other, '\t');
+            std::getline(fields, label, '\t');
+            all = print_pair(file, other, label) && all;
+        }
+        return all ? 0 : 1;
+    }
+    for (int i = 2; i < argc; ++i) {
+        all = print_pair(argv[1], argv[i], "") && all;
+    }
+    return all ? 0 : 1;
+}
