@@ -38,9 +38,7 @@ bool print_pair(const std::string& file, const std::string& other, const std::st
         return false;
     }
     const DetailDistance d = detail_distance(*a.detail, *b.detail);
-    const DetailKinship kinship = a.stats.pixels != b.stats.pixels   ? DetailKinship::resized
-                                  : a.stats.format == b.stats.format ? DetailKinship::same_format_and_size
-                                                                     : DetailKinship::same_size;
+    const DetailKinship kinship = kinship_of(a.stats, b.stats);
     std::printf("%-12s p %2d d %2d  luma %6.2f %3d  chroma %6.2f %3d  %s%s  %s\n", label.c_str(),
                 hamming_distance(PerceptualHash{a.print.first}, PerceptualHash{b.print.first}),
                 hamming_distance(PerceptualHash{a.print.second}, PerceptualHash{b.print.second}), d.luma_mean,

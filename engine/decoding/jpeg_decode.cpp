@@ -12,6 +12,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "decoding/decode_support.h"
 #include "decoding/jpeg_file_source.h"
@@ -241,36 +242,83 @@ bool has_icc_profile(const jpeg_decompress_struct& info) {
     return false;
 }
 
+// The chroma of a decode summed straight into the detail print's cells, each pixel into the cell its
+// position falls in: the cells are hundreds of pixels each, so a pixel on a border counts for one cell
+// rather than by share, and the planes are never kept.
+class ChromaCells {
+public:
+    ChromaCells(int width, int height) : height_(height), columns_(static_cast<std::size_t>(width)) {
+        for (int x = 0; x < width; ++x) {
+            columns_[static_cast<std::size_t>(x)] = x * DETAIL_CHROMA_SIDE / width;
+        }
+    }
+    // The first cell of row `y`'s band of cells; a pixel's cell is that plus column_cell(x).
+    int row_cells(int y) const { return y * DETAIL_CHROMA_SIDE / height_ * DETAIL_CHROMA_SIDE; }
+    int column_cell(int x) const { return columns_[static_cast<std::size_t>(x)]; }
+    void add(int cell, int blue, int red) {
+        const auto at = static_cast<std::size_t>(cell);
+        blue_[at] += blue;
+        red_[at] += red;
+        ++count_[at];
+    }
+    void put_into(DecodedImage& decoded) const {
+        decoded.blue = plane(blue_);
+        decoded.red = plane(red_);
+    }
+
+private:
+    static constexpr std::size_t CELLS = std::size_t{DETAIL_CHROMA_SIDE} * DETAIL_CHROMA_SIDE;
+    GrayImage plane(const std::array<std::int64_t, CELLS>& sums) const {
+        GrayImage cells{DETAIL_CHROMA_SIDE, DETAIL_CHROMA_SIDE, std::vector<float>(CELLS, 128.0F)};
+        for (std::size_t i = 0; i < CELLS; ++i) {
+            if (count_[i] > 0) {
+                cells.pixels[i] =
+                    static_cast<float>(static_cast<double>(sums[i]) / static_cast<double>(count_[i]));
+            }
+        }
+        return cells;
+    }
+
+    int height_;
+    std::vector<int> columns_;
+    std::array<std::int64_t, CELLS> blue_{};
+    std::array<std::int64_t, CELLS> red_{};
+    std::array<std::int64_t, CELLS> count_{};
+};
+
 // Gray and chroma of CMYK pixels taken the plain way, as browsers show an untagged CMYK JPEG: ink removes
 // light, K from all three. Adobe's writers (and most tools after them) store every value inverted.
-void cmyk_to_planes(const unsigned char* cmyk, std::size_t count, bool inverted, unsigned char* gray,
-                    unsigned char* blue, unsigned char* red) {
-    for (std::size_t i = 0; i < count; ++i, cmyk += 4) {
-        const auto light = [&](int ink) {
-            const int value = inverted ? ink : 255 - ink;
-            const int black = inverted ? cmyk[3] : 255 - cmyk[3];
-            return value * black;  // 0 .. 255 * 255
-        };
-        const int r = light(cmyk[0]);
-        const int g = light(cmyk[1]);
-        const int b = light(cmyk[2]);
-        const int luma = 299 * r + 587 * g + 114 * b;
-        gray[i] = static_cast<unsigned char>((luma + 255 * 500) / (255 * 1000));
-        // Rec.601 chroma, as a JPEG's own Cb and Cr, in the same fixed point.
-        const int cb = -169 * r - 331 * g + 500 * b;
-        const int cr = 500 * r - 419 * g - 81 * b;
-        blue[i] = static_cast<unsigned char>(std::clamp(128 + cb / (255 * 1000), 0, 255));
-        red[i] = static_cast<unsigned char>(std::clamp(128 + cr / (255 * 1000), 0, 255));
+void cmyk_to_planes(const unsigned char* cmyk, int width, int height, bool inverted, unsigned char* gray,
+                    ChromaCells& chroma) {
+    for (int y = 0; y < height; ++y) {
+        const int row_cells = chroma.row_cells(y);
+        for (int x = 0; x < width; ++x, cmyk += 4, ++gray) {
+            const auto light = [&](int ink) {
+                const int value = inverted ? ink : 255 - ink;
+                const int black = inverted ? cmyk[3] : 255 - cmyk[3];
+                return value * black;  // 0 .. 255 * 255
+            };
+            const int r = light(cmyk[0]);
+            const int g = light(cmyk[1]);
+            const int b = light(cmyk[2]);
+            const int luma = 299 * r + 587 * g + 114 * b;
+            *gray = static_cast<unsigned char>((luma + 255 * 500) / (255 * 1000));
+            // Rec.601 chroma, as a JPEG's own Cb and Cr, in the same fixed point.
+            const int cb = -169 * r - 331 * g + 500 * b;
+            const int cr = 500 * r - 419 * g - 81 * b;
+            chroma.add(row_cells + chroma.column_cell(x), 128 + cb / (255 * 1000), 128 + cr / (255 * 1000));
+        }
     }
 }
 
-// Splits libjpeg's interleaved Y, Cb, Cr samples into three planes.
-void split_planes(const unsigned char* samples, std::size_t count, unsigned char* gray, unsigned char* blue,
-                  unsigned char* red) {
-    for (std::size_t i = 0; i < count; ++i, samples += 3) {
-        gray[i] = samples[0];
-        blue[i] = samples[1];
-        red[i] = samples[2];
+// Takes libjpeg's interleaved Y, Cb, Cr samples apart: Y into its plane, the chroma into the cells.
+void split_planes(const unsigned char* samples, int width, int height, unsigned char* gray, ChromaCells& chroma) {
+    for (int y = 0; y < height; ++y) {
+        const int row_cells = chroma.row_cells(y);
+        for (int x = 0; x < width; ++x, samples += 3, ++gray) {
+            *gray = samples[0];
+            chroma.add(row_cells + chroma.column_cell(x), samples[1], samples[2]);
+        }
     }
 }
 
@@ -363,31 +411,26 @@ std::optional<DecodedImage> decode_jpeg(std::FILE* file) {
     const int scaled_width = static_cast<int>(info.output_width);
     const int scaled_height = static_cast<int>(info.output_height);
     const std::size_t scaled_pixels = static_cast<std::size_t>(scaled_width) * scaled_height;
-    const bool colour = cmyk || ycc;
-    unsigned char* gray = plane_buffer.get(scaled_pixels * (colour ? 3 : 1));
-    unsigned char* blue = gray + scaled_pixels;
-    unsigned char* red = blue + scaled_pixels;
-    if (colour) {
+    unsigned char* gray = plane_buffer.get(scaled_pixels);
+    if (cmyk || ycc) {
         thread_local ScratchBuffer sample_buffer;
         const std::size_t bands = cmyk ? 4 : 3;
         unsigned char* samples = sample_buffer.get(scaled_pixels * bands);
         if (!guarded(state, [&] { read_rows(info, samples); })) {
             fail();
         }
+        ChromaCells chroma(scaled_width, scaled_height);
         if (cmyk) {
-            cmyk_to_planes(samples, scaled_pixels, info.saw_Adobe_marker != 0, gray, blue, red);
+            cmyk_to_planes(samples, scaled_width, scaled_height, info.saw_Adobe_marker != 0, gray, chroma);
         } else {
-            split_planes(samples, scaled_pixels, gray, blue, red);
+            split_planes(samples, scaled_width, scaled_height, gray, chroma);
         }
+        chroma.put_into(decoded);
         sample_buffer.trim();
     } else if (!guarded(state, [&] { read_rows(info, gray); })) {
         fail();
     }
     decoded.gray = area_resize(gray, scaled_width, scaled_height, target_width, target_height);
-    if (colour) {
-        decoded.blue = area_resize(blue, scaled_width, scaled_height, DETAIL_CHROMA_SIDE, DETAIL_CHROMA_SIDE);
-        decoded.red = area_resize(red, scaled_width, scaled_height, DETAIL_CHROMA_SIDE, DETAIL_CHROMA_SIDE);
-    }
     plane_buffer.trim();
     return decoded;
 }

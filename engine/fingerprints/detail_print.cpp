@@ -90,6 +90,13 @@ DetailDistance detail_distance(const DetailPrint& a, const DetailPrint& b) {
     return distance;
 }
 
+DetailKinship kinship_of(const FileStats& a, const FileStats& b) {
+    if (a.pixels != b.pixels) {
+        return DetailKinship::resized;
+    }
+    return a.format == b.format ? DetailKinship::same_format_and_size : DetailKinship::same_size;
+}
+
 CopyVerdict compare_details(const DetailPrint& a, const DetailPrint& b, DetailKinship kinship) {
     const DetailDistance distance = detail_distance(a, b);
     if (within(distance, tolerance_for(kinship))) {

@@ -53,6 +53,9 @@ enum class DetailKinship : std::uint8_t {
     resized,               // another resolution: averaged from other pixels, edges lie further off
 };
 
+// The kinship of two pictures as their stats tell it.
+DetailKinship kinship_of(const FileStats& a, const FileStats& b);
+
 // Whether two pictures whose fingerprints match are copies.
 CopyVerdict compare_details(const DetailPrint& a, const DetailPrint& b, DetailKinship kinship);
 

@@ -21,15 +21,6 @@ constexpr std::int64_t NANOSECONDS = 1'000'000'000;
 // Stored and seen records are written in batches of this many, each in one transaction.
 constexpr std::size_t STORE_WRITE_BATCH = 256;
 
-// The store is keyed by absolute path: the same relative path names other files from another folder.
-struct StoreKeys {
-    std::string working_folder;
-
-    std::string key_of(const Path& path) const {
-        return !path.empty() && path.front() == '/' ? path : join_path(working_folder, path);
-    }
-};
-
 std::string current_folder() {
     std::vector<char> buffer(4096);
     while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
@@ -241,6 +232,10 @@ void pass_on_store_notice(FingerprintStore* store, ScanWorker* worker) {
 
 }  // namespace
 
+StoreKeys StoreKeys::here() {
+    return {current_folder()};
+}
+
 FingerprintTable fingerprint_files(const PathTable& paths, ScanWorker* worker,
                                    const FingerprintSettings& settings) {
     const std::size_t count = paths.size();
@@ -252,7 +247,7 @@ FingerprintTable fingerprint_files(const PathTable& paths, ScanWorker* worker,
     write_diagnostic(worker, "");
     write_diagnostic(worker, "Building cache (threaded)...");
 
-    const StoreKeys keys{settings.store != nullptr ? current_folder() : std::string()};
+    const StoreKeys keys{settings.store != nullptr ? StoreKeys::here() : StoreKeys{}};
     std::optional<StoredBatches> stored_batches;
     if (settings.store != nullptr) {
         stored_batches.emplace(*settings.store, paths, keys);

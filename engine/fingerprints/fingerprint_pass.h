@@ -48,6 +48,17 @@ struct FingerprintTable {
     std::unordered_map<FileId, FullDigest> full_digests;
 };
 
+// The store is keyed by absolute path: the same relative path names other files from another folder.
+struct StoreKeys {
+    std::string working_folder;
+
+    // Keys for paths relative to the current folder, as it is now.
+    static StoreKeys here();
+    std::string key_of(const Path& path) const {
+        return !path.empty() && path.front() == '/' ? path : join_path(working_folder, path);
+    }
+};
+
 struct FingerprintSettings {
     unsigned threads = 0;  // 0: fingerprint_pool_size()
     FingerprintStore* store = nullptr;

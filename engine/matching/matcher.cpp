@@ -57,6 +57,11 @@ enum class Verdict { none, duplicate, review };
 
 constexpr std::uint32_t NO_SLOT = std::numeric_limits<std::uint32_t>::max();
 
+struct SameKey {
+    std::uint32_t first;
+    std::uint32_t last;
+};
+
 struct Pass {
     std::span<const PackedPrint> prints;
     std::span<const FileStats> stats;
@@ -65,9 +70,9 @@ struct Pass {
     const LookAtPair* look = nullptr;
     IdOutcome outcome;
     std::vector<Slot> slots;
-    // The first slot of each key. A picture whose fingerprint matches a keeper's without being its copy
-    // makes a slot of the same key; such slots are chained, in order, through `next_same_key`.
-    std::unordered_map<PackedPrint, std::uint32_t, PrimaryHash, PrimaryEqual> slot_by_key;
+    // The first and last slot of each key. A picture whose fingerprint matches a keeper's without being
+    // its copy makes a slot of the same key; such slots are chained, in order, through `next_same_key`.
+    std::unordered_map<PackedPrint, SameKey, PrimaryHash, PrimaryEqual> slot_by_key;
     std::vector<std::uint32_t> next_same_key;
     std::optional<SlotIndex> index;
     std::unordered_map<FileId, std::size_t> duplicate_group_of;
@@ -181,7 +186,7 @@ Verdict exact_step(Pass& pass, FileId file) {
     if (first == pass.slot_by_key.end()) {
         return Verdict::none;
     }
-    for (std::uint32_t slot_number = first->second; slot_number != NO_SLOT;
+    for (std::uint32_t slot_number = first->second.first; slot_number != NO_SLOT;
          slot_number = pass.next_same_key[slot_number]) {
         const FileId keeper = pass.slots[slot_number].keeper;
         if (!pass.resized && !passes_pixel_filter(pass.stats[keeper], pass.stats[file])) {
@@ -242,12 +247,10 @@ void add_slot(Pass& pass, FileId file) {
     const auto slot_number = static_cast<std::uint32_t>(pass.slots.size());
     pass.slots.push_back({file, file});
     pass.next_same_key.push_back(NO_SLOT);
-    if (auto [first, added] = pass.slot_by_key.emplace(pass.prints[file], slot_number); !added) {
-        std::uint32_t last = first->second;
-        while (pass.next_same_key[last] != NO_SLOT) {
-            last = pass.next_same_key[last];
-        }
-        pass.next_same_key[last] = slot_number;
+    if (auto [same, added] = pass.slot_by_key.emplace(pass.prints[file], SameKey{slot_number, slot_number});
+        !added) {
+        pass.next_same_key[same->second.last] = slot_number;
+        same->second.last = slot_number;
     }
     const PackedPrint& print = pass.prints[file];
     if (pass.index && !print.media) {

@@ -1,23 +1,10 @@
 #include "scan/pair_look.h"
 
-#include <unistd.h>
-
 #include "fingerprints/fingerprint.h"
 
 namespace pairwick {
 
 namespace {
-
-std::string absolute(const Path& path) {
-    if (!path.empty() && path.front() == '/') {
-        return path;
-    }
-    std::vector<char> buffer(4096);
-    if (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-        return path;
-    }
-    return join_path(buffer.data(), path);
-}
 
 // The whole file's digest: from the store, or read now and kept there, when the file is still the one
 // the scan read.
@@ -31,7 +18,8 @@ std::optional<FullDigest> full_digest_of(const PairLookSources& sources, FileId 
     }
     sources.table.full_digests.emplace(file, read->digest);
     if (sources.store != nullptr) {
-        store_save_full_digest(*sources.store, absolute(sources.media[file]), read->identity, read->digest);
+        store_save_full_digest(*sources.store, StoreKeys::here().key_of(sources.media[file]), read->identity,
+                               read->digest);
     }
     return read->digest;
 }
@@ -56,11 +44,7 @@ PairLook look_at_pictures(const PairLookSources& sources, FileId kept, FileId fi
     if (!a || !b) {
         return {CopyVerdict::look_alike, false};  // not looked at: never taken for a copy
     }
-    const FileStats& kept_stats = sources.table.stats[kept];
-    const FileStats& file_stats = sources.table.stats[file];
-    const DetailKinship kinship = kept_stats.pixels != file_stats.pixels   ? DetailKinship::resized
-                                  : kept_stats.format == file_stats.format ? DetailKinship::same_format_and_size
-                                                                           : DetailKinship::same_size;
+    const DetailKinship kinship = kinship_of(sources.table.stats[kept], sources.table.stats[file]);
     return {compare_details(*a, *b, kinship), is_flat(*a) || is_flat(*b)};
 }
 
