@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -65,11 +66,18 @@ void create_log(MoveJournal& journal, const Path& log_path) {
     }
 }
 
+Path absolute_name(const MoveJournal& journal, const Path& path) {
+    return path.empty() || path.front() == '/' || journal.working_folder.empty()
+               ? path
+               : join_path(journal.working_folder, path);
+}
+
 // Disk space set aside now, so that a disk that fills up during the moves cannot cost us the record.
 void reserve_room(const MoveJournal& journal, const std::vector<Path>& to_move) {
     std::int64_t bytes = static_cast<std::int64_t>(HEADING.size()) + CLOSING_BYTES;
     for (const Path& path : to_move) {
-        bytes += 4 * static_cast<std::int64_t>(path.size()) + RECORD_MARGIN_BYTES;  // escaped, twice
+        const auto named = static_cast<std::int64_t>(absolute_name(journal, path).size());
+        bytes += 4 * named + RECORD_MARGIN_BYTES;  // escaped, twice
     }
     if (sys::reserve_space(journal.fd, static_cast<off_t>(bytes)) == 0) {
         return;
@@ -116,7 +124,8 @@ MoveJournal::MoveJournal(MoveJournal&& other) noexcept
       text(std::move(other.text)),
       moved(std::move(other.moved)),
       record_open(other.record_open),
-      synced_at_ms(other.synced_at_ms) {}
+      synced_at_ms(other.synced_at_ms),
+      working_folder(std::move(other.working_folder)) {}
 
 MoveJournal& MoveJournal::operator=(MoveJournal&& other) noexcept {
     if (this != &other) {
@@ -127,6 +136,7 @@ MoveJournal& MoveJournal::operator=(MoveJournal&& other) noexcept {
         moved = std::move(other.moved);
         record_open = other.record_open;
         synced_at_ms = other.synced_at_ms;
+        working_folder = std::move(other.working_folder);
     }
     return *this;
 }
@@ -148,9 +158,12 @@ MoveJournal open_move_journal(const Path& log_path, const Path& folder, const st
     MoveJournal journal;
     create_log(journal, log_path);
     try {
+        std::error_code no_folder;
+        journal.working_folder = std::filesystem::current_path(no_folder).string();
         reserve_room(journal, to_move);
-        const std::string heading =
-            std::string(HEADING) + "Names: escaped\nFolder: " + journal_name(folder) + "\n\n";
+        const std::string heading = std::string(HEADING) +
+                                    "Names: escaped\nFolder: " + journal_name(absolute_name(journal, folder)) +
+                                    "\n\n";
         if (const int error = write_fully(journal.fd, heading); error != 0) {
             throw_journal_error(error, "Cannot write the action log " + journal.path);
         }
@@ -218,9 +231,9 @@ bool name_from_journal(std::string_view text, Path& path) {
 
 void record_intent(MoveJournal& journal, const std::string& verb, const Path& from, const Path* to,
                    const FileIdentity& identity) {
-    std::string record = verb + ": " + journal_name(from) + "\n";
+    std::string record = verb + ": " + journal_name(absolute_name(journal, from)) + "\n";
     if (to != nullptr) {
-        record += "To: " + journal_name(*to) + "\n";
+        record += "To: " + journal_name(absolute_name(journal, *to)) + "\n";
     }
     record += "Identity: " + identity_text(identity) + "\n";
     append(journal, record, "Cannot record the move of " + from);

@@ -4,7 +4,7 @@
 //   ===== MOVED FILES =====
 //   <blank>
 //   Names: escaped              (paths below as journal_name writes them)
-//   Folder: {scanned folder}
+//   Folder: {scanned folder}   (every name absolute, relative ones taken from the current folder)
 //   <blank>
 //   then one record a file:
 //   Moving: {from}              or  Trashing: {from}
@@ -35,6 +35,9 @@ struct MoveJournal {
     std::vector<MovedFile> moved;   // completed moves, in order
     bool record_open = false;       // an intent without its outcome yet
     std::int64_t synced_at_ms = 0;  // steady clock, when the records last reached the disk
+    // The current folder when the journal was opened: a scan of a relative folder is recorded by
+    // absolute names, since undo trusts no folder a log does not name in full.
+    Path working_folder;
 
     MoveJournal() = default;
     MoveJournal(MoveJournal&& other) noexcept;

@@ -484,6 +484,34 @@ TEST_F(ScanToolTest, LinkedDestinationDryRunListAndUndo) {
     EXPECT_FALSE(fs::exists(path("tree/Duplicates/Images/photo.jpg")));
 }
 
+// A folder given relative to the shell's folder: the log names every file in full, so that --undo,
+// which trusts no folder a log leaves open, can put them back from anywhere.
+TEST_F(ScanToolTest, MovesOfARelativeFolderCanBeUndone) {
+    fs::create_directories(root / "tree" / "2019");
+    write_image(path("tree/photo.jpg"), {.seed = 3});
+    fs::copy_file(path("tree/photo.jpg"), path("tree/2019/photo.jpg"));
+    fs::last_write_time(path("tree/2019/photo.jpg"),
+                        fs::last_write_time(path("tree/photo.jpg")) + std::chrono::minutes(1));
+    const fs::path before = fs::current_path();
+    fs::current_path(root);
+    ToolRun run = run_tool({"--move-duplicates", "tree"});
+    fs::current_path(before);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(fs::exists(path("tree/Duplicates/Images/photo.jpg")));
+    std::string log;
+    for (const auto& entry : fs::directory_iterator(root / "tree")) {
+        if (entry.path().filename().string().starts_with("log_")) {
+            log = entry.path().string();
+        }
+    }
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(read_file(log).find("Folder: " + path("tree") + "\n"), std::string::npos) << read_file(log);
+    run = run_tool({"--undo", log});
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find("Put back 1 file.\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(fs::exists(path("tree/2019/photo.jpg")));
+}
+
 TEST_F(ScanToolTest, EarlierLogsOfTheSameSecondAreNeverReplaced) {
     make_tree();
     const std::time_t now = std::time(nullptr);
