@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
+#include <utility>
 
 #include "fingerprints/media_category.h"
 #include "photo_tool_v16.h"
@@ -65,7 +67,23 @@ bool is_pruned(std::string_view name) {
     return std::find(PRUNED_DIRECTORIES.begin(), PRUNED_DIRECTORIES.end(), name) != PRUNED_DIRECTORIES.end();
 }
 
-void walk_directory(const Path& directory, Inventory& inventory) {
+// Folders already walked, by device and inode. A folder mounted a second time inside the tree (a bind
+// mount of the tree into itself, one disk mounted at two places) would list its files twice, and each
+// could be moved as the other's copy, or put back under the name that goes away with the mount.
+using WalkedFolders = std::set<std::pair<dev_t, ino_t>>;
+
+bool first_visit(const Path& directory, WalkedFolders& walked) {
+    struct stat info {};
+    if (::lstat(directory.c_str(), &info) != 0) {
+        return true;  // opendir will tell
+    }
+    return walked.emplace(info.st_dev, info.st_ino).second;
+}
+
+void walk_directory(const Path& directory, Inventory& inventory, WalkedFolders& walked) {
+    if (!first_visit(directory, walked)) {
+        return;
+    }
     PathList subdirectories;
     {
         // The handle is closed before descending, so a deep tree holds one open directory at a time.
@@ -94,7 +112,7 @@ void walk_directory(const Path& directory, Inventory& inventory) {
         }
     }
     for (const Path& subdirectory : subdirectories) {
-        walk_directory(subdirectory, inventory);
+        walk_directory(subdirectory, inventory, walked);
     }
 }
 
@@ -119,7 +137,8 @@ PathParts split_path(const Path& path) {
 
 Inventory scan_files(const Path& folder) {
     Inventory inventory;
-    walk_directory(folder, inventory);
+    WalkedFolders walked;
+    walk_directory(folder, inventory, walked);
     return inventory;
 }
 

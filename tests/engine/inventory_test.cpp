@@ -3,6 +3,10 @@
 #include <ostream>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/mount.h>
 
 #include "fingerprints/media_category.h"
 #include "photo_tool_v16.h"
@@ -90,6 +94,22 @@ TEST_F(Inventory_, LinksToDirectoriesAreNotEnteredAndFileLinksAreListed) {
     std::sort(images.begin(), images.end());
     EXPECT_EQ(images, (PathList{path("broken.jpg"), path("link.jpg"), path("real/photo.jpg")}));
     EXPECT_TRUE(inv.others.empty());
+}
+
+// The tree mounted into itself, as a bind mount or a disk mounted twice leaves it: each file is listed
+// once, under the name it has without the mount.
+TEST_F(Inventory_, AFolderMountedTwiceIsWalkedOnce) {
+    write_file("tree/a.jpg", "a");
+    write_file("tree/sub/b.jpg", "b");
+    fs::create_directories(root / "tree" / "mirror");
+    if (::mount(path("tree").c_str(), path("tree/mirror").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        GTEST_SKIP() << "cannot bind-mount here: " << std::strerror(errno);
+    }
+    const Inventory inventory = scan_files(path("tree"));
+    ::umount(path("tree/mirror").c_str());
+    std::vector<std::string> images = inventory.images;
+    std::sort(images.begin(), images.end());
+    EXPECT_EQ(images, (std::vector<std::string>{path("tree/a.jpg"), path("tree/sub/b.jpg")}));
 }
 
 TEST_F(Inventory_, MissingUnreadableOrFileFolderGivesNothing) {
