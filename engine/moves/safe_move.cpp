@@ -33,10 +33,13 @@ int rename_without_replacing(const Place& from, const OpenFolder& to, const std:
         return 0;
     }
     const int error = errno;
-    if (error == EINVAL || error == ENOSYS) {
-        return link_then_unlink(from, to, name, shown);
+    if (error != EINVAL && error != ENOSYS) {
+        return error;
     }
-    return error;
+    const int link_error = link_then_unlink(from, to, name, shown);
+    // A file system with neither (exFAT or FAT through FUSE, as camera cards are mounted) takes the way
+    // a move to another disk takes: a copy to a new name, checked, before the original goes.
+    return link_error == EPERM || link_error == EOPNOTSUPP ? EXDEV : link_error;
 }
 
 [[noreturn]] void throw_move_error(int error, const Path& source, const Path& destination) {

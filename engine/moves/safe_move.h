@@ -56,7 +56,8 @@ Path copy_to_free_name(const Place& from, const OpenFolder& to, const NameForAtt
                        std::int64_t first_attempt, const Path& announced, const MoveRecorder& recorder,
                        const std::atomic<bool>* keep_going);
 
-// 0, or the errno of a rename of `from` to `name` in `to` that refuses to replace an existing entry.
+// 0, or the errno of a rename of `from` to `name` in `to` that refuses to replace an existing entry;
+// EXDEV also where the file system can neither refuse to replace nor link, so that the caller copies.
 int rename_without_replacing(const Place& from, const OpenFolder& to, const std::string& name, const Path& shown);
 
 // True when `name` in `dir` is taken by any entry (a dangling link too). Throws for errors but ENOENT.

@@ -220,6 +220,19 @@ TEST_F(MoveFaultsTest, FailuresLeaveEveryFileWholeAndTheLogExact) {
     }
 }
 
+// exFAT through FUSE, as a camera card is mounted: rename cannot refuse to replace, and there are no
+// hard links to fall back on. Each file is then copied, checked and its original removed, as across disks.
+TEST_F(MoveFaultsTest, ADiskWithoutSafeRenamesOrLinksMovesByCopying) {
+    FaultScript script;
+    script.every[Call::rename] = [](sys::CallInfo&) { return EINVAL; };
+    // Each file is first linked in place, which the disk refuses; its copy is then named by a link of
+    // the unnamed copy, which works.
+    int links = 0;
+    script.every[Call::link] = [&links](sys::CallInfo&) { return ++links % 2 == 1 ? EPERM : 0; };
+    EXPECT_EQ(run_moves(script), 3) << failure;
+    expect_consistent(3);
+}
+
 TEST_F(MoveFaultsTest, NameTakenAtTheLastMomentIsNeverReplaced) {
     for (const bool across_disks : {false, true}) {
         SCOPED_TRACE(across_disks ? "across disks" : "same disk");
