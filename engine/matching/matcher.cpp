@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
-#include <limits>
 #include <unordered_map>
 
 #include "matching/hamming_index.h"
@@ -55,13 +54,6 @@ struct SlotIndex {
 
 enum class Verdict { none, duplicate, review };
 
-constexpr std::uint32_t NO_SLOT = std::numeric_limits<std::uint32_t>::max();
-
-struct SameKey {
-    std::uint32_t first;
-    std::uint32_t last;
-};
-
 struct Pass {
     std::span<const PackedPrint> prints;
     std::span<const FileStats> stats;
@@ -70,14 +62,27 @@ struct Pass {
     const LookAtPair* look = nullptr;
     IdOutcome outcome;
     std::vector<Slot> slots;
-    // The first and last slot of each key. A picture whose fingerprint matches a keeper's without being
-    // its copy makes a slot of the same key; such slots are chained, in order, through `next_same_key`.
-    std::unordered_map<PackedPrint, SameKey, PrimaryHash, PrimaryEqual> slot_by_key;
-    std::vector<std::uint32_t> next_same_key;
+    // The slots the exact step meets a fingerprint at: the first in `slot_by_key`, any more, in order, in
+    // `more_slots_by_key`. More come where a finer look is given: a picture whose fingerprint matches a
+    // keeper's without being its copy makes a slot of that key, and a keeper that took its slot through
+    // the near step is met at its own fingerprint too.
+    std::unordered_map<PackedPrint, std::uint32_t, PrimaryHash, PrimaryEqual> slot_by_key;
+    std::unordered_map<PackedPrint, std::vector<std::uint32_t>, PrimaryHash, PrimaryEqual> more_slots_by_key;
     std::optional<SlotIndex> index;
     std::unordered_map<FileId, std::size_t> duplicate_group_of;
     std::unordered_map<FileId, std::size_t> review_group_of;
 };
+
+void add_key(Pass& pass, const PackedPrint& key, std::uint32_t slot_number) {
+    const auto [first, added] = pass.slot_by_key.emplace(key, slot_number);
+    if (added || first->second == slot_number) {
+        return;
+    }
+    std::vector<std::uint32_t>& more = pass.more_slots_by_key[key];
+    if (std::find(more.begin(), more.end(), slot_number) == more.end()) {
+        more.push_back(slot_number);
+    }
+}
 
 IdGroup& group_under(std::vector<IdGroup>& groups, std::unordered_map<FileId, std::size_t>& group_of,
                      FileId keeper) {
@@ -95,6 +100,12 @@ void record_duplicate(Pass& pass, std::uint32_t slot_number, FileId file) {
         pass.outcome.strong_moves.push_back(keeper);
         group_under(pass.outcome.duplicate_groups, pass.duplicate_group_of, file).members.push_back(keeper);
         slot.keeper = file;
+        // A later exact copy of the new keeper meets it in the exact step too, though the slot keeps the
+        // key it was made with: a re-save of a camera's JPEG at less than half its size would otherwise
+        // be kept from it by the size filter once the JPEG took the place of its own PNG conversion.
+        if (pass.look != nullptr) {
+            add_key(pass, pass.prints[file], slot_number);
+        }
         if (pass.index && !pass.prints[file].media) {
             hamming_erase(pass.index->keeper_dhashes, pass.prints[keeper].second, slot_number);
             hamming_insert(pass.index->keeper_dhashes, pass.prints[file].second, slot_number);
@@ -186,8 +197,10 @@ Verdict exact_step(Pass& pass, FileId file) {
     if (first == pass.slot_by_key.end()) {
         return Verdict::none;
     }
-    for (std::uint32_t slot_number = first->second.first; slot_number != NO_SLOT;
-         slot_number = pass.next_same_key[slot_number]) {
+    const auto more = pass.more_slots_by_key.find(pass.prints[file]);
+    const std::size_t count = 1 + (more != pass.more_slots_by_key.end() ? more->second.size() : 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t slot_number = i == 0 ? first->second : more->second[i - 1];
         const FileId keeper = pass.slots[slot_number].keeper;
         if (!pass.resized && !passes_pixel_filter(pass.stats[keeper], pass.stats[file])) {
             continue;
@@ -246,12 +259,7 @@ bool near_step(Pass& pass, FileId file) {
 void add_slot(Pass& pass, FileId file) {
     const auto slot_number = static_cast<std::uint32_t>(pass.slots.size());
     pass.slots.push_back({file, file});
-    pass.next_same_key.push_back(NO_SLOT);
-    if (auto [same, added] = pass.slot_by_key.emplace(pass.prints[file], SameKey{slot_number, slot_number});
-        !added) {
-        pass.next_same_key[same->second.last] = slot_number;
-        same->second.last = slot_number;
-    }
+    add_key(pass, pass.prints[file], slot_number);
     const PackedPrint& print = pass.prints[file];
     if (pass.index && !print.media) {
         hamming_insert(pass.index->keys, print.first, slot_number);

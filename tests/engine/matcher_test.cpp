@@ -287,6 +287,25 @@ TEST(Matcher, ACopyOfTheSecondPictureOfAFingerprintIsItsDuplicate) {
     }
 }
 
+// A camera's JPEG takes the place of its PNG conversion through the near step; a re-save with the JPEG's
+// very fingerprint, less than half its size, meets it in the exact step, where the size filter does not
+// stand between them.
+TEST(Matcher, AnExactCopyOfAKeeperThatTookItsSlotIsFound) {
+    const auto picture = [](std::int64_t size, double date, std::uint8_t format) {
+        FileStats stats{1000, size, date};
+        stats.format = format;
+        return stats;
+    };
+    const std::vector<PackedPrint> prints{{A ^ 2, DC, false}, {A, DC, false}, {A, DC, false}};
+    const std::vector<FileStats> stats{picture(9000, 5, 2), picture(100, 1, 1), picture(40, 6, 1)};
+    const std::vector<FileId> order{0, 1, 2};
+    const LookAtPair look = [](FileId, FileId) { return PairLook{CopyVerdict::copy, false}; };
+    const IdOutcome out = match_bucket(order, prints, stats, {2, false, &look}, {});
+    EXPECT_EQ(out.strong_moves, (std::vector<FileId>{0, 2}));
+    ASSERT_EQ(out.duplicate_groups.size(), 1U);
+    EXPECT_EQ(out.duplicate_groups[0].keeper, 1U);
+}
+
 // Between copies of one format the larger file is the better one; across formats size says nothing,
 // and the older file, then the one a camera made, is kept.
 TEST(Matcher, TheKeeperAcrossFormatsIsTheOlderThenTheCameraFile) {
