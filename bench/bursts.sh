@@ -14,13 +14,10 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-baseline=${BASELINE:-$here/../../baseline/build/app/tools/pairwick-scan}
-default_scans=$here/../build/release/tools/pairwick-scan
-[[ -x $baseline ]] && default_scans=$baseline,$default_scans
-IFS=, read -ra scans <<<"${1:-$default_scans}"
-data=${2:-${TMPDIR:-/tmp}/pairwick-bursts}
 # shellcheck source=bench/scan_levels.sh
 source "$here/scan_levels.sh"
+scans_from "${1:-}"
+data=${2:-${TMPDIR:-/tmp}/pairwick-bursts}
 photo_dir=/usr/share/backgrounds/mate
 photos=(Aqua Blinds Dune Garden LadyBird RainDrops Storm TwoWings Wood YellowFlower)
 

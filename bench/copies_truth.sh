@@ -31,14 +31,11 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-baseline=${BASELINE:-$here/../../baseline/build/app/tools/pairwick-scan}
-default_scans=$here/../build/release/tools/pairwick-scan
-[[ -x $baseline ]] && default_scans=$baseline,$default_scans
-IFS=, read -ra scans <<<"${1:-$default_scans}"
-data=${2:-${TMPDIR:-/tmp}/pairwick-copies}
-distinct=${3:-}
 # shellcheck source=bench/scan_levels.sh
 source "$here/scan_levels.sh"
+scans_from "${1:-}"
+data=${2:-${TMPDIR:-/tmp}/pairwick-copies}
+distinct=${3:-}
 photo_dir=/usr/share/backgrounds/mate
 video_dir=/usr/share/doc/opencv-doc/examples/data
 photos=(
@@ -294,7 +291,7 @@ for n in "${!scans[@]}"; do
     for mode in "${modes[@]}"; do
         scan_levels "$scan" "$store" "$mode" "$images" "$out/images-$mode"
         echo
-        echo "$scan: images ($(find "$images" -type f | wc -l) files), $mode --resized"
+        echo "$scan: images ($(wc -l <"$manifest") pictures), $mode --resized"
         python3 "$here/detection_count.py" kinds --by-set "$manifest" "$images" "${reports[@]}"
         if [[ -n $distinct ]]; then
             scan_levels "$scan" "$store" "$mode" "$distinct" "$out/distinct-$mode"

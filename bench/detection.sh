@@ -21,18 +21,15 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-baseline=${BASELINE:-$here/../../baseline/build/app/tools/pairwick-scan}
-default_scans=$here/../build/release/tools/pairwick-scan
-[[ -x $baseline ]] && default_scans=$baseline,$default_scans
-IFS=, read -ra scans <<<"${1:-$default_scans}"
+# shellcheck source=bench/scan_levels.sh
+source "$here/scan_levels.sh"
+scans_from "${1:-}"
 data=${2:-${TMPDIR:-/tmp}/pairwick-detection}
 count=${3:-2000}
 per=${PER:-40}
 seed=${SEED:-1}
 width=2560
 height=1920
-# shellcheck source=bench/scan_levels.sh
-source "$here/scan_levels.sh"
 
 kinds=(resave-q60 resave-q75 resave-q90 resize-90 resize-50 resize-25 long-2048 thumb-320 png webp square)
 ((count >= ${#kinds[@]} * per)) || per=$((count / ${#kinds[@]}))

@@ -21,15 +21,12 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-baseline=${BASELINE:-$here/../../baseline/build/app/tools/pairwick-scan}
-default_scans=$here/../build/release/tools/pairwick-scan
-[[ -x $baseline ]] && default_scans=$baseline,$default_scans
-IFS=, read -ra scans <<<"${1:-$default_scans}"
+# shellcheck source=bench/scan_levels.sh
+source "$here/scan_levels.sh"
+scans_from "${1:-}"
 data=${2:-${TMPDIR:-/tmp}/pairwick-false-pairs}
 count=${PER_SIZE:-1280}
 seed=${SEED:-1}
-# shellcheck source=bench/scan_levels.sh
-source "$here/scan_levels.sh"
 sizes=(320x240 640x480 480x640 1024x768 900x600 600x900 800x450 600x600)
 photo_dir=/usr/share/backgrounds/mate
 

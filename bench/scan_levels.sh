@@ -1,7 +1,20 @@
+# shellcheck shell=bash
 # Sourced by detection.sh, false_pairs.sh, bursts.sh and copies_truth.sh: one folder scanned at every
 # level, in each mode a build offers, into JSON reports for detection_count.py.
 
 levels=(strict balanced similar broad)
+
+# scans_from SCANS: `scans` gets the builds SCANS names, separated by commas; without it, $BASELINE
+# (by default the baseline checkout's tool) when that file exists, then build/release's.
+scans_from() {
+    local bench baseline fallback
+    bench=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+    baseline=${BASELINE:-$bench/../../baseline/build/app/tools/pairwick-scan}
+    fallback=$bench/../build/release/tools/pairwick-scan
+    [[ -x $baseline ]] && fallback=$baseline,$fallback
+    # shellcheck disable=SC2034  # read by the script that sources this
+    IFS=, read -ra scans <<<"${1:-$fallback}"
+}
 
 # The modes of SCAN: "without", and "with" when it knows --resized (builds before it do not).
 modes_of() {
