@@ -68,13 +68,16 @@ ordered_json dup_groups_to_json(const ScanResult& result) {
     std::size_t at = 0;
     for (const auto& [key, group] : result.dup_groups) {
         ordered_json distances = ordered_json::array();
+        ordered_json reasons = ordered_json::array();
         for (const Path& moved : group.moved) {
             distances.push_back(distance_to_json(result, moved, group.master));
+            reasons.push_back(why_not_kept(result, moved, group.master));
         }
         list.push_back({{"master", text_to_json(group.master)},
                         {"moved", texts_to_json(group.moved)},
                         {"kept", text_to_json(kept[at++])},
-                        {"distances", std::move(distances)}});
+                        {"distances", std::move(distances)},
+                        {"reasons", std::move(reasons)}});
     }
     return list;
 }

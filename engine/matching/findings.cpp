@@ -233,8 +233,12 @@ std::string reason_of(const ScanResult& result, const FindingGroup& group, std::
     if (group.kind == GroupKind::review) {
         return "looks alike: for review";
     }
-    const FileStats* copy = stats_of(result, group.files[file]);
-    const FileStats* kept = stats_of(result, group.files[group.keeper]);
+    return why_not_kept(result, group.files[file], group.files[group.keeper]);
+}
+
+std::string why_not_kept(const ScanResult& result, const Path& copy_path, const Path& kept_path) {
+    const FileStats* copy = stats_of(result, copy_path);
+    const FileStats* kept = stats_of(result, kept_path);
     if (copy == nullptr || kept == nullptr) {
         return "not read";
     }

@@ -474,6 +474,10 @@ Findings findings_of(const ScanResult& result);
 // scan kept the other file ("fewer pixels (270000 against 1080000)", "smaller file", "newer", ...).
 std::string reason_of(const ScanResult& result, const FindingGroup& group, std::size_t file);
 
+// Why the scan kept `kept` rather than its copy `copy` ("fewer pixels (270000 against 1080000)",
+// "another format, newer", "smaller file", "newer", ...), from what the scan read of both.
+std::string why_not_kept(const ScanResult& result, const Path& copy, const Path& kept);
+
 // Chooses whether files[file] moves. Refused (false, nothing changes) for the keeper, for a file in a
 // protected folder, and for a choice that would leave the group without a file that stays.
 bool set_move(FindingGroup& group, std::size_t file, bool move);

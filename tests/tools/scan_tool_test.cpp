@@ -893,9 +893,9 @@ TEST(ScanToolReport, KeepsGroupOrderAndMarksAbsentFields) {
 
     EXPECT_EQ(report["review"], json::parse(R"([["c.jpg", "r.jpg"]])"));
     EXPECT_EQ(report["dup_groups"], json::parse(R"([{"master": "z.jpg", "moved": ["z_copy.jpg"], "kept": "a.jpg",
-                               "distances": [{"p": 2, "d": 0}]},
+                               "distances": [{"p": 2, "d": 0}], "reasons": ["smaller file"]},
                               {"master": "a.jpg", "moved": ["z.jpg", {"text": "caf\ufffd.jpg", "hex": "636166e92e6a7067"}],
-                               "kept": "a.jpg", "distances": [null, null]}])"));
+                               "kept": "a.jpg", "distances": [null, null], "reasons": ["not read", "not read"]}])"));
     EXPECT_EQ(report["review_groups"], json::parse(R"([{"reference": "r.jpg", "candidates": ["c.jpg"]}])"));
     EXPECT_EQ(report["review_pairs"],
               json::parse(R"([{"candidate": "c.jpg", "reference": "r.jpg", "p": 4, "d": 0}])"));
