@@ -161,9 +161,11 @@ MoveJournal open_move_journal(const Path& log_path, const Path& folder, const st
         std::error_code no_folder;
         journal.working_folder = std::filesystem::current_path(no_folder).string();
         reserve_room(journal, to_move);
-        const std::string heading = std::string(HEADING) +
-                                    "Names: escaped\nFolder: " + journal_name(absolute_name(journal, folder)) +
-                                    "\n\n";
+        // Appended, not chained with `+`: GCC 12 warns falsely (-Warray-bounds) on the chain.
+        std::string heading(HEADING);
+        heading += "Names: escaped\nFolder: ";
+        heading += journal_name(absolute_name(journal, folder));
+        heading += "\n\n";
         if (const int error = write_fully(journal.fd, heading); error != 0) {
             throw_journal_error(error, "Cannot write the action log " + journal.path);
         }
