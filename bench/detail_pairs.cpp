@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "fingerprints/close_look.h"
 #include "fingerprints/detail_print.h"
 #include "fingerprints/fingerprint.h"
 #include "photo_tool_v16.h"
@@ -39,11 +40,20 @@ bool print_pair(const std::string& file, const std::string& other, const std::st
     }
     const DetailDistance d = detail_distance(*a.detail, *b.detail);
     const DetailKinship kinship = kinship_of(a.stats, b.stats);
-    std::printf("%-12s p %2d d %2d  luma %6.2f %3d  chroma %6.2f %3d  %s%s  %s\n", label.c_str(),
-                hamming_distance(PerceptualHash{a.print.first}, PerceptualHash{b.print.first}),
+    const std::optional<CloseView> near_a = close_view_of(file);
+    const std::optional<CloseView> near_b = close_view_of(other);
+    CloseDistance close;
+    if (near_a && near_b) {
+        close = close_distance(*near_a, *near_b);
+    }
+    const CopyVerdict verdict = compare_details(*a.detail, *b.detail, kinship);
+    const bool close_copy = near_a && near_b && close_copies(*near_a, *near_b, kinship);
+    std::printf("%-12s p %2d d %2d  luma %6.2f %3d  chroma %6.2f %3d  close %3d: %5.2f %3d %5.2f %3d  %s%s  %s\n",
+                label.c_str(), hamming_distance(PerceptualHash{a.print.first}, PerceptualHash{b.print.first}),
                 hamming_distance(PerceptualHash{a.print.second}, PerceptualHash{b.print.second}), d.luma_mean,
-                d.luma_worst, d.chroma_mean, d.chroma_worst,
-                verdict_name(compare_details(*a.detail, *b.detail, kinship)),
+                d.luma_worst, d.chroma_mean, d.chroma_worst, close.cells, close.luma_mean, close.luma_worst,
+                close.chroma_mean, close.chroma_worst,
+                verdict == CopyVerdict::copy && !close_copy ? "look-alike (close)" : verdict_name(verdict),
                 is_flat(*a.detail) || is_flat(*b.detail) ? " (flat)" : "", other.c_str());
     return true;
 }

@@ -1,5 +1,10 @@
 #include "scan/pair_look.h"
 
+#include <list>
+#include <map>
+#include <memory>
+
+#include "fingerprints/close_look.h"
 #include "fingerprints/fingerprint.h"
 
 namespace pairwick {
@@ -38,22 +43,76 @@ PairLook look_at_media(const PairLookSources& sources, FileId kept, FileId file)
     return {a && b && *a == *b ? CopyVerdict::copy : CopyVerdict::look_alike, false};
 }
 
-PairLook look_at_pictures(const PairLookSources& sources, FileId kept, FileId file) {
+// The close views last decoded: a keeper is met again by each of its copies, most often one after
+// another. Each view holds up to three planes of CLOSE_BOX x CLOSE_BOX bytes.
+class CloseViews {
+public:
+    explicit CloseViews(const PathTable& media) : media_(media) {}
+
+    std::shared_ptr<const CloseView> of(FileId file) {
+        for (auto held = held_.begin(); held != held_.end(); ++held) {
+            if (held->first == file) {
+                held_.splice(held_.begin(), held_, held);
+                return held_.front().second;
+            }
+        }
+        std::optional<CloseView> view = close_view_of(media_[file]);
+        auto shared = view ? std::make_shared<const CloseView>(std::move(*view)) : nullptr;
+        held_.emplace_front(file, shared);
+        if (held_.size() > HELD) {
+            held_.pop_back();
+        }
+        return shared;
+    }
+
+private:
+    static constexpr std::size_t HELD = 4;
+    const PathTable& media_;
+    std::list<std::pair<FileId, std::shared_ptr<const CloseView>>> held_;
+};
+
+struct LookState {
+    explicit LookState(const PathTable& media) : views(media) {}
+    CloseViews views;
+    std::map<std::pair<FileId, FileId>, bool> close_copies;  // (lower, higher) file: the close verdict
+};
+
+bool close_look(LookState& state, const PairLookSources& sources, FileId kept, FileId file, DetailKinship kinship) {
+    const auto pair = std::minmax(kept, file);
+    if (auto known = state.close_copies.find(pair); known != state.close_copies.end()) {
+        return known->second;
+    }
+    const std::shared_ptr<const CloseView> a = state.views.of(kept);
+    const std::shared_ptr<const CloseView> b = a ? state.views.of(file) : nullptr;
+    // A picture that cannot be read again is never taken for a copy.
+    const bool copies = a && b && close_copies(*a, *b, kinship);
+    state.close_copies.emplace(pair, copies);
+    (void)sources;
+    return copies;
+}
+
+PairLook look_at_pictures(LookState& state, const PairLookSources& sources, FileId kept, FileId file) {
     const std::optional<DetailPrint> a = sources.details.get(kept);
     const std::optional<DetailPrint> b = a ? sources.details.get(file) : std::nullopt;
     if (!a || !b) {
         return {CopyVerdict::look_alike, false};  // not looked at: never taken for a copy
     }
     const DetailKinship kinship = kinship_of(sources.table.stats[kept], sources.table.stats[file]);
-    return {compare_details(*a, *b, kinship), is_flat(*a) || is_flat(*b)};
+    const bool flat = is_flat(*a) || is_flat(*b);
+    const CopyVerdict verdict = compare_details(*a, *b, kinship);
+    if (verdict == CopyVerdict::copy && !close_look(state, sources, kept, file, kinship)) {
+        return {CopyVerdict::look_alike, flat};
+    }
+    return {verdict, flat};
 }
 
 }  // namespace
 
 LookAtPair make_pair_look(PairLookSources sources) {
-    return [sources](FileId kept, FileId file) {
+    auto state = std::make_shared<LookState>(sources.media);
+    return [sources, state](FileId kept, FileId file) {
         return sources.table.prints[file].media ? look_at_media(sources, kept, file)
-                                                : look_at_pictures(sources, kept, file);
+                                                : look_at_pictures(*state, sources, kept, file);
     };
 }
 
