@@ -1,5 +1,6 @@
-// Prints how far apart the detail prints of pairs of pictures lie, and what the matcher's finer look
-// makes of them: the figures the copy tolerances are set from.
+// Prints how far apart the detail prints and the close views of pairs of pictures lie (brightness:
+// mean and worst cell; colour too for the close look), and what the scan's finer look makes of them:
+// the figures the copy tolerances are set from.
 //
 //   detail_pairs FILE OTHER...     each OTHER against FILE
 //   detail_pairs --pairs LIST      each line of LIST: "FILE<TAB>OTHER[<TAB>label]"
@@ -48,11 +49,11 @@ bool print_pair(const std::string& file, const std::string& other, const std::st
     }
     const CopyVerdict verdict = compare_details(*a.detail, *b.detail, kinship);
     const bool close_copy = near_a && near_b && close_copies(*near_a, *near_b, kinship);
-    std::printf("%-12s p %2d d %2d  luma %6.2f %3d  chroma %6.2f %3d  close %3d: %5.2f %3d %5.2f %3d  %s%s  %s\n",
-                label.c_str(), hamming_distance(PerceptualHash{a.print.first}, PerceptualHash{b.print.first}),
+    std::printf("%-12s p %2d d %2d  luma %6.2f %3d  close %3d: %5.2f %3d %5.2f %3d  %s%s  %s\n", label.c_str(),
+                hamming_distance(PerceptualHash{a.print.first}, PerceptualHash{b.print.first}),
                 hamming_distance(PerceptualHash{a.print.second}, PerceptualHash{b.print.second}), d.luma_mean,
-                d.luma_worst, d.chroma_mean, d.chroma_worst, close.cells, close.luma_mean, close.luma_worst,
-                close.chroma_mean, close.chroma_worst,
+                d.luma_worst, close.cells, close.luma_mean, close.luma_worst, close.chroma_mean,
+                close.chroma_worst,
                 verdict == CopyVerdict::copy && !close_copy ? "look-alike (close)" : verdict_name(verdict),
                 is_flat(*a.detail) || is_flat(*b.detail) ? " (flat)" : "", other.c_str());
     return true;

@@ -26,12 +26,9 @@ struct DecodedImage {
     std::uint8_t format = 0;  // the ImageKind it was read as, plus one
     std::int64_t pixels = 0;  // width x height of the stored image, before any shrinking
     GrayImage gray;           // fits inside HASH_BOX x HASH_BOX, never enlarged
-    // The chroma planes (Cb, Cr, 128 for grey) at any size; left empty for a picture without colour.
-    GrayImage blue;
-    GrayImage red;
-    int orientation = 1;  // the turn, by Exif's numbers, that the planes still need to be upright
-    bool camera = false;  // the file names the camera that took it
-    DetailPrint detail;   // of the upright picture, once decode_for_hashing has turned it
+    int orientation = 1;      // the turn, by Exif's numbers, that `gray` still needs to be upright
+    bool camera = false;      // the file names the camera that took it
+    DetailPrint detail;       // of the upright picture, once decode_for_hashing has turned it
 };
 
 // Memory for decoding pictures, of every format alike. The decodes running at once hold at most this

@@ -104,24 +104,13 @@ DecodedImage decode_as_stored(const std::string& path) {
     return decoded;
 }
 
-// The chroma grid's cells, made before the turn: on a square grid a turned picture's cells are the
-// turned cells, so only the few cells need turning, not the planes.
-GrayImage chroma_cells(const GrayImage& plane, int orientation) {
-    if (plane.width <= 0 || plane.height <= 0) {
-        return plane;
-    }
-    return oriented(area_resize(plane, DETAIL_CHROMA_SIDE, DETAIL_CHROMA_SIDE), orientation);
-}
-
 }  // namespace
 
 DecodedImage decode_for_hashing(const std::string& path) {
     DecodedImage decoded = decode_as_stored(path);
     decoded.gray = oriented(decoded.gray, decoded.orientation);
-    decoded.blue = chroma_cells(decoded.blue, decoded.orientation);
-    decoded.red = chroma_cells(decoded.red, decoded.orientation);
     decoded.orientation = 1;
-    decoded.detail = make_detail_print(decoded.gray, decoded.blue, decoded.red);
+    decoded.detail = make_detail_print(decoded.gray);
     return decoded;
 }
 

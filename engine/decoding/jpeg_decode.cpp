@@ -18,7 +18,6 @@
 #include "decoding/jpeg_file_source.h"
 #include "decoding/memory_budget.h"
 #include "decoding/orientation.h"
-#include "fingerprints/detail_print.h"
 #include "fingerprints/perceptual_hash.h"
 
 namespace pairwick {
@@ -242,153 +241,17 @@ bool has_icc_profile(const jpeg_decompress_struct& info) {
     return false;
 }
 
-// The chroma of a decode summed straight into the detail print's cells, each pixel into the cell its
-// position falls in: the cells are hundreds of pixels each, so a pixel on a border counts for one cell
-// rather than by share, and the planes are never kept.
-class ChromaCells {
-public:
-    ChromaCells(int width, int height) : height_(height), columns_(static_cast<std::size_t>(width)) {
-        for (int x = 0; x < width; ++x) {
-            columns_[static_cast<std::size_t>(x)] = x * DETAIL_CHROMA_SIDE / width;
-        }
-    }
-    // The first cell of row `y`'s band of cells; a pixel's cell is that plus column_cell(x).
-    int row_cells(int y) const { return y * DETAIL_CHROMA_SIDE / height_ * DETAIL_CHROMA_SIDE; }
-    int column_cell(int x) const { return columns_[static_cast<std::size_t>(x)]; }
-    void add(int cell, int blue, int red) {
-        const auto at = static_cast<std::size_t>(cell);
-        blue_[at] += blue;
-        red_[at] += red;
-        ++count_[at];
-    }
-    void put_into(DecodedImage& decoded) const {
-        decoded.blue = plane(blue_);
-        decoded.red = plane(red_);
-    }
-
-private:
-    static constexpr std::size_t CELLS = std::size_t{DETAIL_CHROMA_SIDE} * DETAIL_CHROMA_SIDE;
-    GrayImage plane(const std::array<std::int64_t, CELLS>& sums) const {
-        GrayImage cells{DETAIL_CHROMA_SIDE, DETAIL_CHROMA_SIDE, std::vector<float>(CELLS, 128.0F)};
-        for (std::size_t i = 0; i < CELLS; ++i) {
-            if (count_[i] > 0) {
-                cells.pixels[i] =
-                    static_cast<float>(static_cast<double>(sums[i]) / static_cast<double>(count_[i]));
-            }
-        }
-        return cells;
-    }
-
-    int height_;
-    std::vector<int> columns_;
-    std::array<std::int64_t, CELLS> blue_{};
-    std::array<std::int64_t, CELLS> red_{};
-    std::array<std::int64_t, CELLS> count_{};
-};
-
-// Gray and chroma of CMYK pixels taken the plain way, as browsers show an untagged CMYK JPEG: ink removes
+// Gray values of CMYK pixels taken the plain way, as browsers show an untagged CMYK JPEG: ink removes
 // light, K from all three. Adobe's writers (and most tools after them) store every value inverted.
-void cmyk_to_planes(const unsigned char* cmyk, int width, int height, bool inverted, unsigned char* gray,
-                    ChromaCells& chroma) {
-    for (int y = 0; y < height; ++y) {
-        const int row_cells = chroma.row_cells(y);
-        for (int x = 0; x < width; ++x, cmyk += 4, ++gray) {
-            const auto light = [&](int ink) {
-                const int value = inverted ? ink : 255 - ink;
-                const int black = inverted ? cmyk[3] : 255 - cmyk[3];
-                return value * black;  // 0 .. 255 * 255
-            };
-            const int r = light(cmyk[0]);
-            const int g = light(cmyk[1]);
-            const int b = light(cmyk[2]);
-            const int luma = 299 * r + 587 * g + 114 * b;
-            *gray = static_cast<unsigned char>((luma + 255 * 500) / (255 * 1000));
-            // Rec.601 chroma, as a JPEG's own Cb and Cr, in the same fixed point.
-            const int cb = -169 * r - 331 * g + 500 * b;
-            const int cr = 500 * r - 419 * g - 81 * b;
-            chroma.add(row_cells + chroma.column_cell(x), 128 + cb / (255 * 1000), 128 + cr / (255 * 1000));
-        }
-    }
-}
-
-// A YCbCr JPEG whose Y is stored at full resolution can be read as libjpeg stores it: its Y plane is the
-// very gray a grayscale decode gives, and its chroma planes come at their own, smaller size, with neither
-// upsampling nor colour conversion to pay for.
-bool raw_planes_possible(const jpeg_decompress_struct& info) {
-    return info.jpeg_color_space == JCS_YCbCr && info.num_components == 3 &&
-           info.comp_info[0].h_samp_factor == info.max_h_samp_factor &&
-           info.comp_info[0].v_samp_factor == info.max_v_samp_factor;
-}
-
-// One component's samples as jpeg_read_raw_data writes them: whole blocks, so rows and columns past the
-// picture's edge are padding.
-struct RawPlane {
-    unsigned char* data = nullptr;
-    std::size_t stride = 0;
-    std::size_t rows = 0;
-    int width = 0;  // of the picture's own samples
-    int height = 0;
-};
-
-// Reads every iMCU row into the three planes laid out in `memory`.
-void read_raw_planes(jpeg_decompress_struct& info, std::array<RawPlane, 3>& planes, ScratchBuffer& memory) {
-    std::size_t bytes = 0;
-    for (int c = 0; c < 3; ++c) {
-        const jpeg_component_info& component = info.comp_info[c];
-        RawPlane& plane = planes[static_cast<std::size_t>(c)];
-        // Rounded up to whole MCUs, and one more for margin: libjpeg writes whole blocks.
-        const auto samp = static_cast<unsigned>(component.h_samp_factor);
-        const unsigned blocks_across = (component.width_in_blocks + samp - 1) / samp * samp + samp;
-        plane.stride = std::size_t{blocks_across} * static_cast<std::size_t>(component.DCT_scaled_size);
-        plane.rows = std::size_t{info.total_iMCU_rows} * static_cast<std::size_t>(component.v_samp_factor) *
-                     static_cast<std::size_t>(component.DCT_scaled_size);
-        plane.width = static_cast<int>(component.downsampled_width);
-        plane.height = static_cast<int>(component.downsampled_height);
-        bytes += plane.stride * plane.rows;
-    }
-    unsigned char* at = memory.get(bytes);
-    for (RawPlane& plane : planes) {
-        plane.data = at;
-        at += plane.stride * plane.rows;
-    }
-    constexpr int MAX_ROWS_PER_COMPONENT = 4 * 16;  // v_samp_factor (at most 4) x DCT_scaled_size (at most 16)
-    std::array<std::array<JSAMPROW, MAX_ROWS_PER_COMPONENT>, 3> rows{};
-    std::array<JSAMPARRAY, 3> components{rows[0].data(), rows[1].data(), rows[2].data()};
-    const int rows_per_call = info.max_v_samp_factor * info.min_DCT_scaled_size;
-    for (JDIMENSION row = 0; info.output_scanline < info.output_height; ++row) {
-        for (std::size_t c = 0; c < 3; ++c) {
-            const jpeg_component_info& component = info.comp_info[c];
-            const int count = component.v_samp_factor * component.DCT_scaled_size;
-            for (int r = 0; r < count && r < MAX_ROWS_PER_COMPONENT; ++r) {
-                const std::size_t index =
-                    std::size_t{row} * static_cast<std::size_t>(count) + static_cast<std::size_t>(r);
-                rows[c][static_cast<std::size_t>(r)] =
-                    planes[c].data + std::min(index, planes[c].rows - 1) * planes[c].stride;
-            }
-        }
-        jpeg_read_raw_data(&info, components.data(), static_cast<JDIMENSION>(rows_per_call));
-    }
-}
-
-// The picture's own samples of a plane, row after row, in `out`.
-void pack_plane(const RawPlane& plane, unsigned char* out) {
-    for (int y = 0; y < plane.height; ++y) {
-        std::memcpy(out + static_cast<std::size_t>(y) * static_cast<std::size_t>(plane.width),
-                    plane.data + static_cast<std::size_t>(y) * plane.stride,
-                    static_cast<std::size_t>(plane.width));
-    }
-}
-
-// The chroma planes' samples summed into the cells; both planes have one size in every JPEG whose Y is
-// the largest.
-void add_chroma(const RawPlane& blue, const RawPlane& red, ChromaCells& chroma) {
-    for (int y = 0; y < blue.height && y < red.height; ++y) {
-        const unsigned char* b = blue.data + static_cast<std::size_t>(y) * blue.stride;
-        const unsigned char* r = red.data + static_cast<std::size_t>(y) * red.stride;
-        const int row_cells = chroma.row_cells(y);
-        for (int x = 0; x < blue.width && x < red.width; ++x) {
-            chroma.add(row_cells + chroma.column_cell(x), b[x], r[x]);
-        }
+void cmyk_to_gray(const unsigned char* cmyk, std::size_t count, bool inverted, unsigned char* gray) {
+    for (std::size_t i = 0; i < count; ++i, cmyk += 4) {
+        const auto light = [&](int ink) {
+            const int value = inverted ? ink : 255 - ink;
+            const int black = inverted ? cmyk[3] : 255 - cmyk[3];
+            return value * black;  // 0 .. 255 * 255
+        };
+        const int luma = 299 * light(cmyk[0]) + 587 * light(cmyk[1]) + 114 * light(cmyk[2]);
+        gray[i] = static_cast<unsigned char>((luma + 255 * 500) / (255 * 1000));
     }
 }
 
@@ -457,13 +320,9 @@ std::optional<DecodedImage> decode_jpeg(std::FILE* file) {
     fit_inside(width, height, HASH_BOX, target_width, target_height);
     info.scale_num = static_cast<unsigned>(choose_eighths(width, height, target_width, target_height));
     info.scale_denom = 8;
-    // Colour comes as libjpeg stores it, Y, Cb and Cr planes, Y the very gray a grayscale decode gives.
-    // libjpeg turns YCCK into CMYK; CMYK has no such output, so its planes are worked out below. An RGB
-    // JPEG, or one whose Y is stored smaller than its chroma, keeps the plain gray decode and is
-    // compared on brightness alone.
-    const bool raw = !cmyk && raw_planes_possible(info);
-    info.out_color_space = cmyk ? JCS_CMYK : (raw ? JCS_YCbCr : JCS_GRAYSCALE);
-    info.raw_data_out = raw ? TRUE : FALSE;
+    // libjpeg turns YCCK into CMYK; CMYK has no grayscale output, so its gray is worked out below. The
+    // colour of the others is left undecoded: only pairs whose prints agree are looked at in colour.
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_GRAYSCALE;
     info.dct_method = JDCT_ISLOW;
     info.mem->max_memory_to_use = static_cast<long>(MAX_DECODE_BYTES);
     info.progress = &state.progress;
@@ -477,35 +336,24 @@ std::optional<DecodedImage> decode_jpeg(std::FILE* file) {
     if (!guarded(state, [&] { jpeg_start_decompress(&info); })) {
         fail();
     }
-    thread_local ScratchBuffer plane_buffer;
+    thread_local ScratchBuffer gray_buffer;
     const int scaled_width = static_cast<int>(info.output_width);
     const int scaled_height = static_cast<int>(info.output_height);
     const std::size_t scaled_pixels = static_cast<std::size_t>(scaled_width) * scaled_height;
-    unsigned char* gray = plane_buffer.get(scaled_pixels);
-    thread_local ScratchBuffer sample_buffer;
-    if (raw) {
-        std::array<RawPlane, 3> planes;
-        if (!guarded(state, [&] { read_raw_planes(info, planes, sample_buffer); })) {
+    unsigned char* gray = gray_buffer.get(scaled_pixels);
+    if (cmyk) {
+        thread_local ScratchBuffer cmyk_buffer;
+        unsigned char* inks = cmyk_buffer.get(scaled_pixels * 4);
+        if (!guarded(state, [&] { read_rows(info, inks); })) {
             fail();
         }
-        pack_plane(planes[0], gray);
-        ChromaCells chroma(planes[1].width, planes[1].height);
-        add_chroma(planes[1], planes[2], chroma);
-        chroma.put_into(decoded);
-    } else if (cmyk) {
-        unsigned char* samples = sample_buffer.get(scaled_pixels * 4);
-        if (!guarded(state, [&] { read_rows(info, samples); })) {
-            fail();
-        }
-        ChromaCells chroma(scaled_width, scaled_height);
-        cmyk_to_planes(samples, scaled_width, scaled_height, info.saw_Adobe_marker != 0, gray, chroma);
-        chroma.put_into(decoded);
+        cmyk_to_gray(inks, scaled_pixels, info.saw_Adobe_marker != 0, gray);
+        cmyk_buffer.trim();
     } else if (!guarded(state, [&] { read_rows(info, gray); })) {
         fail();
     }
-    sample_buffer.trim();
     decoded.gray = area_resize(gray, scaled_width, scaled_height, target_width, target_height);
-    plane_buffer.trim();
+    gray_buffer.trim();
     return decoded;
 }
 

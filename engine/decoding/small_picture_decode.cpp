@@ -18,20 +18,16 @@ namespace pairwick {
 
 namespace {
 
-// The gray and chroma planes of 8-bit pixels of `bands` samples each (gray, gray and alpha, RGB, or RGB
-// and alpha), worked out as libvips's path does: gray spread to three bands, alpha flattened on white in
+// The gray copy of 8-bit pixels of `bands` samples each (gray, gray and alpha, RGB, or RGB and alpha),
+// worked out as libvips's path does: gray spread to three bands, alpha flattened on white in
 // floating point and truncated, then Rec.601 weights summed in double and stored as float.
-DecodedImage planes_of_samples(const std::uint8_t* samples, int width, int height, int bands) {
+DecodedImage gray_of_samples(const std::uint8_t* samples, int width, int height, int bands) {
     const std::size_t count = static_cast<std::size_t>(width) * height;
     DecodedImage image;
     image.pixels = std::int64_t{width} * height;
     image.gray = GrayImage{width, height, std::vector<float>(count)};
     const bool alpha = bands == 2 || bands == 4;
     const int colours = alpha ? bands - 1 : bands;
-    if (colours == 3) {
-        image.blue = GrayImage{width, height, std::vector<float>(count)};
-        image.red = GrayImage{width, height, std::vector<float>(count)};
-    }
     for (std::size_t i = 0; i < count; ++i, samples += bands) {
         std::array<double, 3> rgb{};
         for (int c = 0; c < 3; ++c) {
@@ -44,11 +40,6 @@ DecodedImage planes_of_samples(const std::uint8_t* samples, int width, int heigh
             }
         }
         image.gray.pixels[i] = static_cast<float>(0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2]);
-        if (colours == 3) {
-            image.blue.pixels[i] =
-                static_cast<float>(128.0 - 0.168736 * rgb[0] - 0.331264 * rgb[1] + 0.5 * rgb[2]);
-            image.red.pixels[i] = static_cast<float>(128.0 + 0.5 * rgb[0] - 0.418688 * rgb[1] - 0.081312 * rgb[2]);
-        }
     }
     return image;
 }
@@ -119,7 +110,7 @@ std::optional<DecodedImage> decode_small_webp(const std::vector<std::uint8_t>& b
     if (decoded == nullptr) {
         return std::nullopt;
     }
-    DecodedImage image = planes_of_samples(samples.data(), features.width, features.height, bands);
+    DecodedImage image = gray_of_samples(samples.data(), features.width, features.height, bands);
     take_exif(image, webp_exif(bytes));
     return image;
 }
@@ -220,7 +211,7 @@ std::optional<DecodedImage> decode_small_png(const std::vector<std::uint8_t>& by
     if (!read || !decode.taken || decode.warned) {
         return std::nullopt;
     }
-    DecodedImage image = planes_of_samples(samples.data(), decode.width, decode.height, decode.bands);
+    DecodedImage image = gray_of_samples(samples.data(), decode.width, decode.height, decode.bands);
     take_exif(image, decode.exif);
     return image;
 }

@@ -54,8 +54,8 @@ GrayImage plane_of(const vips::VImage& band) {
     return plane;
 }
 
-// Rec.601 luma and chroma of the gamma-encoded sRGB values: what a JPEG's Y, Cb and Cr hold.
-void planes_of(vips::VImage image, DecodedImage& decoded) {
+// Rec.601 luma of the gamma-encoded sRGB values: what a JPEG's Y channel holds.
+GrayImage luma_of(vips::VImage image) {
     if (image.interpretation() != VIPS_INTERPRETATION_sRGB || image.format() != VIPS_FORMAT_UCHAR) {
         image = image.colourspace(VIPS_INTERPRETATION_sRGB);
     }
@@ -65,19 +65,9 @@ void planes_of(vips::VImage image, DecodedImage& decoded) {
     if (image.bands() > 3) {
         image = image.extract_band(0, vips::VImage::option()->set("n", 3));
     }
-    if (image.bands() != 3) {
-        decoded.gray = plane_of(image.extract_band(0));
-        return;
-    }
-    // The shrunk picture is small, and a sequential reading of the file can be made only once: it is
-    // rendered here, and both kinds of plane are taken from it.
-    image = image.copy_memory();
     double weights[] = {0.299, 0.587, 0.114};
-    decoded.gray = plane_of(image.recomb(vips::VImage::new_matrix(3, 1, weights, 3)));
-    double chroma[] = {-0.168736, -0.331264, 0.5, 0.5, -0.418688, -0.081312};
-    const vips::VImage both = image.recomb(vips::VImage::new_matrix(3, 2, chroma, 6)) + 128.0;
-    decoded.blue = plane_of(both.extract_band(0));
-    decoded.red = plane_of(both.extract_band(1));
+    return plane_of(image.bands() == 3 ? image.recomb(vips::VImage::new_matrix(3, 1, weights, 3))
+                                       : image.extract_band(0));
 }
 
 bool names_camera(const vips::VImage& image) {
@@ -177,7 +167,7 @@ DecodedImage decode_with_vips_once(const std::string& path, ImageKind kind) {
     // preview of another shape (left stale by a crop) is not used. A stale preview of the same shape is
     // the accepted risk: rare, and at worst it leads to a move that can be undone.
     // Upright, as the picture is shown: its export, with the turn baked into the pixels, is its copy.
-    planes_of(shrunk(path, kind, picture, HASH_BOX, true), decoded);
+    decoded.gray = luma_of(shrunk(path, kind, picture, HASH_BOX, true));
     decoded.camera = picture.camera;
     return decoded;
 }

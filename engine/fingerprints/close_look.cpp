@@ -79,7 +79,7 @@ std::optional<CloseView> close_view_of(const Path& path) {
     const Thumbnail thumbnail = make_thumbnail(path, CLOSE_BOX);
     if (!thumbnail.error.empty() || thumbnail.image.width <= 0 || thumbnail.image.height <= 0 ||
         thumbnail.image.rgb.size() != 3 * static_cast<std::size_t>(thumbnail.image.width) *
-                                              static_cast<std::size_t>(thumbnail.image.height)) {
+                                          static_cast<std::size_t>(thumbnail.image.height)) {
         return std::nullopt;
     }
     return close_view_from(thumbnail.image);

@@ -16,12 +16,10 @@ namespace {
 struct Tolerance {
     double luma_mean;
     int luma_worst;
-    double chroma_mean;
-    int chroma_worst;
 };
-constexpr Tolerance SAME_FORMAT_AND_SIZE{1.0, 4, 1.0, 4};
-constexpr Tolerance SAME_SIZE{1.5, 8, 1.5, 6};
-constexpr Tolerance RESIZED{3.0, 20, 3.0, 10};
+constexpr Tolerance SAME_FORMAT_AND_SIZE{1.0, 4};
+constexpr Tolerance SAME_SIZE{1.5, 8};
+constexpr Tolerance RESIZED{3.0, 20};
 
 const Tolerance& tolerance_for(DetailKinship kinship) {
     switch (kinship) {
@@ -36,57 +34,38 @@ const Tolerance& tolerance_for(DetailKinship kinship) {
 }
 // Pictures not copies of each other may still be worth a look when, cell for cell, they are this close.
 constexpr double LOOK_ALIKE_LUMA_MEAN = 8.0;
-constexpr double LOOK_ALIKE_CHROMA_MEAN = 6.0;
 // Below this spread of brightness, in levels, the hashes of a picture are patterns of noise.
 constexpr double FLAT_LUMA_SPREAD = 6.0;
 
-template <std::size_t N>
-void fill_cells(std::array<std::uint8_t, N>& cells, const GrayImage& plane, int side, std::uint8_t empty) {
-    if (plane.width <= 0 || plane.height <= 0) {
-        cells.fill(empty);
-        return;
-    }
-    const GrayImage small = area_resize(plane, side, side);
-    for (std::size_t i = 0; i < N; ++i) {
-        cells[i] = static_cast<std::uint8_t>(std::clamp(std::lround(small.pixels[i]), 0L, 255L));
-    }
-}
-
-template <std::size_t N>
-void add_distance(const std::array<std::uint8_t, N>& a, const std::array<std::uint8_t, N>& b, double& sum,
-                  int& worst) {
-    for (std::size_t i = 0; i < N; ++i) {
-        const int difference = std::abs(int{a[i]} - int{b[i]});
-        sum += difference;
-        worst = std::max(worst, difference);
-    }
-}
-
 bool within(const DetailDistance& distance, const Tolerance& tolerance) {
-    return distance.luma_mean <= tolerance.luma_mean && distance.luma_worst <= tolerance.luma_worst &&
-           distance.chroma_mean <= tolerance.chroma_mean && distance.chroma_worst <= tolerance.chroma_worst;
+    return distance.luma_mean <= tolerance.luma_mean && distance.luma_worst <= tolerance.luma_worst;
 }
 
 }  // namespace
 
-DetailPrint make_detail_print(const GrayImage& gray, const GrayImage& blue, const GrayImage& red) {
+DetailPrint make_detail_print(const GrayImage& gray) {
     constexpr std::uint8_t GREY = 128;
     DetailPrint print;
-    fill_cells(print.luma, gray, DETAIL_LUMA_SIDE, GREY);
-    fill_cells(print.blue, blue, DETAIL_CHROMA_SIDE, GREY);
-    fill_cells(print.red, red, DETAIL_CHROMA_SIDE, GREY);
+    if (gray.width <= 0 || gray.height <= 0) {
+        print.luma.fill(GREY);
+        return print;
+    }
+    const GrayImage small = area_resize(gray, DETAIL_LUMA_SIDE, DETAIL_LUMA_SIDE);
+    for (std::size_t i = 0; i < print.luma.size(); ++i) {
+        print.luma[i] = static_cast<std::uint8_t>(std::clamp(std::lround(small.pixels[i]), 0L, 255L));
+    }
     return print;
 }
 
 DetailDistance detail_distance(const DetailPrint& a, const DetailPrint& b) {
     DetailDistance distance;
-    double luma_sum = 0;
-    add_distance(a.luma, b.luma, luma_sum, distance.luma_worst);
-    distance.luma_mean = luma_sum / static_cast<double>(a.luma.size());
-    double chroma_sum = 0;
-    add_distance(a.blue, b.blue, chroma_sum, distance.chroma_worst);
-    add_distance(a.red, b.red, chroma_sum, distance.chroma_worst);
-    distance.chroma_mean = chroma_sum / static_cast<double>(a.blue.size() + a.red.size());
+    double sum = 0;
+    for (std::size_t i = 0; i < a.luma.size(); ++i) {
+        const int difference = std::abs(int{a.luma[i]} - int{b.luma[i]});
+        sum += difference;
+        distance.luma_worst = std::max(distance.luma_worst, difference);
+    }
+    distance.luma_mean = sum / static_cast<double>(a.luma.size());
     return distance;
 }
 
@@ -102,7 +81,7 @@ CopyVerdict compare_details(const DetailPrint& a, const DetailPrint& b, DetailKi
     if (within(distance, tolerance_for(kinship))) {
         return CopyVerdict::copy;
     }
-    if (distance.luma_mean <= LOOK_ALIKE_LUMA_MEAN && distance.chroma_mean <= LOOK_ALIKE_CHROMA_MEAN) {
+    if (distance.luma_mean <= LOOK_ALIKE_LUMA_MEAN) {
         return CopyVerdict::look_alike;
     }
     return CopyVerdict::unrelated;

@@ -11,37 +11,31 @@
 
 namespace pairwick {
 
-// Cells a side: brightness in 32 x 32 cells (a word on a page, a hand that moved), colour in 8 x 8, as
-// colour is stored and seen coarser than brightness.
+// Cells a side: brightness in 32 x 32 cells (a hand that moved, a frame later, a brighter exposure).
+// Colour, and what is finer than a cell (a letter on a page), the close look sees, for the few pairs
+// whose prints agree.
 inline constexpr int DETAIL_LUMA_SIDE = 32;
-inline constexpr int DETAIL_CHROMA_SIDE = 8;
 
-// Mean Rec.601 luma and chroma (Cb, Cr; 128 is grey) of each cell of the upright picture, rounded.
+// Mean Rec.601 luma of each cell of the upright picture, rounded.
 struct DetailPrint {
     std::array<std::uint8_t, std::size_t{DETAIL_LUMA_SIDE} * DETAIL_LUMA_SIDE> luma{};
-    std::array<std::uint8_t, std::size_t{DETAIL_CHROMA_SIDE} * DETAIL_CHROMA_SIDE> blue{};
-    std::array<std::uint8_t, std::size_t{DETAIL_CHROMA_SIDE} * DETAIL_CHROMA_SIDE> red{};
     bool operator==(const DetailPrint&) const = default;
 };
 inline constexpr std::size_t DETAIL_PRINT_BYTES = sizeof(DetailPrint);
-static_assert(DETAIL_PRINT_BYTES == 1024 + 64 + 64);
+static_assert(DETAIL_PRINT_BYTES == 1024);
 
-// The grids of a picture from its gray copy and its two chroma planes (any size each; empty planes
-// stand for a picture without colour).
-DetailPrint make_detail_print(const GrayImage& gray, const GrayImage& blue, const GrayImage& red);
+// The grid of a picture from its gray copy (of any size).
+DetailPrint make_detail_print(const GrayImage& gray);
 
-// How far apart two prints lie: the mean and the largest difference of a cell, for brightness and for
-// colour, in levels of 0..255.
+// How far apart two prints lie: the mean and the largest difference of a cell, in levels of 0..255.
 struct DetailDistance {
     double luma_mean = 0;
     int luma_worst = 0;
-    double chroma_mean = 0;
-    int chroma_worst = 0;
 };
 DetailDistance detail_distance(const DetailPrint& a, const DetailPrint& b);
 
 enum class CopyVerdict : std::uint8_t {
-    copy,        // the same picture: may be moved as a duplicate
+    copy,        // the same picture, as far as the print can tell
     look_alike,  // not a copy, but close enough that a person may want to look
     unrelated,   // different pictures, whatever their fingerprints say
 };

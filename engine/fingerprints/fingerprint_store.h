@@ -45,7 +45,8 @@ inline constexpr std::int64_t STORE_KEEP_DAYS = 90;
 // 2: CMYK JPEGs without a profile are read the plain way.
 // 3: pictures of any format that cost more than the decode bounds to decode are refused.
 // 4: pictures are hashed upright, as their orientation tag shows them, and keep a detail print.
-inline constexpr std::int64_t FINGERPRINT_METHOD = 4;
+// 5: the detail print keeps brightness alone; colour is looked at only for pairs whose prints agree.
+inline constexpr std::int64_t FINGERPRINT_METHOD = 5;
 
 // The MD5 of a whole video or audio file, made only once its first 10 MiB matched another's.
 using FullDigest = std::array<std::uint8_t, 16>;

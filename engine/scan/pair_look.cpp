@@ -77,7 +77,8 @@ struct LookState {
     std::map<std::pair<FileId, FileId>, bool> close_copies;  // (lower, higher) file: the close verdict
 };
 
-bool close_look(LookState& state, const PairLookSources& sources, FileId kept, FileId file, DetailKinship kinship) {
+bool close_look(LookState& state, const PairLookSources& sources, FileId kept, FileId file,
+                DetailKinship kinship) {
     const auto pair = std::minmax(kept, file);
     if (auto known = state.close_copies.find(pair); known != state.close_copies.end()) {
         return known->second;

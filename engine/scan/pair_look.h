@@ -12,7 +12,7 @@ namespace pairwick {
 
 struct PairLookSources {
     FingerprintTable& table;  // whole-file digests made are added to its `full_digests`
-    const PathTable& media;  // where the close look reads the pictures again
+    const PathTable& media;   // where the close look reads the pictures again
     const DetailFile& details;
     FingerprintStore* store = nullptr;  // keeps the whole-file digests made, when given
 };

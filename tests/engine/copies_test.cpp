@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <vips/vips8>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -22,11 +23,11 @@ protected:
         options.use_fingerprint_store = false;
         return run_cleaner(root.string(), threshold, nullptr, options);
     }
-    // The picture with a dark mark over a few per cent of it: another page of one template, the same
-    // scene with something added. Its hashes barely move.
-    void write_marked(const std::string& from, const std::string& to) const {
+    // The picture with a dark mark over a few per cent of it (another page of one template, the same
+    // scene with something added) or, smaller, over a letter's worth of it. Its hashes barely move.
+    void write_marked(const std::string& from, const std::string& to, int width = 36, int height = 14) const {
         vips::VImage picture = vips::VImage::new_from_file(path(from).c_str()).copy_memory();
-        picture.draw_rect(std::vector<double>{15, 15, 15}, 300, 200, 36, 14,
+        picture.draw_rect(std::vector<double>{15, 15, 15}, 300, 200, width, height,
                           vips::VImage::option()->set("fill", true));
         picture.jpegsave(path(to).c_str(), vips::VImage::option()->set("Q", 95));
     }
@@ -38,15 +39,20 @@ TEST_F(Copies, PicturesThatOnlyShareFingerprintsAreForReviewAndTheirCopiesStay) 
     fs::create_directories(root / "backup");
     fs::copy_file(path("marked.jpg"), path("backup/marked.jpg"));
     fs::copy_file(path("photo.jpg"), path("backup/photo.jpg"));
+    write_marked("photo.jpg", "lettered.jpg", 2, 4);
     const ScanResult result = scan(2);
-    // The true copies are duplicates; the marked picture, though its fingerprints match, is not.
+    // The true copies are duplicates; the marked pictures, though their fingerprints match, are not.
     ASSERT_EQ(result.duplicates.size(), 2U);
+    EXPECT_FALSE(contains(result.duplicates, path("lettered.jpg")));
     EXPECT_TRUE(contains(result.duplicates, path("backup/photo.jpg")) ||
                 contains(result.duplicates, path("photo.jpg")));
     EXPECT_TRUE(contains(result.duplicates, path("backup/marked.jpg")) ||
                 contains(result.duplicates, path("marked.jpg")));
     // The two copies of the marked picture are one candidate and its duplicate, not two candidates.
-    ASSERT_EQ(result.review.size(), 1U);
+    ASSERT_EQ(result.review.size(), 2U);
+    EXPECT_TRUE(std::any_of(result.review.begin(), result.review.end(), [&](const auto& pair) {
+        return pair.first == path("lettered.jpg") || pair.second == path("lettered.jpg");
+    }));
 
     ActionRequest request;
     request.kind = ActionKind::trash;

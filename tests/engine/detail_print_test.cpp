@@ -1,9 +1,10 @@
-// The detail print tells copies from look-alikes that share their fingerprints, and pictures are
-// hashed upright, as their orientation tag shows them.
+// The detail print, and the close look after it, tell copies from look-alikes that share their
+// fingerprints, and pictures are hashed upright, as their orientation tag shows them.
 #include <gtest/gtest.h>
 #include <vips/vips8>
 
 #include "decoding/orientation.h"
+#include "fingerprints/close_look.h"
 #include "fingerprints/detail_print.h"
 #include "fingerprints/fingerprint.h"
 #include "test_support.h"
@@ -22,7 +23,8 @@ protected:
     vips::VImage original() const { return vips::VImage::new_from_file(path("original.png").c_str()); }
 };
 
-// Copies of every kind agree; a change a person sees does not, however close the hashes stay.
+// Copies of every kind agree; a change a person sees does not, however close the hashes stay: what the
+// detail print's cells average away (a letter, a colour of the same brightness) the close look sees.
 TEST_F(DetailPrints, CopiesAgreeAndChangedPicturesDoNot) {
     test::write_photo_like(path("original.png"), 640, 480, 3);
     const vips::VImage picture = original();
@@ -30,9 +32,14 @@ TEST_F(DetailPrints, CopiesAgreeAndChangedPicturesDoNot) {
     picture.webpsave(path("copy.webp").c_str(), vips::VImage::option()->set("Q", 80));
     picture.resize(0.5).jpegsave(path("half.jpg").c_str(), vips::VImage::option()->set("Q", 85));
     picture.linear(1.2, 0).cast(VIPS_FORMAT_UCHAR).write_to_file(path("brighter.png").c_str());
-    picture.linear(1.0, std::vector<double>{0, 0, 25})
+    // Redder and less green by as much brightness: the same gray, another colour.
+    picture.linear(1.0, std::vector<double>{24, -12.2, 0})
         .cast(VIPS_FORMAT_UCHAR)
-        .write_to_file(path("bluer.png").c_str());
+        .write_to_file(path("recoloured.png").c_str());
+    // A letter's worth: a few pixels, well inside one of the print's cells.
+    vips::VImage letter = original().copy_memory();
+    letter.draw_rect(std::vector<double>{20, 20, 20}, 301, 203, 2, 4, vips::VImage::option()->set("fill", true));
+    letter.write_to_file(path("letter.png").c_str());
     // A word's worth of a page changed: a dark mark over a few per cent of the picture.
     picture.draw_rect(std::vector<double>{20, 20, 20}, 300, 200, 40, 14,
                       vips::VImage::option()->set("fill", true));
@@ -43,26 +50,36 @@ TEST_F(DetailPrints, CopiesAgreeAndChangedPicturesDoNot) {
         .write_to_file(path("moved.png").c_str());
 
     const DetailPrint base = *read("original.png").detail;
+    const std::optional<CloseView> base_view = close_view_of(path("original.png"));
+    ASSERT_TRUE(base_view);
     const struct {
         const char* file;
         DetailKinship kinship;
         CopyVerdict expected;
+        bool close_copy;
     } cases[] = {
-        {"resaved.jpg", DetailKinship::same_size, CopyVerdict::copy},
-        {"copy.webp", DetailKinship::same_size, CopyVerdict::copy},
-        {"half.jpg", DetailKinship::resized, CopyVerdict::copy},
-        {"brighter.png", DetailKinship::same_format_and_size, CopyVerdict::unrelated},
-        {"bluer.png", DetailKinship::same_format_and_size, CopyVerdict::unrelated},
-        {"marked.png", DetailKinship::same_format_and_size, CopyVerdict::look_alike},
-        {"moved.png", DetailKinship::same_format_and_size, CopyVerdict::look_alike},
+        {"resaved.jpg", DetailKinship::same_size, CopyVerdict::copy, true},
+        {"copy.webp", DetailKinship::same_size, CopyVerdict::copy, true},
+        {"half.jpg", DetailKinship::resized, CopyVerdict::copy, true},
+        {"recoloured.png", DetailKinship::same_format_and_size, CopyVerdict::copy, false},
+        {"letter.png", DetailKinship::same_format_and_size, CopyVerdict::copy, false},
+        {"brighter.png", DetailKinship::same_format_and_size, CopyVerdict::unrelated, false},
+        {"marked.png", DetailKinship::same_format_and_size, CopyVerdict::look_alike, false},
+        {"moved.png", DetailKinship::same_format_and_size, CopyVerdict::look_alike, false},
     };
     for (const auto& c : cases) {
         const DetailPrint other = *read(c.file).detail;
         const DetailDistance d = detail_distance(base, other);
         EXPECT_EQ(compare_details(base, other, c.kinship), c.expected)
-            << c.file << ": luma " << d.luma_mean << "/" << d.luma_worst << ", chroma " << d.chroma_mean << "/"
-            << d.chroma_worst;
+            << c.file << ": luma " << d.luma_mean << "/" << d.luma_worst;
+        const std::optional<CloseView> view = close_view_of(path(c.file));
+        ASSERT_TRUE(view) << c.file;
+        const CloseDistance close = close_distance(*base_view, *view);
+        EXPECT_EQ(close_copies(*base_view, *view, c.kinship), c.close_copy)
+            << c.file << ": close " << close.cells << " cells, luma " << close.luma_mean << "/" << close.luma_worst
+            << ", chroma " << close.chroma_mean << "/" << close.chroma_worst;
     }
+    EXPECT_FALSE(close_view_of(path("missing.png")));
     EXPECT_FALSE(is_flat(base));
 }
 

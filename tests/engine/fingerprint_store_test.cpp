@@ -59,7 +59,7 @@ StoreRecord record_for(const std::string& key, std::uint64_t seed, bool media = 
         stored.camera = seed % 2 == 1;
         stored.detail.emplace();
         stored.detail->luma.fill(static_cast<std::uint8_t>(seed));
-        stored.detail->red[3] = 200;
+        stored.detail->luma[3] = 200;
     }
     return {key, stored};
 }
