@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -24,8 +25,8 @@ namespace {
 
 // The layout of the store's tables, as PRAGMA user_version records it. 2 added each record's method,
 // 3 the table of video prints, 4 a picture's format, camera and detail print and a media file's full
-// digest.
-constexpr int SCHEMA_VERSION = 4;
+// digest, 5 the table of close looks.
+constexpr int SCHEMA_VERSION = 5;
 // Another scan holds the write lock for one batch, a few milliseconds; a lock held longer belongs to
 // something that is not a scan, and the scan goes on without the store rather than wait for it.
 constexpr int BUSY_TIMEOUT_MS = 2000;
@@ -74,6 +75,21 @@ CREATE TABLE IF NOT EXISTS video_prints (
     frames BLOB NOT NULL,
     seen_day INTEGER NOT NULL,
     checksum INTEGER NOT NULL
+) WITHOUT ROWID;
+)sql";
+
+// What the close look found of two pictures, as both files were when it looked: `identities` holds
+// both files' device, inode, size and times, 8 bytes each, native order. `first` sorts before `second`.
+constexpr const char* CLOSE_LOOK_SCHEMA = R"sql(
+CREATE TABLE IF NOT EXISTS close_looks (
+    first BLOB NOT NULL,
+    second BLOB NOT NULL,
+    identities BLOB NOT NULL,
+    method INTEGER NOT NULL,
+    copies INTEGER NOT NULL,
+    seen_day INTEGER NOT NULL,
+    checksum INTEGER NOT NULL,
+    PRIMARY KEY (first, second)
 ) WITHOUT ROWID;
 )sql";
 
@@ -292,6 +308,9 @@ int ensure_schema(sqlite3* connection) {
     if (code == SQLITE_OK && version >= 1 && version < 4) {
         code = execute(connection, SCHEMA_3_TO_4);
     }
+    if (code == SQLITE_OK && version < 5) {
+        code = execute(connection, CLOSE_LOOK_SCHEMA);
+    }
     if (code == SQLITE_OK && version < SCHEMA_VERSION) {
         code = execute(connection, ("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION)).c_str());
     }
@@ -368,12 +387,13 @@ void prune_once_a_day(FingerprintStore& store) {
     if (code != SQLITE_OK || pruned_day >= store.today) {
         return;
     }
-    const std::string sql = "BEGIN IMMEDIATE; DELETE FROM fingerprints WHERE seen_day < " +
-                            std::to_string(store.today - STORE_KEEP_DAYS) +
-                            "; DELETE FROM video_prints WHERE seen_day < " +
-                            std::to_string(store.today - STORE_KEEP_DAYS) +
-                            "; INSERT OR REPLACE INTO store_state (name, value) VALUES ('pruned_day', " +
-                            std::to_string(store.today) + "); COMMIT;";
+    const std::string sql =
+        "BEGIN IMMEDIATE; DELETE FROM fingerprints WHERE seen_day < " +
+        std::to_string(store.today - STORE_KEEP_DAYS) + "; DELETE FROM video_prints WHERE seen_day < " +
+        std::to_string(store.today - STORE_KEEP_DAYS) + "; DELETE FROM close_looks WHERE seen_day < " +
+        std::to_string(store.today - STORE_KEEP_DAYS) +
+        "; INSERT OR REPLACE INTO store_state (name, value) VALUES ('pruned_day', " + std::to_string(store.today) +
+        "); COMMIT;";
     if (execute(store.writer.get(), sql.c_str()) != SQLITE_OK) {
         execute(store.writer.get(), "ROLLBACK");  // tried again by a later scan
     }
@@ -694,6 +714,110 @@ void store_save_full_digest(FingerprintStore& store, const std::string& key, con
     std::array<StoreRecord, 1> records{StoreRecord{key, *found[0]}};
     records[0].stored.full_digest = digest;
     store_save(store, records, {});
+}
+
+namespace {
+
+// Both files' identities, in the pair's order, as the table keeps them.
+std::array<std::int64_t, 10> identity_fields(const ClosePair& pair) {
+    const auto fields = [](const FileIdentity& identity) {
+        return std::array<std::int64_t, 5>{std::bit_cast<std::int64_t>(identity.device),
+                                           std::bit_cast<std::int64_t>(identity.inode), identity.size,
+                                           identity.mtime_ns, identity.ctime_ns};
+    };
+    std::array<std::int64_t, 10> both{};
+    const auto first = fields(pair.first_identity);
+    const auto second = fields(pair.second_identity);
+    std::copy(first.begin(), first.end(), both.begin());
+    std::copy(second.begin(), second.end(), both.begin() + 5);
+    return both;
+}
+
+std::int64_t close_look_checksum(const ClosePair& pair, bool copies) {
+    const std::array<std::int64_t, 10> identities = identity_fields(pair);
+    std::string fields(reinterpret_cast<const char*>(identities.data()), sizeof identities);
+    fields += pair.second;
+    fields += static_cast<char>(CLOSE_LOOK_METHOD);
+    fields += copies ? '\1' : '\0';
+    // The first key's length too, so that moving bytes from one key to the other changes the sum.
+    fields += std::to_string(pair.first.size());
+    return key_and_fields_checksum(pair.first, fields.data(), fields.size());
+}
+
+}  // namespace
+
+std::optional<bool> store_lookup_close_look(FingerprintStore& store, const ClosePair& pair) {
+    if (!store.reading) {
+        return std::nullopt;
+    }
+    std::lock_guard lock(store.reader_mutex);
+    int code = SQLITE_OK;
+    const Statement lookup = prepare(store.reader.get(),
+                                     "SELECT identities, copies, checksum FROM close_looks WHERE first = ?1 AND "
+                                     "second = ?2 AND method = " +
+                                         std::to_string(CLOSE_LOOK_METHOD),
+                                     code);
+    if (code != SQLITE_OK) {
+        give_up(store, "cannot read it", code, true);
+        return std::nullopt;
+    }
+    bind_key(lookup.get(), 1, pair.first);
+    bind_key(lookup.get(), 2, pair.second);
+    code = sqlite3_step(lookup.get());
+    if (code != SQLITE_ROW) {
+        if (code != SQLITE_DONE) {
+            give_up(store, "cannot read it", code, true);
+        }
+        return std::nullopt;
+    }
+    sqlite3_stmt* row = lookup.get();
+    const std::array<std::int64_t, 10> expected = identity_fields(pair);
+    const bool copies = sqlite3_column_int64(row, 1) != 0;
+    // A look at files that changed since, or a damaged row, says nothing.
+    if (sqlite3_column_bytes(row, 0) != static_cast<int>(sizeof expected) ||
+        std::memcmp(sqlite3_column_blob(row, 0), expected.data(), sizeof expected) != 0 ||
+        sqlite3_column_int64(row, 2) != close_look_checksum(pair, copies)) {
+        return std::nullopt;
+    }
+    return copies;
+}
+
+void store_save_close_looks(FingerprintStore& store, std::span<const std::pair<ClosePair, bool>> looks) {
+    if (!store.writing || looks.empty()) {
+        return;
+    }
+    sqlite3* writer = store.writer.get();
+    int code = SQLITE_OK;
+    const Statement upsert =
+        prepare(writer,
+                "INSERT OR REPLACE INTO close_looks (first, second, identities, method, copies, seen_day, "
+                "checksum) VALUES (?1, ?2, ?3, " +
+                    std::to_string(CLOSE_LOOK_METHOD) + ", ?4, ?5, ?6)",
+                code);
+    if (code == SQLITE_OK) {
+        code = execute(writer, "BEGIN IMMEDIATE");
+    }
+    for (std::size_t i = 0; code == SQLITE_OK && i < looks.size(); ++i) {
+        const auto& [pair, copies] = looks[i];
+        const std::array<std::int64_t, 10> identities = identity_fields(pair);
+        sqlite3_stmt* row = upsert.get();
+        bind_key(row, 1, pair.first);
+        bind_key(row, 2, pair.second);
+        sqlite3_bind_blob(row, 3, identities.data(), sizeof identities, SQLITE_STATIC);
+        sqlite3_bind_int64(row, 4, copies ? 1 : 0);
+        sqlite3_bind_int64(row, 5, store.today);
+        sqlite3_bind_int64(row, 6, close_look_checksum(pair, copies));
+        code = sqlite3_step(row);
+        code = code == SQLITE_DONE ? SQLITE_OK : code;
+        sqlite3_reset(row);
+    }
+    if (code == SQLITE_OK) {
+        code = execute(writer, "COMMIT");
+    }
+    if (code != SQLITE_OK) {
+        execute(writer, "ROLLBACK");
+        give_up(store, "cannot write to it", code, false);
+    }
 }
 
 }  // namespace pairwick

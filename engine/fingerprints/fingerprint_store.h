@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fingerprints/detail_print.h"
@@ -124,6 +125,24 @@ std::optional<VideoPrint> store_lookup_video(FingerprintStore& store, const std:
                                              const FileIdentity& identity);
 // Writes `videos` (seen today) in one transaction. From one thread only.
 void store_save_videos(FingerprintStore& store, std::span<const StoredVideo> videos);
+
+// How the close look compares two pictures. Raise it with every change to the close look or its
+// tolerances: stored looks of another method are never used.
+inline constexpr std::int64_t CLOSE_LOOK_METHOD = 1;
+
+// Two pictures the close look compared, by key (`first` the lesser) and as each file was when it looked.
+struct ClosePair {
+    std::string first;
+    FileIdentity first_identity;
+    std::string second;
+    FileIdentity second_identity;
+};
+
+// Whether the close look found the pair copies, when it looked at both files as they still are. From
+// one thread, beside store_save.
+std::optional<bool> store_lookup_close_look(FingerprintStore& store, const ClosePair& pair);
+// Keeps what the close look found of each pair (seen today), in one transaction. From one thread only.
+void store_save_close_looks(FingerprintStore& store, std::span<const std::pair<ClosePair, bool>> looks);
 
 // The message about trouble met since the store was opened, once; nothing otherwise.
 std::optional<std::string> take_store_notice(FingerprintStore& store);

@@ -3,6 +3,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "fingerprints/close_look.h"
 #include "fingerprints/fingerprint.h"
@@ -71,9 +72,54 @@ private:
     std::list<std::pair<FileId, std::shared_ptr<const CloseView>>> held_;
 };
 
+// What the close look found, kept in the store in batches, so that a rescan looks at no pair twice.
+class StoredCloseLooks {
+public:
+    explicit StoredCloseLooks(FingerprintStore* store) : store_(store), keys_(StoreKeys::here()) {}
+    ~StoredCloseLooks() { flush(); }
+    StoredCloseLooks(const StoredCloseLooks&) = delete;
+    StoredCloseLooks& operator=(const StoredCloseLooks&) = delete;
+
+    ClosePair pair_of(const PairLookSources& sources, FileId a, FileId b) const {
+        ClosePair pair{keys_.key_of(sources.media[a]), sources.table.identities[a], keys_.key_of(sources.media[b]),
+                       sources.table.identities[b]};
+        if (pair.second < pair.first) {
+            std::swap(pair.first, pair.second);
+            std::swap(pair.first_identity, pair.second_identity);
+        }
+        return pair;
+    }
+    std::optional<bool> find(const ClosePair& pair) const {
+        return store_ != nullptr ? store_lookup_close_look(*store_, pair) : std::nullopt;
+    }
+    void keep(ClosePair pair, bool copies) {
+        if (store_ == nullptr) {
+            return;
+        }
+        pending_.emplace_back(std::move(pair), copies);
+        if (pending_.size() >= BATCH) {
+            flush();
+        }
+    }
+
+private:
+    static constexpr std::size_t BATCH = 256;
+    void flush() {
+        if (store_ != nullptr && !pending_.empty()) {
+            store_save_close_looks(*store_, pending_);
+            pending_.clear();
+        }
+    }
+
+    FingerprintStore* store_;
+    StoreKeys keys_;
+    std::vector<std::pair<ClosePair, bool>> pending_;
+};
+
 struct LookState {
-    explicit LookState(const PathTable& media) : views(media) {}
+    LookState(const PathTable& media, FingerprintStore* store) : views(media), stored(store) {}
     CloseViews views;
+    StoredCloseLooks stored;
     std::map<std::pair<FileId, FileId>, bool> close_copies;  // (lower, higher) file: the close verdict
 };
 
@@ -83,13 +129,21 @@ bool close_look(LookState& state, const PairLookSources& sources, FileId kept, F
     if (auto known = state.close_copies.find(pair); known != state.close_copies.end()) {
         return known->second;
     }
-    const std::shared_ptr<const CloseView> a = state.views.of(kept);
-    const std::shared_ptr<const CloseView> b = a ? state.views.of(file) : nullptr;
-    // A picture that cannot be read again is never taken for a copy.
-    const bool copies = a && b && close_copies(*a, *b, kinship);
-    state.close_copies.emplace(pair, copies);
-    (void)sources;
-    return copies;
+    ClosePair keys = state.stored.pair_of(sources, kept, file);
+    std::optional<bool> copies = state.stored.find(keys);
+    if (!copies) {
+        const std::shared_ptr<const CloseView> a = state.views.of(kept);
+        const std::shared_ptr<const CloseView> b = a ? state.views.of(file) : nullptr;
+        // A picture that cannot be read again is never taken for a copy, and is looked at again next time.
+        copies = a && b && close_copies(*a, *b, kinship);
+        if (a && b) {
+            state.stored.keep(std::move(keys), *copies);
+        }
+    } else {
+        state.stored.keep(std::move(keys), *copies);  // seen today: kept as long as the files are
+    }
+    state.close_copies.emplace(pair, *copies);
+    return *copies;
 }
 
 PairLook look_at_pictures(LookState& state, const PairLookSources& sources, FileId kept, FileId file) {
@@ -110,7 +164,7 @@ PairLook look_at_pictures(LookState& state, const PairLookSources& sources, File
 }  // namespace
 
 LookAtPair make_pair_look(PairLookSources sources) {
-    auto state = std::make_shared<LookState>(sources.media);
+    auto state = std::make_shared<LookState>(sources.media, sources.store);
     return [sources, state](FileId kept, FileId file) {
         return sources.table.prints[file].media ? look_at_media(sources, kept, file)
                                                 : look_at_pictures(*state, sources, kept, file);

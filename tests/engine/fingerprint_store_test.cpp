@@ -158,8 +158,9 @@ TEST_F(FingerprintStoreTest, AStoreOfTheFirstLayoutIsUpgradedAndItsRecordsReadAg
         store_save(*opened.store, std::span(&fresh, 1), {});
         expect_same(look_up(*opened.store, {"/photos/a.jpg"})[0], fresh);
     }
-    EXPECT_EQ(RawStore(store_file()).integer("PRAGMA user_version"), 4);
+    EXPECT_EQ(RawStore(store_file()).integer("PRAGMA user_version"), 5);
     EXPECT_EQ(RawStore(store_file()).integer("SELECT COUNT(*) FROM video_prints"), 0);
+    EXPECT_EQ(RawStore(store_file()).integer("SELECT COUNT(*) FROM close_looks"), 0);
 }
 
 // A whole-file digest is kept only with the record of the file as it was when the digest was made.
@@ -175,6 +176,39 @@ TEST_F(FingerprintStoreTest, KeepsAWholeFileDigestOnlyForTheFileAsItWas) {
     store_save_full_digest(*opened.store, clip.key, clip.stored.identity, FullDigest{9, 8});
     clip.stored.full_digest = FullDigest{9, 8};
     expect_same(look_up(*opened.store, {clip.key})[0], clip);
+}
+
+// What the close look found of a pair: kept for both files as they were, refused when either changed,
+// when the look was made another way, or for bytes changed behind the store's back.
+TEST_F(FingerprintStoreTest, KeepsCloseLooksForBothFilesAsTheyWere) {
+    const ClosePair copies{"/photos/a.jpg", record_for("/photos/a.jpg", 1).stored.identity, "/photos/b.jpg",
+                           record_for("/photos/b.jpg", 2).stored.identity};
+    ClosePair pages = copies;
+    pages.second = "/scans/page-2.png";
+    {
+        FingerprintStoreHandle store = open_fingerprint_store(store_file()).store;
+        ASSERT_TRUE(store);
+        const std::vector<std::pair<ClosePair, bool>> looks{{copies, true}, {pages, false}};
+        store_save_close_looks(*store, looks);
+        EXPECT_EQ(store_lookup_close_look(*store, copies), std::optional<bool>(true));
+        EXPECT_EQ(store_lookup_close_look(*store, pages), std::optional<bool>(false));
+        ClosePair changed = copies;
+        changed.second_identity.ctime_ns += 1;
+        EXPECT_FALSE(store_lookup_close_look(*store, changed).has_value());
+        ClosePair other = copies;
+        other.first = "/photos/c.jpg";
+        EXPECT_FALSE(store_lookup_close_look(*store, other).has_value());
+    }
+    RawStore(store_file())
+        .run("UPDATE close_looks SET copies = 1 WHERE second = CAST('/scans/page-2.png' AS BLOB)");
+    RawStore(store_file())
+        .run("UPDATE close_looks SET method = " + std::to_string(CLOSE_LOOK_METHOD + 1) +
+             " WHERE second = CAST('/photos/b.jpg' AS BLOB)");
+    FingerprintStoreHandle store = open_fingerprint_store(store_file()).store;
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(store_lookup_close_look(*store, pages).has_value());
+    EXPECT_FALSE(store_lookup_close_look(*store, copies).has_value());
+    EXPECT_FALSE(take_store_notice(*store).has_value());
 }
 
 // The re-encoded-video search's prints: kept for the file as it was, refused for another identity or
