@@ -110,6 +110,25 @@ std::string protected_log_text(const ScanResult& result) {
     return text;
 }
 
+std::string kept_reasons_log_text(const ScanResult& result) {
+    std::string text;
+    if (result.dup_groups.empty()) {
+        return text;
+    }
+    append_line(text);
+    append_line(text, "===== WHY THE KEPT FILE IS KEPT =====");
+    append_line(text);
+    int number = 0;
+    for (const auto& [key, group] : result.dup_groups) {
+        append_line(text, "--- GROUP " + std::to_string(++number) + " ---");
+        for (const Path& path : group.moved) {
+            append_line(text, "- " + path + ": " + why_not_kept(result, path, group.master));
+        }
+        append_line(text);
+    }
+    return text;
+}
+
 int write_fully(int fd, std::string_view text) {
     while (!text.empty()) {
         const ssize_t written = sys::write(fd, text.data(), text.size());

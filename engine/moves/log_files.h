@@ -17,6 +17,10 @@ std::string action_log_text(const OrderedMap<DuplicateGroup>& dup_groups,
 // are; empty when the scan protected nothing.
 std::string protected_log_text(const ScanResult& result);
 
+// Why the scan kept each duplicate group's keeper rather than each of its copies, group by group in the
+// numbering of the duplicate groups above it: "- {copy}: {reason}"; empty when there are no groups.
+std::string kept_reasons_log_text(const ScanResult& result);
+
 // Writes all of `text` at the descriptor's offset, going on after short writes. 0, or the errno that
 // stopped it; what reached the file before a failure stays there.
 int write_fully(int fd, std::string_view text);

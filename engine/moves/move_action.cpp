@@ -266,7 +266,7 @@ ActionReport run_action(const ScanResult& result, const ActionRequest& request) 
         journal, report.ending, report.message, [&] { run_steps(result, request, journal, report); },
         [&] {
             return detail::action_log_text(result.dup_groups, result.review_groups, result.errors) +
-                   detail::protected_log_text(result);
+                   detail::protected_log_text(result) + detail::kept_reasons_log_text(result);
         });
     return report;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "photo_tool_v16.h"
 #include "test_support.h"
@@ -61,6 +62,15 @@ TEST_F(Copies, PicturesThatOnlyShareFingerprintsAreForReviewAndTheirCopiesStay) 
     fs::create_directories(request.log_folder);
     const ActionReport report = run_action(result, request);
     EXPECT_EQ(report.ending, ActionEnding::done) << report.message;
+    // The log says why each copy went and the other file stayed.
+    std::ifstream log_file(report.log_path);
+    const std::string log((std::istreambuf_iterator<char>(log_file)), std::istreambuf_iterator<char>());
+    const Path& copy = result.dup_groups.begin()->second.moved.front();
+    const Path& kept = result.dup_groups.begin()->second.master;
+    EXPECT_NE(log.find("===== WHY THE KEPT FILE IS KEPT =====\n\n--- GROUP 1 ---\n- " + copy + ": " +
+                       why_not_kept(result, copy, kept) + "\n"),
+              std::string::npos)
+        << log;
     EXPECT_TRUE(fs::exists(path("marked.jpg")) || fs::exists(path("backup/marked.jpg")))
         << "the trash took every copy of the marked picture";
     EXPECT_TRUE(fs::exists(path("photo.jpg")) || fs::exists(path("backup/photo.jpg")));

@@ -406,11 +406,13 @@ TEST_F(ScanToolTest, MovesKeepTheLinkedPhotoAndWriteTheActionLog) {
         }
     }
     ASSERT_EQ(logs.size(), 1u) << run.out;
-    // The groups as the window's log has them, then where each file went.
+    // The groups as the window's log has them, why each copy went, then where each file went.
     const std::string log = read_file(logs[0]);
     EXPECT_EQ(log.rfind("===== DUPLICATE GROUPS =====\n\n--- GROUP 1 ---\nKept:\n" + path("tree/photo.jpg") +
                             "\nMoved:\n- " + path("tree/copy.jpg") +
-                            "\n\n\n===== REVIEW GROUPS =====\n\n\n===== WHERE EACH FILE WENT =====\n\n" +
+                            "\n\n\n===== REVIEW GROUPS =====\n\n\n===== WHY THE KEPT FILE IS KEPT =====\n\n--- "
+                            "GROUP 1 ---\n- " +
+                            path("tree/copy.jpg") + ": newer\n\n\n===== WHERE EACH FILE WENT =====\n\n" +
                             path("tree/copy.jpg") + " \u2192 " + path("tree/Duplicates/Images/copy.jpg") + "\n",
                         0),
               0U)
