@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "decoding/image_kind.h"
 #include "fingerprints/close_look.h"
 #include "fingerprints/detail_print.h"
 #include "fingerprints/fingerprint.h"
@@ -41,8 +42,12 @@ bool print_pair(const std::string& file, const std::string& other, const std::st
     }
     const DetailDistance d = detail_distance(*a.detail, *b.detail);
     const DetailKinship kinship = kinship_of(a.stats, b.stats);
-    const std::optional<CloseView> near_a = close_view_of(file);
-    const std::optional<CloseView> near_b = close_view_of(other);
+    // Read as the scan reads a pair: two JPEGs straight from libjpeg, anything else as a thumbnail.
+    const bool jpegs = a.stats.format == static_cast<int>(ImageKind::jpeg) + 1 &&
+                       b.stats.format == static_cast<int>(ImageKind::jpeg) + 1;
+    const ColourDecode how = jpegs ? ColourDecode::jpeg_scaled : ColourDecode::as_thumbnail;
+    const std::optional<CloseView> near_a = close_view_of(file, how);
+    const std::optional<CloseView> near_b = close_view_of(other, how);
     CloseDistance close;
     if (near_a && near_b) {
         close = close_distance(*near_a, *near_b);

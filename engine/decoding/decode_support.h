@@ -31,6 +31,13 @@ struct DecodedImage {
     DetailPrint detail;       // of the upright picture, once decode_for_hashing has turned it
 };
 
+// A picture in Rec.601 planes of one size (chroma 128 where it has no colour), upright.
+struct ColourPlanes {
+    GrayImage luma;
+    GrayImage blue;
+    GrayImage red;
+};
+
 // Memory for decoding pictures, of every format alike. The decodes running at once hold at most this
 // much between them (a large one waits for its turn), and a picture whose decode alone would need more,
 // or that holds more than this many bytes of samples to decode, is refused before decoding.

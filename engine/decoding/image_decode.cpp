@@ -114,6 +114,51 @@ DecodedImage decode_for_hashing(const std::string& path) {
     return decoded;
 }
 
+namespace {
+
+ColourPlanes planes_of(const ColourImage& image) {
+    const std::size_t pixels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+    ColourPlanes planes;
+    for (GrayImage* plane : {&planes.luma, &planes.blue, &planes.red}) {
+        *plane = GrayImage{image.width, image.height, std::vector<float>(pixels)};
+    }
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const float r = image.rgb[3 * i];
+        const float g = image.rgb[3 * i + 1];
+        const float b = image.rgb[3 * i + 2];
+        planes.luma.pixels[i] = 0.299F * r + 0.587F * g + 0.114F * b;
+        planes.blue.pixels[i] = 128.0F - 0.168736F * r - 0.331264F * g + 0.5F * b;
+        planes.red.pixels[i] = 128.0F + 0.5F * r - 0.418688F * g - 0.081312F * b;
+    }
+    return planes;
+}
+
+}  // namespace
+
+std::optional<ColourPlanes> decode_in_colour(const std::string& path, int box, ColourDecode how) {
+    try {
+        const OpenedImage opened = open_image(path);
+        if (opened.kind == ImageKind::jpeg && how == ColourDecode::jpeg_scaled) {
+            if (std::optional<ColourPlanes> planes = decode_jpeg_in_colour(opened.file.get(), box)) {
+                return planes;
+            }
+            std::rewind(opened.file.get());
+        }
+        const Thumbnail thumbnail = colour_thumbnail_with_vips(path, opened.kind, fileno(opened.file.get()), box);
+        const ColourImage& image = thumbnail.image;
+        if (!thumbnail.error.empty() || image.width <= 0 || image.height <= 0 ||
+            image.rgb.size() !=
+                3 * static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
+            return std::nullopt;
+        }
+        return planes_of(image);
+    } catch (const DecodeError&) {
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
 Thumbnail make_thumbnail(const Path& path, int box) {
     if (media_category(path) == MediaCategory::videos) {
         return video_thumbnail(path, box);

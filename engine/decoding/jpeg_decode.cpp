@@ -284,13 +284,11 @@ void read_rows(jpeg_decompress_struct& info, unsigned char* pixels) {
 
 }  // namespace
 
-std::optional<DecodedImage> decode_jpeg(std::FILE* file) {
-    Decompressor& decompressor = thread_decompressor();
-    ResetAfter reset{decompressor};
-    jpeg_decompress_struct& info = decompressor.info();
-    DecodeState& state = decompressor.state();
-    const auto fail = [&] { throw DecodeError(state.message.data()); };
+namespace {
 
+// Reads the header, with the markers both decodes need, and refuses a picture past the memory bound.
+// The coefficients' bytes, which the decode must reserve. Throws DecodeError.
+std::uint64_t read_jpeg_header(jpeg_decompress_struct& info, DecodeState& state, std::FILE* file) {
     if (!guarded(state, [&] {
             use_file_source(info, file);
             // Enough of each APP2 marker to tell an ICC profile, which decides how CMYK is read.
@@ -299,12 +297,31 @@ std::optional<DecodedImage> decode_jpeg(std::FILE* file) {
             jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
             jpeg_read_header(&info, TRUE);
         })) {
-        fail();
+        throw DecodeError(state.message.data());
     }
     const std::uint64_t coefficients = coefficient_bytes(info);
     if (coefficients > MAX_DECODE_BYTES) {
         throw DecodeError(too_much_memory("JPEG", coefficients));
     }
+    return coefficients;
+}
+
+void set_bounds(jpeg_decompress_struct& info, DecodeState& state) {
+    info.dct_method = JDCT_ISLOW;
+    info.mem->max_memory_to_use = static_cast<long>(MAX_DECODE_BYTES);
+    info.progress = &state.progress;
+    state.block_allowance = blocks_in_picture(info) * MAX_JPEG_SCAN_PASSES;
+}
+
+}  // namespace
+
+std::optional<DecodedImage> decode_jpeg(std::FILE* file) {
+    Decompressor& decompressor = thread_decompressor();
+    ResetAfter reset{decompressor};
+    jpeg_decompress_struct& info = decompressor.info();
+    DecodeState& state = decompressor.state();
+    const auto fail = [&] { throw DecodeError(state.message.data()); };
+    const std::uint64_t coefficients = read_jpeg_header(info, state, file);
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     if (cmyk && has_icc_profile(info)) {
         return std::nullopt;  // libvips converts it through its own profile
@@ -323,10 +340,7 @@ std::optional<DecodedImage> decode_jpeg(std::FILE* file) {
     // libjpeg turns YCCK into CMYK; CMYK has no grayscale output, so its gray is worked out below. The
     // colour of the others is left undecoded: only pairs whose prints agree are looked at in colour.
     info.out_color_space = cmyk ? JCS_CMYK : JCS_GRAYSCALE;
-    info.dct_method = JDCT_ISLOW;
-    info.mem->max_memory_to_use = static_cast<long>(MAX_DECODE_BYTES);
-    info.progress = &state.progress;
-    state.block_allowance = blocks_in_picture(info) * MAX_JPEG_SCAN_PASSES;
+    set_bounds(info, state);
     const ExifFacts exif = exif_of(info);
     decoded.orientation = exif.orientation;
     decoded.camera = exif.camera;
@@ -355,6 +369,65 @@ std::optional<DecodedImage> decode_jpeg(std::FILE* file) {
     decoded.gray = area_resize(gray, scaled_width, scaled_height, target_width, target_height);
     gray_buffer.trim();
     return decoded;
+}
+
+std::optional<ColourPlanes> decode_jpeg_in_colour(std::FILE* file, int box) {
+    Decompressor& decompressor = thread_decompressor();
+    ResetAfter reset{decompressor};
+    jpeg_decompress_struct& info = decompressor.info();
+    DecodeState& state = decompressor.state();
+    const std::uint64_t coefficients = read_jpeg_header(info, state, file);
+    if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+        return std::nullopt;
+    }
+    check_pixel_limit(std::int64_t{info.image_width} * info.image_height);
+    const int width = static_cast<int>(info.image_width);
+    const int height = static_cast<int>(info.image_height);
+    int fit_width = 0;
+    int fit_height = 0;
+    fit_inside(width, height, box, fit_width, fit_height);
+    int eighths = 1;
+    while (eighths < 8 && (scaled(width, eighths) < fit_width || scaled(height, eighths) < fit_height)) {
+        ++eighths;
+    }
+    info.scale_num = static_cast<unsigned>(eighths);
+    info.scale_denom = 8;
+    const bool colour = info.num_components == 3;
+    info.out_color_space = colour ? JCS_YCbCr : JCS_GRAYSCALE;
+    // The planes are averaged into cells of several pixels: the plain upsampling does.
+    info.do_fancy_upsampling = FALSE;
+    set_bounds(info, state);
+    const int orientation = exif_of(info).orientation;
+
+    MemoryBudget::Reservation reservation(decode_memory_budget(), coefficients);
+    if (!guarded(state, [&] { jpeg_start_decompress(&info); })) {
+        throw DecodeError(state.message.data());
+    }
+    const int out_width = static_cast<int>(info.output_width);
+    const int out_height = static_cast<int>(info.output_height);
+    const std::size_t pixels = static_cast<std::size_t>(out_width) * static_cast<std::size_t>(out_height);
+    thread_local ScratchBuffer sample_buffer;
+    unsigned char* samples = sample_buffer.get(pixels * static_cast<std::size_t>(info.output_components));
+    if (!guarded(state, [&] { read_rows(info, samples); })) {
+        throw DecodeError(state.message.data());
+    }
+    ColourPlanes planes;
+    for (GrayImage* plane : {&planes.luma, &planes.blue, &planes.red}) {
+        *plane = GrayImage{out_width, out_height, std::vector<float>(pixels, 128.0F)};
+    }
+    const std::size_t step = colour ? 3 : 1;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        planes.luma.pixels[i] = samples[i * step];
+        if (colour) {
+            planes.blue.pixels[i] = samples[i * step + 1];
+            planes.red.pixels[i] = samples[i * step + 2];
+        }
+    }
+    sample_buffer.trim();
+    for (GrayImage* plane : {&planes.luma, &planes.blue, &planes.red}) {
+        *plane = oriented(*plane, orientation);
+    }
+    return planes;
 }
 
 }  // namespace pairwick

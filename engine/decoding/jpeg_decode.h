@@ -29,4 +29,9 @@ inline constexpr int MAX_JPEG_SCAN_PASSES = 16;
 // code, too many scans, or too much memory. Harmless warnings (stray bytes before a marker) pass.
 std::optional<DecodedImage> decode_jpeg(std::FILE* file);
 
+// The JPEG read from `file` in colour, at the smallest DCT scale that still fills `box` x `box` (the
+// picture's own size when it is smaller), turned upright by its orientation tag. Nothing for a CMYK or
+// YCCK file, which libvips reads. Throws DecodeError as decode_jpeg does, under the same bounds.
+std::optional<ColourPlanes> decode_jpeg_in_colour(std::FILE* file, int box);
+
 }  // namespace pairwick

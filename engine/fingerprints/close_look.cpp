@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "decoding/image_decode.h"
+
 namespace pairwick {
 
 namespace {
@@ -24,7 +26,7 @@ struct CloseTolerance {
 };
 constexpr CloseTolerance SAME_FORMAT_AND_SIZE{12, 1.5, 6};
 constexpr CloseTolerance SAME_SIZE{16, 2.0, 8};
-constexpr CloseTolerance RESIZED{16, 2.5, 10};
+constexpr CloseTolerance RESIZED{20, 2.5, 10};
 
 const CloseTolerance& tolerance_for(DetailKinship kinship) {
     switch (kinship) {
@@ -56,33 +58,27 @@ std::uint8_t to_byte(float value) {
 
 }  // namespace
 
-CloseView close_view_from(const ColourImage& image) {
+CloseView close_view_from(const ColourPlanes& planes) {
     CloseView view;
-    view.width = image.width;
-    view.height = image.height;
-    const std::size_t samples = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
-    view.luma.resize(samples);
-    view.blue.resize(samples);
-    view.red.resize(samples);
-    for (std::size_t i = 0; i < samples; ++i) {
-        const float r = image.rgb[3 * i];
-        const float g = image.rgb[3 * i + 1];
-        const float b = image.rgb[3 * i + 2];
-        view.luma[i] = to_byte(0.299F * r + 0.587F * g + 0.114F * b);
-        view.blue[i] = to_byte(128.0F - 0.168736F * r - 0.331264F * g + 0.5F * b);
-        view.red[i] = to_byte(128.0F + 0.5F * r - 0.418688F * g - 0.081312F * b);
-    }
+    view.width = planes.luma.width;
+    view.height = planes.luma.height;
+    const auto bytes = [](const GrayImage& plane) {
+        std::vector<std::uint8_t> samples(plane.pixels.size());
+        std::transform(plane.pixels.begin(), plane.pixels.end(), samples.begin(), to_byte);
+        return samples;
+    };
+    view.luma = bytes(planes.luma);
+    view.blue = bytes(planes.blue);
+    view.red = bytes(planes.red);
     return view;
 }
 
-std::optional<CloseView> close_view_of(const Path& path) {
-    const Thumbnail thumbnail = make_thumbnail(path, CLOSE_BOX);
-    if (!thumbnail.error.empty() || thumbnail.image.width <= 0 || thumbnail.image.height <= 0 ||
-        thumbnail.image.rgb.size() != 3 * static_cast<std::size_t>(thumbnail.image.width) *
-                                          static_cast<std::size_t>(thumbnail.image.height)) {
+std::optional<CloseView> close_view_of(const Path& path, ColourDecode how) {
+    const std::optional<ColourPlanes> planes = decode_in_colour(path, CLOSE_BOX, how);
+    if (!planes || planes->luma.width <= 0 || planes->luma.height <= 0) {
         return std::nullopt;
     }
-    return close_view_from(thumbnail.image);
+    return close_view_from(*planes);
 }
 
 CloseDistance close_distance(const CloseView& a, const CloseView& b) {

@@ -8,17 +8,19 @@
 #include <optional>
 #include <vector>
 
+#include "decoding/decode_support.h"
+#include "decoding/image_decode.h"
 #include "fingerprints/detail_print.h"
 #include "photo_tool_v16.h"
 
 namespace pairwick {
 
-// The box the pictures are decoded into: large enough that a letter of a page's body text spans
+// The box the pictures are decoded to fill: large enough that a letter of a page's body text spans
 // several cells, small enough that the JPEG decoder still reads a camera photograph at a reduced scale.
 inline constexpr int CLOSE_BOX = 512;
 
-// A picture upright, inside CLOSE_BOX x CLOSE_BOX, as Rec.601 luma and chroma planes of one size, a
-// byte a sample as JPEG keeps them.
+// A picture upright, filling CLOSE_BOX x CLOSE_BOX (or smaller when the picture is), as Rec.601 luma
+// and chroma planes of one size, a byte a sample as JPEG keeps them.
 struct CloseView {
     int width = 0;
     int height = 0;
@@ -28,10 +30,10 @@ struct CloseView {
 };
 
 // The view of the picture at `path`, or nothing when it cannot be read.
-std::optional<CloseView> close_view_of(const Path& path);
+std::optional<CloseView> close_view_of(const Path& path, ColourDecode how = ColourDecode::as_thumbnail);
 
-// The view of a decoded colour picture.
-CloseView close_view_from(const ColourImage& image);
+// The view of a picture's planes.
+CloseView close_view_from(const ColourPlanes& planes);
 
 // How far apart two views lie, on the finest grid both pictures fill: cells of two by two pixels of the
 // smaller view for brightness (the width of a stroke of body text), four times that for colour.

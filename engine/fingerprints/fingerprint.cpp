@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "decoding/image_decode.h"
 #include "decoding/regular_file.h"
@@ -163,6 +165,66 @@ std::optional<WholeDigest> whole_file_digest(const Path& path) {
         return std::nullopt;
     }
     return WholeDigest{*digest, identity_of(after)};
+}
+
+namespace {
+
+// Reads exactly `size` bytes; false at an error or an early end.
+bool read_fully(int fd, char* into, std::size_t size) {
+    while (size > 0) {
+        const ssize_t got = ::read(fd, into, size);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        into += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool same_bytes(const Path& a, const FileIdentity& a_was, const Path& b, const FileIdentity& b_was) {
+    if (a_was.size != b_was.size) {
+        return false;
+    }
+    std::string problem;
+    const auto open_as = [&problem](const Path& path, const FileIdentity& was) {
+        const int fd = detail::open_regular_file(path, problem);
+        struct stat info {};
+        if (fd >= 0 && (::fstat(fd, &info) != 0 || identity_of(info) != was)) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    };
+    const int first = open_as(a, a_was);
+    const int second = first >= 0 ? open_as(b, b_was) : -1;
+    constexpr std::size_t CHUNK = 256 * 1024;
+    thread_local std::vector<char> left(CHUNK);
+    thread_local std::vector<char> right(CHUNK);
+    bool same = second >= 0;
+    std::int64_t compared = 0;
+    while (same && compared < a_was.size) {
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(CHUNK, a_was.size - compared));
+        same = read_fully(first, left.data(), want) && read_fully(second, right.data(), want) &&
+               std::memcmp(left.data(), right.data(), want) == 0;
+        compared += static_cast<std::int64_t>(want);
+    }
+    // Unchanged while read, too.
+    struct stat info {};
+    same = same && ::fstat(first, &info) == 0 && identity_of(info) == a_was && ::fstat(second, &info) == 0 &&
+           identity_of(info) == b_was;
+    if (first >= 0) {
+        ::close(first);
+    }
+    if (second >= 0) {
+        ::close(second);
+    }
+    return same;
 }
 
 std::optional<MediaDigest> get_file_hash(const Path& path) {

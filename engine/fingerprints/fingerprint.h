@@ -40,6 +40,10 @@ struct WholeDigest {
 };
 std::optional<WholeDigest> whole_file_digest(const Path& path);
 
+// Whether the files at `a` and `b` hold the same bytes while still being the files `a_was` and `b_was`:
+// read side by side, up to the first difference. False when either cannot be read or changed.
+bool same_bytes(const Path& a, const FileIdentity& a_was, const Path& b, const FileIdentity& b_was);
+
 // MD5 of the first 10 MiB (or the whole file when shorter); nothing when the file cannot be read.
 std::optional<MediaDigest> get_file_hash(const Path& path);
 

@@ -1,10 +1,11 @@
 #include "scan/pair_look.h"
 
+#include <algorithm>
 #include <list>
 #include <map>
-#include <memory>
-#include <vector>
+#include <thread>
 
+#include "decoding/image_kind.h"
 #include "fingerprints/close_look.h"
 #include "fingerprints/fingerprint.h"
 
@@ -45,21 +46,21 @@ PairLook look_at_media(const PairLookSources& sources, FileId kept, FileId file)
 }
 
 // The close views last decoded: a keeper is met again by each of its copies, most often one after
-// another. Each view holds up to three planes of CLOSE_BOX x CLOSE_BOX bytes.
+// another. Each view holds three planes of up to CLOSE_BOX x CLOSE_BOX bytes.
 class CloseViews {
 public:
     explicit CloseViews(const PathTable& media) : media_(media) {}
 
-    std::shared_ptr<const CloseView> of(FileId file) {
+    std::shared_ptr<const CloseView> of(FileId file, ColourDecode how) {
         for (auto held = held_.begin(); held != held_.end(); ++held) {
-            if (held->first == file) {
+            if (held->first == std::pair(file, how)) {
                 held_.splice(held_.begin(), held_, held);
                 return held_.front().second;
             }
         }
-        std::optional<CloseView> view = close_view_of(media_[file]);
+        std::optional<CloseView> view = close_view_of(media_[file], how);
         auto shared = view ? std::make_shared<const CloseView>(std::move(*view)) : nullptr;
-        held_.emplace_front(file, shared);
+        held_.emplace_front(std::pair(file, how), shared);
         if (held_.size() > HELD) {
             held_.pop_back();
         }
@@ -69,20 +70,42 @@ public:
 private:
     static constexpr std::size_t HELD = 4;
     const PathTable& media_;
-    std::list<std::pair<FileId, std::shared_ptr<const CloseView>>> held_;
+    std::list<std::pair<std::pair<FileId, ColourDecode>, std::shared_ptr<const CloseView>>> held_;
 };
+
+// What the close look finds, or nothing when a picture cannot be read again (never taken for a copy,
+// and looked at again next time). From any thread, each with views of its own.
+std::optional<bool> look_closely_at(const PairLookSources& sources, CloseViews& views, FilePair pair) {
+    // Two pictures that are the same bytes, still as the scan read them, are copies without a look.
+    const FingerprintTable& table = sources.table;
+    if (same_bytes(sources.media[pair.first], table.identities[pair.first], sources.media[pair.second],
+                   table.identities[pair.second])) {
+        return true;
+    }
+    // Two JPEGs are read the cheap way, alike; any other pair as thumbnails are made, alike too.
+    constexpr auto JPEG = static_cast<std::uint8_t>(static_cast<int>(ImageKind::jpeg) + 1);
+    const bool jpegs =
+        sources.table.stats[pair.first].format == JPEG && sources.table.stats[pair.second].format == JPEG;
+    const ColourDecode how = jpegs ? ColourDecode::jpeg_scaled : ColourDecode::as_thumbnail;
+    const std::shared_ptr<const CloseView> a = views.of(pair.first, how);
+    const std::shared_ptr<const CloseView> b = a ? views.of(pair.second, how) : nullptr;
+    if (!a || !b) {
+        return std::nullopt;
+    }
+    return close_copies(*a, *b, kinship_of(sources.table.stats[pair.first], sources.table.stats[pair.second]));
+}
 
 // What the close look found, kept in the store in batches, so that a rescan looks at no pair twice.
 class StoredCloseLooks {
 public:
-    explicit StoredCloseLooks(FingerprintStore* store) : store_(store), keys_(StoreKeys::here()) {}
+    StoredCloseLooks(const PairLookSources& sources) : sources_(sources), keys_(StoreKeys::here()) {}
     ~StoredCloseLooks() { flush(); }
     StoredCloseLooks(const StoredCloseLooks&) = delete;
     StoredCloseLooks& operator=(const StoredCloseLooks&) = delete;
 
-    ClosePair pair_of(const PairLookSources& sources, FileId a, FileId b) const {
-        ClosePair pair{keys_.key_of(sources.media[a]), sources.table.identities[a], keys_.key_of(sources.media[b]),
-                       sources.table.identities[b]};
+    ClosePair keys_of(FilePair files) const {
+        ClosePair pair{keys_.key_of(sources_.media[files.first]), sources_.table.identities[files.first],
+                       keys_.key_of(sources_.media[files.second]), sources_.table.identities[files.second]};
         if (pair.second < pair.first) {
             std::swap(pair.first, pair.second);
             std::swap(pair.first_identity, pair.second_identity);
@@ -90,10 +113,11 @@ public:
         return pair;
     }
     std::optional<bool> find(const ClosePair& pair) const {
-        return store_ != nullptr ? store_lookup_close_look(*store_, pair) : std::nullopt;
+        return sources_.store != nullptr ? store_lookup_close_look(*sources_.store, pair) : std::nullopt;
     }
+    // Kept, or kept again when found, so that it lasts as long as the files are seen.
     void keep(ClosePair pair, bool copies) {
-        if (store_ == nullptr) {
+        if (sources_.store == nullptr) {
             return;
         }
         pending_.emplace_back(std::move(pair), copies);
@@ -105,70 +129,147 @@ public:
 private:
     static constexpr std::size_t BATCH = 256;
     void flush() {
-        if (store_ != nullptr && !pending_.empty()) {
-            store_save_close_looks(*store_, pending_);
+        if (sources_.store != nullptr && !pending_.empty()) {
+            store_save_close_looks(*sources_.store, pending_);
             pending_.clear();
         }
     }
 
-    FingerprintStore* store_;
+    const PairLookSources& sources_;
     StoreKeys keys_;
     std::vector<std::pair<ClosePair, bool>> pending_;
 };
 
-struct LookState {
-    LookState(const PathTable& media, FingerprintStore* store) : views(media), stored(store) {}
-    CloseViews views;
-    StoredCloseLooks stored;
-    std::map<std::pair<FileId, FileId>, bool> close_copies;  // (lower, higher) file: the close verdict
-};
-
-bool close_look(LookState& state, const PairLookSources& sources, FileId kept, FileId file,
-                DetailKinship kinship) {
-    const auto pair = std::minmax(kept, file);
-    if (auto known = state.close_copies.find(pair); known != state.close_copies.end()) {
-        return known->second;
-    }
-    ClosePair keys = state.stored.pair_of(sources, kept, file);
-    std::optional<bool> copies = state.stored.find(keys);
-    if (!copies) {
-        const std::shared_ptr<const CloseView> a = state.views.of(kept);
-        const std::shared_ptr<const CloseView> b = a ? state.views.of(file) : nullptr;
-        // A picture that cannot be read again is never taken for a copy, and is looked at again next time.
-        copies = a && b && close_copies(*a, *b, kinship);
-        if (a && b) {
-            state.stored.keep(std::move(keys), *copies);
-        }
-    } else {
-        state.stored.keep(std::move(keys), *copies);  // seen today: kept as long as the files are
-    }
-    state.close_copies.emplace(pair, *copies);
-    return *copies;
+FilePair ordered(FileId a, FileId b) {
+    return std::minmax(a, b);
 }
 
-PairLook look_at_pictures(LookState& state, const PairLookSources& sources, FileId kept, FileId file) {
+// The detail prints' verdict, and whether the close look must still confirm it.
+struct PrintLook {
+    PairLook look;
+    bool closer = false;
+};
+
+PrintLook look_at_prints(const PairLookSources& sources, FileId kept, FileId file) {
     const std::optional<DetailPrint> a = sources.details.get(kept);
     const std::optional<DetailPrint> b = a ? sources.details.get(file) : std::nullopt;
     if (!a || !b) {
-        return {CopyVerdict::look_alike, false};  // not looked at: never taken for a copy
+        return {{CopyVerdict::look_alike, false}, false};  // not looked at: never taken for a copy
     }
     const DetailKinship kinship = kinship_of(sources.table.stats[kept], sources.table.stats[file]);
-    const bool flat = is_flat(*a) || is_flat(*b);
     const CopyVerdict verdict = compare_details(*a, *b, kinship);
-    if (verdict == CopyVerdict::copy && !close_look(state, sources, kept, file, kinship)) {
-        return {CopyVerdict::look_alike, flat};
-    }
-    return {verdict, flat};
+    return {{verdict, is_flat(*a) || is_flat(*b)}, verdict == CopyVerdict::copy};
 }
 
 }  // namespace
 
-LookAtPair make_pair_look(PairLookSources sources) {
-    auto state = std::make_shared<LookState>(sources.media, sources.store);
-    return [sources, state](FileId kept, FileId file) {
-        return sources.table.prints[file].media ? look_at_media(sources, kept, file)
-                                                : look_at_pictures(*state, sources, kept, file);
+struct PairLooker::State {
+    explicit State(PairLookSources given) : sources(given), views(sources.media), stored(sources) {}
+
+    bool close_verdict(FilePair pair) {
+        if (auto known = close_copies.find(pair); known != close_copies.end()) {
+            return known->second;
+        }
+        ClosePair keys = stored.keys_of(pair);
+        std::optional<bool> copies = stored.find(keys);
+        if (!copies) {
+            copies = look_closely_at(sources, views, pair);
+        }
+        if (copies) {
+            stored.keep(std::move(keys), *copies);
+        }
+        close_copies.emplace(pair, copies.value_or(false));
+        return copies.value_or(false);
+    }
+
+    PairLook look(FileId kept, FileId file) {
+        if (sources.table.prints[file].media) {
+            return look_at_media(sources, kept, file);
+        }
+        const PrintLook prints = look_at_prints(sources, kept, file);
+        if (prints.closer && !close_verdict(ordered(kept, file))) {
+            return {CopyVerdict::look_alike, prints.look.flat};
+        }
+        return prints.look;
+    }
+
+    PairLookSources sources;
+    CloseViews views;
+    StoredCloseLooks stored;
+    std::map<FilePair, bool> close_copies;  // (lower, higher) file: the close look's verdict
+};
+
+PairLooker::PairLooker(PairLookSources sources)
+    : state_(std::make_unique<State>(sources)),
+      look_([state = state_.get()](FileId kept, FileId file) { return state->look(kept, file); }) {}
+
+PairLooker::~PairLooker() = default;
+
+LookAtPair PairLooker::recording(std::vector<FilePair>& wanted) {
+    return [state = state_.get(), &wanted](FileId kept, FileId file) {
+        if (state->sources.table.prints[file].media) {
+            return look_at_media(state->sources, kept, file);
+        }
+        const PrintLook prints = look_at_prints(state->sources, kept, file);
+        if (!prints.closer) {
+            return prints.look;
+        }
+        if (auto known = state->close_copies.find(ordered(kept, file)); known != state->close_copies.end()) {
+            return known->second ? prints.look : PairLook{CopyVerdict::look_alike, prints.look.flat};
+        }
+        wanted.push_back(ordered(kept, file));
+        return prints.look;
     };
+}
+
+void PairLooker::look_closely(std::span<const FilePair> pairs, unsigned threads, const ScanWorker* worker) {
+    State& state = *state_;
+    // What the store knows needs no decoding; the rest is shared out in runs of one keeper, so that each
+    // thread decodes a keeper once for all its copies.
+    std::vector<FilePair> unknown;
+    for (const FilePair& pair : pairs) {
+        if (state.close_copies.count(pair) != 0) {
+            continue;
+        }
+        ClosePair keys = state.stored.keys_of(pair);
+        if (const std::optional<bool> copies = state.stored.find(keys)) {
+            state.stored.keep(std::move(keys), *copies);
+            state.close_copies.emplace(pair, *copies);
+        } else {
+            unknown.push_back(pair);
+        }
+    }
+    std::sort(unknown.begin(), unknown.end());
+    unknown.erase(std::unique(unknown.begin(), unknown.end()), unknown.end());
+    if (unknown.empty()) {
+        return;
+    }
+    const std::size_t count = std::clamp<std::size_t>(threads, 1, unknown.size());
+    std::vector<std::vector<std::optional<bool>>> found(count);
+    const auto stopped = [worker] { return worker != nullptr && !worker->_is_running.load(); };
+    {
+        std::vector<std::jthread> pool;
+        for (std::size_t t = 0; t < count; ++t) {
+            pool.emplace_back([&, t] {
+                CloseViews views(state.sources.media);
+                const std::size_t begin = unknown.size() * t / count;
+                const std::size_t end = unknown.size() * (t + 1) / count;
+                for (std::size_t i = begin; i < end && !stopped(); ++i) {
+                    found[t].push_back(look_closely_at(state.sources, views, unknown[i]));
+                }
+            });
+        }
+    }
+    for (std::size_t t = 0; t < count; ++t) {
+        const std::size_t begin = unknown.size() * t / count;
+        for (std::size_t i = 0; i < found[t].size(); ++i) {
+            const FilePair pair = unknown[begin + i];
+            if (found[t][i]) {
+                state.stored.keep(state.stored.keys_of(pair), *found[t][i]);
+            }
+            state.close_copies.emplace(pair, found[t][i].value_or(false));
+        }
+    }
 }
 
 }  // namespace pairwick

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "fingerprints/fingerprint.h"
 #include "fingerprints/fingerprint_pass.h"
 #include "fingerprints/fingerprint_store.h"
 #include "matching/bucket_grouping.h"
@@ -285,8 +286,24 @@ ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker, const
         valid_count += static_cast<std::int64_t>(bucket.second.size());  // every valid file is in one bucket
     }
     std::unordered_set<FileId> digest_copies;  // for the re-encoded-video search: already found
-    // A pair whose fingerprints match is a duplicate only once a finer look finds it a copy.
-    const LookAtPair look = make_pair_look({table, media, details, store.get()});
+    // A pair whose fingerprints match is a duplicate only once a finer look finds it a copy. The closest
+    // look decodes both pictures again: the pairs that will need it are found by a first pass over the
+    // buckets and looked at on every thread, before the pass that counts.
+    PairLooker looker({table, media, details, store.get()});
+    std::vector<FilePair> wanted;
+    const LookAtPair recording = looker.recording(wanted);
+    for (const auto& [key, bucket_files] : buckets) {
+        if (stop_asked(worker)) {
+            break;
+        }
+        const std::vector<FileId> files = best_first(bucket_files, table.stats);
+        IdOutcome outcome =
+            match_bucket(files, table.prints, table.stats, {threshold, options.find_resized, &recording}, {});
+        group_identical_candidates(outcome, table.prints, table.stats, recording);
+    }
+    looker.look_closely(
+        wanted, options.fingerprint_threads != 0 ? options.fingerprint_threads : fingerprint_pool_size(), worker);
+    const LookAtPair& look = looker.look();
     for (const auto& [key, bucket_files] : buckets) {
         write_diagnostic(
             worker, "[DEBUG] Processing group " + key + " with " + std::to_string(bucket_files.size()) + " files");

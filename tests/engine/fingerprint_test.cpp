@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <vips/vips8>
 
@@ -6,6 +7,7 @@
 
 #include "fingerprints/fingerprint.h"
 #include "fingerprints/fingerprint_pass.h"
+#include "fingerprints/fingerprint_store.h"
 #include "fingerprints/perceptual_hash.h"
 #include "photo_tool_v16.h"
 #include "test_support.h"
@@ -222,6 +224,27 @@ TEST_F(Fingerprints, MediaDigestsCoverTheFirstTenMebibytes) {
     EXPECT_EQ(empty_stats.pixels, 0);
     EXPECT_EQ(empty_stats.size, 0);
     EXPECT_EQ(cache.stats_cache.at(path("a.mp4"))->size, MEDIA_DIGEST_BYTES + 8);
+}
+
+// Two files are the same bytes only read whole, side by side, while both are still the files scanned.
+TEST_F(Fingerprints, SameBytesReadsBothFilesWholeAsTheyWere) {
+    const std::string body(600 * 1024, 'p');  // past one chunk of reading
+    write_file("a.jpg", body + "end");
+    write_file("b.jpg", body + "end");
+    write_file("c.jpg", body + "End");
+    write_file("d.jpg", body + "en");
+    const auto identity = [this](const std::string& name) {
+        struct stat info {};
+        EXPECT_EQ(::stat(path(name).c_str(), &info), 0);
+        return identity_of(info);
+    };
+    EXPECT_TRUE(same_bytes(path("a.jpg"), identity("a.jpg"), path("b.jpg"), identity("b.jpg")));
+    EXPECT_FALSE(same_bytes(path("a.jpg"), identity("a.jpg"), path("c.jpg"), identity("c.jpg")));
+    EXPECT_FALSE(same_bytes(path("a.jpg"), identity("a.jpg"), path("d.jpg"), identity("d.jpg")));
+    EXPECT_FALSE(same_bytes(path("a.jpg"), identity("a.jpg"), path("missing.jpg"), identity("b.jpg")));
+    FileIdentity earlier = identity("b.jpg");
+    earlier.mtime_ns -= 1;  // b.jpg changed since it was scanned
+    EXPECT_FALSE(same_bytes(path("a.jpg"), identity("a.jpg"), path("b.jpg"), earlier));
 }
 
 TEST_F(Fingerprints, ImagesReportStoredPixelsAndSmallOnesAreHashedAsTheyAre) {
