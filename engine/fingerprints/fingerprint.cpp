@@ -203,7 +203,7 @@ bool same_bytes(const Path& a, const FileIdentity& a_was, const Path& b, const F
     };
     const int first = open_as(a, a_was);
     const int second = first >= 0 ? open_as(b, b_was) : -1;
-    constexpr std::size_t CHUNK = 256 * 1024;
+    constexpr std::size_t CHUNK = std::size_t{256} * 1024;
     thread_local std::vector<char> left(CHUNK);
     thread_local std::vector<char> right(CHUNK);
     bool same = second >= 0;
