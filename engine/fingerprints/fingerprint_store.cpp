@@ -25,17 +25,19 @@ namespace {
 
 // The layout of the store's tables, as PRAGMA user_version records it. 2 added each record's method,
 // 3 the table of video prints, 4 a picture's format, camera and detail print and a media file's full
-// digest, 5 the table of close looks.
+// digest, 5 the table of close looks and the fingerprints' table with rowids.
 constexpr int SCHEMA_VERSION = 5;
 // Another scan holds the write lock for one batch, a few milliseconds; a lock held longer belongs to
 // something that is not a scan, and the scan goes on without the store rather than wait for it.
 constexpr int BUSY_TIMEOUT_MS = 2000;
 constexpr std::int64_t SECONDS_PER_DAY = 86400;
 
-// Paths are bytes, not always UTF-8, so they are kept as blobs.
-constexpr const char* SCHEMA = R"sql(
-CREATE TABLE IF NOT EXISTS fingerprints (
-    path BLOB PRIMARY KEY NOT NULL,
+// Paths are bytes, not always UTF-8, so they are kept as blobs. A record with its detail print is over a
+// kilobyte, more than a row of a table without rowids keeps in its page: each would take an overflow
+// page of its own, four times its size. In a table with rowids it stays in its page.
+constexpr const char* FINGERPRINTS_TABLE = R"sql(
+CREATE TABLE fingerprints (
+    path BLOB UNIQUE NOT NULL,
     device INTEGER NOT NULL,
     inode INTEGER NOT NULL,
     size INTEGER NOT NULL,
@@ -52,10 +54,14 @@ CREATE TABLE IF NOT EXISTS fingerprints (
     camera INTEGER NOT NULL DEFAULT 0,
     detail BLOB,
     full_digest BLOB
-) WITHOUT ROWID;
-CREATE INDEX IF NOT EXISTS fingerprints_by_seen_day ON fingerprints (seen_day);
-CREATE TABLE IF NOT EXISTS store_state (name TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;
+);
+CREATE INDEX fingerprints_by_seen_day ON fingerprints (seen_day);
 )sql";
+constexpr const char* STATE_TABLE =
+    "CREATE TABLE store_state (name TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;";
+// The records of a store of an older layout were made by older methods and are never reused: the
+// table is made anew in the current layout.
+constexpr const char* DROP_FINGERPRINTS = "DROP TABLE fingerprints;";
 
 // The re-encoded-video search's prints, beside the digests: `frames` holds the six hashes, 8 bytes
 // each, little-endian.
@@ -91,17 +97,6 @@ CREATE TABLE IF NOT EXISTS close_looks (
     checksum INTEGER NOT NULL,
     PRIMARY KEY (first, second)
 ) WITHOUT ROWID;
-)sql";
-
-// A store of the first layout gains the method column; its records, of method 0, are never reused and
-// are replaced as their files are read again.
-constexpr const char* SCHEMA_1_TO_2 = "ALTER TABLE fingerprints ADD COLUMN method INTEGER NOT NULL DEFAULT 0;";
-// Records of older methods are never reused, so the new columns need no values in them.
-constexpr const char* SCHEMA_3_TO_4 = R"sql(
-ALTER TABLE fingerprints ADD COLUMN format INTEGER NOT NULL DEFAULT 0;
-ALTER TABLE fingerprints ADD COLUMN camera INTEGER NOT NULL DEFAULT 0;
-ALTER TABLE fingerprints ADD COLUMN detail BLOB;
-ALTER TABLE fingerprints ADD COLUMN full_digest BLOB;
 )sql";
 
 const std::string& upsert_sql() {
@@ -298,15 +293,15 @@ int ensure_schema(sqlite3* connection) {
     }
     const std::int64_t version = query_integer(connection, "PRAGMA user_version", code);
     if (code == SQLITE_OK && version == 0) {
-        code = execute(connection, SCHEMA);
-    } else if (code == SQLITE_OK && version == 1) {
-        code = execute(connection, SCHEMA_1_TO_2);
+        code = execute(connection, STATE_TABLE);
+    } else if (code == SQLITE_OK && version < 5) {
+        code = execute(connection, DROP_FINGERPRINTS);
+    }
+    if (code == SQLITE_OK && version < 5) {
+        code = execute(connection, FINGERPRINTS_TABLE);
     }
     if (code == SQLITE_OK && version < 3) {
         code = execute(connection, VIDEO_SCHEMA);
-    }
-    if (code == SQLITE_OK && version >= 1 && version < 4) {
-        code = execute(connection, SCHEMA_3_TO_4);
     }
     if (code == SQLITE_OK && version < 5) {
         code = execute(connection, CLOSE_LOOK_SCHEMA);

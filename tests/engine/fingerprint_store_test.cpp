@@ -161,6 +161,11 @@ TEST_F(FingerprintStoreTest, AStoreOfTheFirstLayoutIsUpgradedAndItsRecordsReadAg
     EXPECT_EQ(RawStore(store_file()).integer("PRAGMA user_version"), 5);
     EXPECT_EQ(RawStore(store_file()).integer("SELECT COUNT(*) FROM video_prints"), 0);
     EXPECT_EQ(RawStore(store_file()).integer("SELECT COUNT(*) FROM close_looks"), 0);
+    // Made anew with rowids, so that a record and its detail print stay in their page.
+    EXPECT_EQ(RawStore(store_file())
+                  .integer("SELECT COUNT(*) FROM sqlite_master WHERE name = 'fingerprints' AND sql LIKE "
+                           "'%WITHOUT ROWID%'"),
+              0);
 }
 
 // A whole-file digest is kept only with the record of the file as it was when the digest was made.
