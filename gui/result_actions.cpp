@@ -248,6 +248,10 @@ void finish_undo(MainWindow& ui, const UndoReport& report) {
         return;
     }
     QString text = counted(report.put_back, "file put back.", "files put back.");
+    if (report.already_home > 0) {
+        text += QLatin1Char(' ') + counted(report.already_home, "was already back where it was.",
+                                           "were already back where they were.");
+    }
     if (!report.not_put_back.empty()) {
         const LeftFile& first = report.not_put_back.front();
         text += QStringLiteral(" %1 (%2: %3). The undo log lists %4: %5")

@@ -148,6 +148,11 @@ ActionOutcome run_undo(const std::string& log_path, const std::atomic<bool>& kee
         throw std::runtime_error(report.message);
     }
     out << "Put back " << count_of(report.put_back, "file", "files") << ".\n";
+    if (report.already_home > 0) {
+        out << count_text(report.already_home, "file was already back where it was",
+                          "files were already back where they were")
+            << ".\n";
+    }
     if (!report.not_put_back.empty()) {
         out << count_text(static_cast<std::int64_t>(report.not_put_back.size()), "file stays where it is",
                           "files stay where they are")

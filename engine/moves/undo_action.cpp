@@ -108,6 +108,25 @@ private:
         }
     }
 
+    // Whether the moved file is back at its old place: the file itself, or a copy of it across disks
+    // (its size and modification time, as an undo's copy keeps them). Nothing is done to it.
+    bool already_home(const JournalRecord& record) {
+        try {
+            std::string name;
+            const detail::OpenFolder at = walker_.parent_of(record.from, name);
+            bool regular = false;
+            const std::optional<FileIdentity> now = detail::identity_at(at.fd, name, record.from, regular);
+            if (!now || !regular || now->size != record.identity.size ||
+                now->mtime_ns != record.identity.mtime_ns) {
+                return false;
+            }
+            ++report_.already_home;
+            return true;
+        } catch (const detail::WalkError&) {
+            return false;
+        }
+    }
+
     void move_back(const JournalRecord& record) {
         std::string name;
         const detail::OpenFolder at = walker_.parent_of(record.to, name);
@@ -116,6 +135,9 @@ private:
         if (!now || !regular || !is_the_moved_file(*now, record)) {
             if (!record.done) {
                 resolve_unfinished_move(record, {at.fd, name, record.to}, regular ? now : std::nullopt);
+                return;
+            }
+            if (!now && already_home(record)) {
                 return;
             }
             left(record, now ? "changed since it was moved" : "no longer there");
@@ -168,7 +190,9 @@ private:
         const std::string name = detail::file_name_of(record.to);
         bool regular = false;
         const std::optional<FileIdentity> now = detail::identity_at(dir, name, record.to, regular);
-        if (!now || !regular || !now->same_file_as(record.identity)) {
+        if (!now && already_home(record)) {
+            // restored before, by an earlier undo or by hand
+        } else if (!now || !regular || !now->same_file_as(record.identity)) {
             left(record, now ? "changed in the trash" : "no longer in the trash");
         } else {
             bring_home({dir, name, record.to}, record, *now);

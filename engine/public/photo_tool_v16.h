@@ -590,7 +590,10 @@ struct UndoReport {
     std::int64_t put_back = 0;
     std::vector<LeftFile> not_put_back;  // `detail` says why each stays where it is
     PathList returned;                   // every file put back, at the place it had before it moved
-    Path log_path;                       // the undo's own log, itself a journal that can be undone
+    // Files the log moved that were back at their old place already (an undo run again after it was
+    // stopped or cut off): done, not left.
+    std::int64_t already_home = 0;
+    Path log_path;  // the undo's own log, itself a journal that can be undone
 };
 
 // Puts back every file a log's moves or trashings moved, newest first: a file goes back only while it

@@ -468,6 +468,15 @@ TEST_F(MoveActionTest, ProgressCountsEveryFileAndAStopFromItEndsBeforeTheNext) {
     EXPECT_EQ(undo.put_back, 1);
     ASSERT_EQ(told.size(), 1U);
     EXPECT_EQ(told[0].first, 1);
+
+    // Run again, the undo finishes: the file it put back is done, not missing.
+    const UndoReport again = undo_action(all.log_path);
+    EXPECT_EQ(again.ending, ActionEnding::done) << again.message;
+    EXPECT_EQ(again.put_back, 1);
+    EXPECT_EQ(again.already_home, 1);
+    EXPECT_TRUE(again.not_put_back.empty()) << again.not_put_back.front().detail;
+    EXPECT_EQ(read_file(a), "x");
+    EXPECT_EQ(read_file(c), "z");
 }
 
 TEST_F(MoveActionTest, DryRunTouchesNothing) {
