@@ -20,7 +20,8 @@ void append_line(std::string& text, std::string_view line = {}) {
     text.push_back('\n');
 }
 
-void append_duplicate_groups(std::string& text, const OrderedMap<DuplicateGroup>& groups) {
+void append_duplicate_groups(std::string& text, const OrderedMap<DuplicateGroup>& groups,
+                             const std::unordered_set<Path>* moved) {
     append_line(text, "===== DUPLICATE GROUPS =====");
     append_line(text);
     int number = 0;
@@ -29,8 +30,21 @@ void append_duplicate_groups(std::string& text, const OrderedMap<DuplicateGroup>
         append_line(text, "Kept:");
         append_line(text, group.master);
         append_line(text, "Moved:");
+        bool stayed = false;
         for (const Path& path : group.moved) {
-            append_line(text, "- " + path);
+            if (moved == nullptr || moved->count(path) != 0) {
+                append_line(text, "- " + path);
+            } else {
+                stayed = true;
+            }
+        }
+        if (stayed) {
+            append_line(text, "Stayed:");
+            for (const Path& path : group.moved) {
+                if (moved->count(path) == 0) {
+                    append_line(text, "- " + path);
+                }
+            }
         }
         append_line(text);
     }
@@ -81,9 +95,10 @@ int create_beside(const Path& file, Path& temp_name) {
 }  // namespace
 
 std::string action_log_text(const OrderedMap<DuplicateGroup>& dup_groups,
-                            const OrderedMap<ReviewGroup>& review_groups, const std::vector<std::string>& errors) {
+                            const OrderedMap<ReviewGroup>& review_groups, const std::vector<std::string>& errors,
+                            const std::unordered_set<Path>* moved) {
     std::string text;
-    append_duplicate_groups(text, dup_groups);
+    append_duplicate_groups(text, dup_groups, moved);
     append_review_groups(text, review_groups);
     append_errors(text, errors);
     return text;

@@ -3,15 +3,19 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "photo_tool_v16.h"
 
 namespace pairwick::detail {
 
-// The whole text of the action log that write_logs writes.
+// The whole text of the action log that write_logs writes. With `moved`, the log of an action: a group's
+// "Moved:" lists only the files of `moved`, and its other copies, which the action did not move (left,
+// not chosen, or not of its kind), follow under "Stayed:".
 std::string action_log_text(const OrderedMap<DuplicateGroup>& dup_groups,
-                            const OrderedMap<ReviewGroup>& review_groups, const std::vector<std::string>& errors);
+                            const OrderedMap<ReviewGroup>& review_groups, const std::vector<std::string>& errors,
+                            const std::unordered_set<Path>* moved = nullptr);
 
 // The protected folders of a scan and the files of its groups that lie in them, which stay where they
 // are; empty when the scan protected nothing.

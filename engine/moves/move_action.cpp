@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <system_error>
+#include <unordered_set>
 
 #include "moves/action_checks.h"
 #include "moves/log_files.h"
@@ -265,7 +266,11 @@ ActionReport run_action(const ScanResult& result, const ActionRequest& request) 
     detail::run_journaled(
         journal, report.ending, report.message, [&] { run_steps(result, request, journal, report); },
         [&] {
-            return detail::action_log_text(result.dup_groups, result.review_groups, result.errors) +
+            std::unordered_set<Path> moved;
+            for (const MovedFile& file : report.moved) {
+                moved.insert(file.from);
+            }
+            return detail::action_log_text(result.dup_groups, result.review_groups, result.errors, &moved) +
                    detail::protected_log_text(result) + detail::kept_reasons_log_text(result);
         });
     return report;

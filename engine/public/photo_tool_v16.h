@@ -573,7 +573,9 @@ struct ActionReport {
 // there and still the file the scan read, so a group never loses its last copy; moved without replacing
 // anything. The log is a journal written ahead: each move is on
 // record before it happens and marked done after, so however the run ends, every moved file can be
-// found and put back; a finished run's log reads as write_logs writes it, then where each file went.
+// found and put back; a finished run's log reads as write_logs writes it (but for the copies a group's
+// "Moved:" lists, which are only those this run moved, the others following under "Stayed:"), then why
+// each kept file is kept and where each file went.
 ActionReport run_action(const ScanResult& result, const ActionRequest& request);
 
 // What run_action would do, touching nothing: one step a file, with the name it would take now.

@@ -479,6 +479,18 @@ TEST_F(MoveActionTest, ProgressCountsEveryFileAndAStopFromItEndsBeforeTheNext) {
     EXPECT_EQ(read_file(c), "z");
 }
 
+// The finished log lists as moved only what moved: a copy changed since the scan stays, and says so.
+TEST_F(MoveActionTest, TheLogListsAsMovedOnlyWhatMoved) {
+    const std::string a = add("a/x.jpg", "x");
+    const std::string b = add("b/y.jpg", "y");
+    const ScanResult result = result_over(tree, {a, b}, {}, keeper);
+    std::ofstream(b, std::ios::app) << " edited";
+    const ActionReport report = move_findings(result);
+    ASSERT_EQ(report.moved_count(), 1) << report.message;
+    const std::string log = read_file(report.log_path);
+    EXPECT_NE(log.find("Moved:\n- " + a + "\nStayed:\n- " + b + "\n\n"), std::string::npos) << log;
+}
+
 TEST_F(MoveActionTest, DryRunTouchesNothing) {
     const std::string a = add("a/x.jpg", "x");
     add("Duplicates/Images/x.jpg", "present");
