@@ -265,6 +265,9 @@ void finish_undo(MainWindow& ui, const UndoReport& report) {
     }
     say(text, !report.not_put_back.empty() || report.ending != ActionEnding::done);
     follow_put_back(ui, report.returned);
+    if (ui.scan_result.has_value()) {
+        note_put_back(*ui.scan_result, report);
+    }
     // A stopped undo can be taken up again: the same log puts back what is still away, and leaves what
     // is already back.
     if (report.ending != ActionEnding::stopped) {

@@ -221,6 +221,7 @@ private:
         const std::optional<FileIdentity> there = detail::identity_at(home.fd, name, back, regular);
         ++report_.put_back;
         report_.returned.push_back(record.from);
+        report_.returned_as.push_back(there.value_or(now));
         detail::record_moved(journal_, place.shown, back, there.value_or(now));
     }
 
@@ -280,6 +281,20 @@ UndoReport undo_action(const Path& log_path, const std::atomic<bool>* keep_going
     };
     detail::run_journaled(journal, report.ending, report.message, steps, summary);
     return report;
+}
+
+void note_put_back(ScanResult& result, const UndoReport& report) {
+    for (std::size_t i = 0; i < report.returned.size() && i < report.returned_as.size(); ++i) {
+        auto scanned = result.scanned.find(report.returned[i]);
+        if (scanned == result.scanned.end()) {
+            continue;
+        }
+        FileIdentity& identity = scanned.value().identity;
+        const FileIdentity& now = report.returned_as[i];
+        if (identity.size == now.size && identity.mtime_ns == now.mtime_ns) {
+            identity = now;
+        }
+    }
 }
 
 }  // namespace pairwick

@@ -590,8 +590,9 @@ struct UndoReport {
     ActionEnding ending = ActionEnding::done;
     std::string message;
     std::int64_t put_back = 0;
-    std::vector<LeftFile> not_put_back;  // `detail` says why each stays where it is
-    PathList returned;                   // every file put back, at the place it had before it moved
+    std::vector<LeftFile> not_put_back;     // `detail` says why each stays where it is
+    PathList returned;                      // every file put back, at the place it had before it moved
+    std::vector<FileIdentity> returned_as;  // by `returned`: each file as it is now, back at its place
     // Files the log moved that were back at their old place already (an undo run again after it was
     // stopped or cut off): done, not left.
     std::int64_t already_home = 0;
@@ -606,5 +607,11 @@ struct UndoReport {
 // gives log_not_made with the reason, and nothing is touched.
 UndoReport undo_action(const Path& log_path, const std::atomic<bool>* keep_going = nullptr,
                        const ActionProgress& progress = {});
+
+// Files an undo put back are still the files the scan read, though putting them back changed their
+// status-change time (and, across disks, their inode): each of `result`'s records of a file in
+// `report.returned` with the size and modification time it has now takes the identity it has now, so
+// that a later action acts on it again.
+void note_put_back(ScanResult& result, const UndoReport& report);
 
 }  // namespace pairwick

@@ -404,6 +404,23 @@ TEST_F(MoveActionTest, UndoPutsEveryFileBackByteForByte) {
     EXPECT_EQ(read_file(in_tree("Duplicates/Images/IMG_0001_1.jpg")), "second picture");
 }
 
+// Files an undo put back are the files the scan read: the same result can move them again, once told.
+TEST_F(MoveActionTest, FilesPutBackCanBeMovedAgain) {
+    const std::string a = add("a/x.jpg", "x");
+    const std::string b = add("b/y.jpg", "y");
+    ScanResult result = result_over(tree, {a, b}, {}, keeper);
+    const ActionReport first = move_findings(result);
+    ASSERT_EQ(first.moved_count(), 2) << first.message;
+    const UndoReport undo = undo_action(first.log_path);
+    ASSERT_EQ(undo.put_back, 2) << undo.message;
+    ASSERT_EQ(undo.returned_as.size(), 2U);
+    EXPECT_EQ(move_findings(result).moved_count(), 0);  // their status-change times moved
+    note_put_back(result, undo);
+    const ActionReport again = move_findings(result);
+    EXPECT_EQ(again.moved_count(), 2) << again.message;
+    EXPECT_EQ(read_file(in_tree("Duplicates/Images/x.jpg")), "x");
+}
+
 TEST_F(MoveActionTest, UndoLeavesAFileWhoseOriginIsTakenOrThatChanged) {
     const std::string a = add("a/x.jpg", "x");
     const std::string b = add("b/y.jpg", "y");
