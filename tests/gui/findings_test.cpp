@@ -315,6 +315,11 @@ void FindingsTest::move_after_changes_moves_exactly_the_chosen_files_and_undo_pu
     QVERIFY(QFile::exists(f.at("a.jpg")) && QFile::exists(f.at("broken.jpg")));
     QVERIFY(file_names(f.at("Duplicates/Images")).isEmpty());
     QVERIFY(!window.undo_btn->isEnabled());
+
+    // What the undo put back is what the scan read: the same choices move it again.
+    f.press(f.ui->move_dup_btn, yes);
+    QCOMPARE(f.ui->status_label->text(), QStringLiteral("2 files moved successfully"));
+    QCOMPARE(file_names(f.at("Duplicates/Images")), (QStringList{"a.jpg", "broken.jpg"}));
 }
 
 void FindingsTest::secure_delete_can_be_undone_from_the_window() {
