@@ -39,7 +39,7 @@ std::int64_t steady_ms() {
 }
 
 [[noreturn]] void throw_journal_error(int error, const std::string& what) {
-    throw std::system_error(error, std::generic_category(), what);
+    throw JournalError(error, std::generic_category(), what);
 }
 
 // "log_x.txt" -> "log_x_2.txt"; the number goes before the extension of the file name.

@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "photo_tool_v16.h"
@@ -77,6 +78,11 @@ void complete_move_journal(MoveJournal& journal, const std::string& report);
 void close_unfinished_move_journal(MoveJournal& journal, const std::string& reason) noexcept;
 
 // A run was asked to stop before the file in hand was touched, or gave up the copy in hand.
+// The log itself could not be written: the run cannot go on without its record.
+struct JournalError : std::system_error {
+    using std::system_error::system_error;
+};
+
 struct ActionStopped : std::runtime_error {
     using std::runtime_error::runtime_error;
 };

@@ -68,6 +68,11 @@ public:
             left(record, error.what());
         } catch (const detail::SourceChanged& error) {
             left(record, error.what());
+        } catch (const detail::JournalError&) {
+            throw;  // without its record, nothing more may move
+        } catch (const std::system_error& error) {
+            // A folder that cannot be written, a disk that is full: this file stays, and the rest go on.
+            left(record, error.what());
         }
         walker_.trim();
     }

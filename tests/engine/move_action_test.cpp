@@ -421,6 +421,32 @@ TEST_F(MoveActionTest, FilesPutBackCanBeMovedAgain) {
     EXPECT_EQ(read_file(in_tree("Duplicates/Images/x.jpg")), "x");
 }
 
+// A folder the undo cannot write keeps its file, named with the reason, and the undo goes on.
+TEST_F(MoveActionTest, UndoGoesOnPastAFolderItCannotWrite) {
+    const std::string a = add("a/x.jpg", "x");
+    const std::string b = add("b/y.jpg", "y");
+    const std::string c = add("c/z.jpg", "z");
+    const ActionReport report = move_findings(result_over(tree, {a, b, c}, {}, keeper));
+    ASSERT_EQ(report.moved_count(), 3);
+    UndoReport undo;
+    {
+        sys::ScopedFaultHook refuse_b([&](sys::CallInfo& info) {
+            const bool into_b = info.path != nullptr && std::string(info.path).find("y.jpg") != std::string::npos;
+            return (info.call == sys::Call::rename || info.call == sys::Call::link) && into_b ? EACCES : 0;
+        });
+        undo = undo_action(report.log_path);
+    }
+    EXPECT_EQ(undo.ending, ActionEnding::done) << undo.message;
+    EXPECT_EQ(undo.put_back, 2);
+    ASSERT_EQ(undo.not_put_back.size(), 1U);
+    EXPECT_EQ(undo.not_put_back[0].path, in_tree("Duplicates/Images/y.jpg"));
+    EXPECT_NE(undo.not_put_back[0].detail.find(std::strerror(EACCES)), std::string::npos)
+        << undo.not_put_back[0].detail;
+    EXPECT_EQ(read_file(a), "x");
+    EXPECT_EQ(read_file(c), "z");
+    EXPECT_EQ(read_file(in_tree("Duplicates/Images/y.jpg")), "y");
+}
+
 TEST_F(MoveActionTest, UndoLeavesAFileWhoseOriginIsTakenOrThatChanged) {
     const std::string a = add("a/x.jpg", "x");
     const std::string b = add("b/y.jpg", "y");
