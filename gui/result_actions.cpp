@@ -23,9 +23,10 @@ struct MovePlan {
     const char* log_intro;
 };
 
-// The log goes into the folder named in the field at this moment, which need not be the scanned one.
+// The log goes into the scanned folder, whatever the field says now: an undo acts only on the folder
+// that holds its log, so a log written where the field was edited to could never be undone.
 Path action_log_folder(const MainWindow& ui) {
-    return to_engine_path(ui.folder_input->text());
+    return ui.scan_result.has_value() ? ui.scan_result->folder : to_engine_path(ui.folder_input->text());
 }
 
 QString destination_text(const MovePlan& plan, const ScanResult& result, const Path& log_path) {

@@ -11,10 +11,12 @@
 
 #include <atomic>
 #include <fstream>
+#include <string>
 
 #include "fingerprints/fingerprint_store.h"
 #include "gui_test_support.h"
 #include "gui_tests.h"
+#include "moves/sys_calls.h"
 
 namespace pairwick::gui::test {
 
@@ -332,13 +334,27 @@ void ResultActionsTest::an_action_leaves_the_window_live_and_stop_ends_it_before
 void ResultActionsTest::unwritable_log_moves_nothing() {
     ActionsFixture f;
     const QString label_before = f.ui->action_result_label->text();
-    f.ui->folder_input->setText(f.at("no such folder"));
-    f.press(f.ui->move_dup_btn, yes);
+    {
+        const sys::ScopedFaultHook no_log([](sys::CallInfo& info) {
+            return info.call == sys::Call::open && info.path != nullptr &&
+                           std::string(info.path).find("/log_") != std::string::npos
+                       ? EACCES
+                       : 0;
+        });
+        f.press(f.ui->move_dup_btn, yes);
+    }
     QVERIFY(QFile::exists(f.at("copy.jpg")) && QFile::exists(f.at("copy.mp4")));
     QVERIFY(!QFile::exists(f.at("Duplicates")));
     QVERIFY2(f.ui->status_label->text().startsWith("No files were moved: the log could not be written: "),
              qPrintable(f.ui->status_label->text()));
     QCOMPARE(f.ui->action_result_label->text(), label_before);
+
+    // The log belongs to the scanned folder, whatever the field says by the time of the move: an undo
+    // acts only on the folder that holds its log.
+    f.ui->folder_input->setText(f.at("no such folder"));
+    f.press(f.ui->move_dup_btn, yes);
+    QVERIFY(!QFile::exists(f.at("copy.jpg")));
+    QVERIFY(!QDir(f.at("")).entryList({"log_*.txt"}, QDir::Files).isEmpty());
 }
 
 // Hours can pass between the scan and the move: a duplicate replaced by a folder or another picture stays
