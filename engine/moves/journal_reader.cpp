@@ -54,7 +54,9 @@ bool take(std::string_view line, std::string_view label, std::string_view& rest)
 bool parse_identity(std::string_view text, FileIdentity& identity) {
     std::istringstream in{std::string(text)};
     in >> identity.device >> identity.inode >> identity.size >> identity.mtime_ns;
-    return !in.fail() && (in >> std::ws).eof();
+    // Every file a run records has an inode; a record without one was not written by a run, and an
+    // identity that matches anything of its size and time would let it take any such file.
+    return !in.fail() && (in >> std::ws).eof() && identity.inode != 0 && identity.size >= 0;
 }
 
 std::vector<std::string_view> lines_of(std::string_view text) {

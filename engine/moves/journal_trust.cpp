@@ -1,5 +1,9 @@
 #include "moves/journal_trust.h"
 
+#include <cerrno>
+
+#include <cstring>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,21 +45,23 @@ std::optional<std::string> refused_journal_folder(const Path& folder, const Path
     if (folder.empty() || folder.front() != '/') {
         return "the log does not name an absolute folder (\"" + folder + "\"); nothing was put back";
     }
+    struct stat named {};
+    if (::stat(folder.c_str(), &named) != 0 || !S_ISDIR(named.st_mode)) {
+        return "the log's folder " + folder + " cannot be reached: " + std::strerror(errno) +
+               "; nothing was put back";
+    }
     std::error_code error;
-    const fs::path real_folder = fs::canonical(folder, error);
-    if (error) {
-        return "the log's folder " + folder + " cannot be reached: " + error.message() + "; nothing was put back";
+    const fs::path log_folder = fs::absolute(log_path, error).parent_path();
+    struct stat holding {};
+    if (error || ::stat(log_folder.c_str(), &holding) != 0) {
+        return "the log's own folder cannot be reached: " + (error ? error.message() : std::strerror(errno)) +
+               "; nothing was put back";
     }
-    const fs::path real_log_folder = fs::canonical(fs::absolute(log_path, error).parent_path(), error);
-    if (error) {
-        return "the log's own folder cannot be reached: " + error.message() + "; nothing was put back";
-    }
-    const auto [in_folder, in_log] =
-        std::mismatch(real_folder.begin(), real_folder.end(), real_log_folder.begin(), real_log_folder.end());
-    if (in_folder != real_folder.end()) {
-        return "the log lies outside the folder it names (" + folder +
-               "), so it may not act there; nothing was "
-               "put back";
+    // An action writes its log into the folder it acted on, and nowhere else: a log anywhere else, or
+    // naming a folder above its own ("/", "TREE/..", a link that leads up), is none of its.
+    if (named.st_dev != holding.st_dev || named.st_ino != holding.st_ino) {
+        return "the log does not lie in the folder it names (" + folder +
+               "), as every log of an action does, so it may not act there; nothing was put back";
     }
     return std::nullopt;
 }

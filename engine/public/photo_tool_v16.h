@@ -602,8 +602,9 @@ struct UndoReport {
 // Puts back every file a log's moves or trashings moved, newest first: a file goes back only while it
 // is still the file that was moved, through folders walked without following links, and never over
 // an entry now at its old place. Writes "undo_{stamp}.txt" beside the log. The log is read as untrusted
-// input: it acts only in the folder the log names when that folder is absolute and holds the log
-// (directly or below), and takes back only entries of the user's own trash folders; a log refused
+// input: it acts only in the folder the log names when that folder is absolute and is the very folder
+// that holds the log, as an action writes it, and takes back only entries of the user's own trash
+// folders; a log refused
 // gives log_not_made with the reason, and nothing is touched.
 UndoReport undo_action(const Path& log_path, const std::atomic<bool>* keep_going = nullptr,
                        const ActionProgress& progress = {});

@@ -1,5 +1,6 @@
-// A journal read back by the undo is input, not an order: a log that names another tree, no folder or a
-// relative one is refused whole, and a trash record whose entry lies outside the user's trash is left.
+// A journal read back by the undo is input, not an order: a log that names another tree than the one it
+// lies in, no folder or a relative one is refused whole, and a trash record whose entry lies outside the user's
+// trash is left.
 #include <sys/stat.h>
 
 #include <fstream>
@@ -42,10 +43,15 @@ TEST_F(JournalTrust, ALogActsOnlyInTheAbsoluteFolderThatHoldsIt) {
         std::string folder;
         const char* why;
     } cases[] = {
-        {"another tree", path("home"), "the log lies outside the folder it names"},
+        {"another tree", path("home"), "the log does not lie in the folder it names"},
+        {"the folder above it", path("shared/.."), "the log does not lie in the folder it names"},
+        {"the root", "/", "the log does not lie in the folder it names"},
+        {"a link leading up", path("shared/up"), "the log does not lie in the folder it names"},
         {"no folder", "", "does not name an absolute folder"},
         {"a relative folder", "home", "does not name an absolute folder"},
     };
+    fs::create_directories(root / "shared");
+    fs::create_directory_symlink(root, root / "shared" / "up");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const std::string log =
@@ -56,7 +62,7 @@ TEST_F(JournalTrust, ALogActsOnlyInTheAbsoluteFolderThatHoldsIt) {
         EXPECT_EQ(report.put_back, 0);
         EXPECT_TRUE(fs::exists(download));
         EXPECT_FALSE(fs::exists(path("home/.config")));
-        EXPECT_EQ(names_in(root / "shared"), std::vector<std::string>{"log_20260101_000000.txt"})
+        EXPECT_EQ(names_in(root / "shared"), (std::vector<std::string>{"log_20260101_000000.txt", "up"}))
             << "no undo log is written for a refused journal";
     }
 
@@ -71,6 +77,24 @@ TEST_F(JournalTrust, ALogActsOnlyInTheAbsoluteFolderThatHoldsIt) {
 
 // A run killed between a move's intent and its outcome: the file untouched at its origin needs nothing;
 // a finished copy across disks whose source is gone comes back; a file in neither place is said.
+// A record without an inode is none of a run's: left unread, however well its size and time match.
+TEST_F(JournalTrust, ARecordWithoutAFullIdentityIsNotActedOn) {
+    const std::string download = write_file("tree/Downloads/evil.desktop", "[Desktop Entry]");
+    struct stat info {};
+    ASSERT_EQ(::lstat(download.c_str(), &info), 0);
+    const std::string log =
+        write_file("tree/log_20260101_000000.txt",
+                   "===== MOVED FILES =====\n\nFolder: " + path("tree") + "\n\nMoving: " +
+                       path("tree/.config/autostart/evil.desktop") + "\nTo: " + download + "\nIdentity: 0 0 " +
+                       std::to_string(info.st_size) + " " + std::to_string(identity_of(info).mtime_ns) + "\n\n");
+    const UndoReport report = undo_action(log);
+    EXPECT_EQ(report.put_back, 0);
+    ASSERT_EQ(report.not_put_back.size(), 1U);
+    EXPECT_NE(report.not_put_back[0].detail.find("could not be read"), std::string::npos);
+    EXPECT_TRUE(fs::exists(download));
+    EXPECT_FALSE(fs::exists(path("tree/.config")));
+}
+
 TEST_F(JournalTrust, AnIntentWithoutItsOutcomeIsResolvedOrSaid) {
     const std::string untouched = write_file("tree/a.jpg", "untouched");
     const std::string copied = write_file("tree/b.jpg", "copied across");

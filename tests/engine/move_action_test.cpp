@@ -553,7 +553,6 @@ TEST_F(MoveActionTest, AKillAtEveryStepLeavesEveryMovedFileInTheJournal) {
     for (int step = 1;; ++step) {
         SCOPED_TRACE("killed at call " + std::to_string(step));
         fs::remove_all(tree);
-        fs::create_directories(tree / "logs");
         keeper = add("keep.jpg", "keeper");
         const PathList files{add("a/x.jpg", "x"), add("b/y.jpg", "y"), add("c/z.jpg", "z")};
         const ScanResult result = result_over(tree, files, {}, keeper);
@@ -573,9 +572,10 @@ TEST_F(MoveActionTest, AKillAtEveryStepLeavesEveryMovedFileInTheJournal) {
         int status = 0;
         ::waitpid(child, &status, 0);
         const bool finished = WIFEXITED(status);
-        const std::vector<std::string> logs = names_in(tree / "logs");
-        if (!logs.empty()) {
-            undo_action((tree / "logs" / logs[0]).string());
+        for (const std::string& name : names_in(tree)) {
+            if (name.rfind("log_", 0) == 0) {
+                undo_action((tree / name).string());
+            }
         }
         for (const std::string& file : files) {
             EXPECT_EQ(read_file(file), std::string(1, file[file.size() - 5])) << file;

@@ -198,9 +198,8 @@ ActionReport move_findings(const ScanResult& result, bool duplicates, bool revie
                            const std::atomic<bool>* keep_going) {
     ActionRequest request;
     request.selection = default_selection(result, duplicates, review);
-    request.log_folder = join_path(result.folder, "logs");
+    request.log_folder = result.folder;  // where every action writes its log, and an undo reads it
     request.keep_going = keep_going;
-    fs::create_directories(request.log_folder);
     return run_action(result, request);
 }
 
