@@ -370,9 +370,10 @@ void undo_last_move(MainWindow& ui) {
     auto report = std::make_shared<UndoReport>();
     start_action(
         ui, QStringLiteral("Putting files back"),
-        [report, log = ui.last_action_log](const std::atomic<bool>* keep_going, const ActionProgress& progress) {
+        [report, log = ui.last_action_log, protected_folders = ui.protected_folders](
+            const std::atomic<bool>* keep_going, const ActionProgress& progress) {
             try {
-                *report = undo_action(log, keep_going, progress);
+                *report = undo_action(log, keep_going, progress, protected_folders);
             } catch (const std::exception& error) {
                 report->ending = ActionEnding::failed;
                 report->message = error.what();

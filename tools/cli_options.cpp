@@ -14,7 +14,7 @@ namespace {
 // The two forms of the command, above the option list CLI11 writes from the options themselves.
 constexpr const char* USAGE =
     "Usage: pairwick-scan [OPTION]... FOLDER\n"
-    "  or:  pairwick-scan --undo LOG\n";
+    "  or:  pairwick-scan --undo LOG [--protect DIR]...\n";
 
 constexpr const char* DESCRIPTION =
     "Finds duplicate and look-alike pictures, videos and audio under FOLDER and prints a summary.\n"
@@ -96,7 +96,8 @@ struct Parser {
                      "pixels is kept");
         app.add_option("--protect", options.protected_folders,
                        "never move or trash a file inside DIR (give it once for each folder): a group keeps a "
-                       "file of DIR before any other, and a group whose files all lie in DIR moves nothing")
+                       "file of DIR before any other, and a group whose files all lie in DIR moves nothing; "
+                       "with --undo, no file is taken out of DIR (nor out of the folders the log protected)")
             ->option_text("DIR")
             ->allow_extra_args(false);
         app.add_option("--json", options.json_file,

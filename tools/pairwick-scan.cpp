@@ -84,13 +84,13 @@ int run_scan(const CliOptions& options, const char* argv0) {
     return action_status(run_actions(options, result, worker._is_running, out), out);
 }
 
-int run_undo_request(const std::string& log_path) {
+int run_undo_request(const std::string& log_path, const pairwick::PathList& protected_folders) {
     pairwick::init_image_decoding("pairwick-scan");
     ProgressBarWorker worker(stderr, false);
     StopOnSignals stop_on_signals(worker);
     stop_on_signals.stop_on_every_signal();
     try {
-        return action_status(run_undo(log_path, worker._is_running, std::cout));
+        return action_status(run_undo(log_path, protected_folders, worker._is_running, std::cout));
     } catch (const std::exception& error) {
         std::cout.flush();
         std::cerr << "pairwick-scan: " << error.what() << "\n";
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
                       << "Try 'pairwick-scan --help' for more information.\n";
             return EXIT_USAGE;
         case CliRequest::Action::undo:
-            return run_undo_request(*request.options.undo_log);
+            return run_undo_request(*request.options.undo_log, request.options.protected_folders);
         case CliRequest::Action::scan:
             break;
     }

@@ -142,8 +142,9 @@ ActionOutcome run_actions(const CliOptions& options, const ScanResult& result, c
     return ActionOutcome::done;
 }
 
-ActionOutcome run_undo(const std::string& log_path, const std::atomic<bool>& keep_going, std::ostream& out) {
-    const UndoReport report = undo_action(log_path, &keep_going);
+ActionOutcome run_undo(const std::string& log_path, const PathList& protected_folders,
+                       const std::atomic<bool>& keep_going, std::ostream& out) {
+    const UndoReport report = undo_action(log_path, &keep_going, {}, protected_folders);
     if (report.ending == ActionEnding::log_not_made) {
         throw std::runtime_error(report.message);
     }

@@ -27,6 +27,7 @@ namespace pairwick::scan_tool {
 
 // Puts back what the action that wrote `log_path` moved, reporting on `out`; stops when `keep_going`
 // clears. Throws when the undo's own log cannot be made or the undo fails part-way.
-ActionOutcome run_undo(const std::string& log_path, const std::atomic<bool>& keep_going, std::ostream& out);
+ActionOutcome run_undo(const std::string& log_path, const PathList& protected_folders,
+                       const std::atomic<bool>& keep_going, std::ostream& out);
 
 }  // namespace pairwick::scan_tool

@@ -147,6 +147,16 @@ ReadJournal read_move_journal(const Path& log_path) {
         journal.folder = rest;
     }
     ++at;
+    for (; at < lines.size() && take(lines[at], "Protected: ", rest); ++at) {
+        Path folder;
+        if (!escaped) {
+            folder = rest;
+        } else if (!name_from_journal(rest, folder)) {
+            throw std::system_error(EINVAL, std::generic_category(),
+                                    log_path + " names a protected folder it cannot");
+        }
+        journal.protected_folders.push_back(std::move(folder));
+    }
     while (at < lines.size()) {
         if (lines[at].empty()) {
             ++at;

@@ -255,8 +255,12 @@ ActionReport run_action(const ScanResult& result, const ActionRequest& request) 
     }
     detail::MoveJournal journal;
     try {
+        std::vector<Path> protected_folders;
+        for (const ProtectedFolder& folder : result.protected_folders) {
+            protected_folders.push_back(folder.resolved);
+        }
         journal = detail::open_move_journal(detail::stamped_log_path(request.log_folder), result.folder,
-                                            paths_of(request.selection));
+                                            paths_of(request.selection), protected_folders);
     } catch (const std::exception& error) {
         report.ending = ActionEnding::log_not_made;
         report.message = error.what();

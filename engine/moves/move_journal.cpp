@@ -154,18 +154,27 @@ Path stamped_log_path(const Path& folder, const std::string& prefix) {
     return join_path(folder, prefix + "_" + std::string(stamp, length) + ".txt");
 }
 
-MoveJournal open_move_journal(const Path& log_path, const Path& folder, const std::vector<Path>& to_move) {
+MoveJournal open_move_journal(const Path& log_path, const Path& folder, const std::vector<Path>& to_move,
+                              const std::vector<Path>& protected_folders) {
     MoveJournal journal;
     create_log(journal, log_path);
     try {
         std::error_code no_folder;
         journal.working_folder = std::filesystem::current_path(no_folder).string();
-        reserve_room(journal, to_move);
+        std::vector<Path> reserved = to_move;
+        reserved.insert(reserved.end(), protected_folders.begin(), protected_folders.end());
+        reserve_room(journal, reserved);
         // Appended, not chained with `+`: GCC 12 warns falsely (-Warray-bounds) on the chain.
         std::string heading(HEADING);
         heading += "Names: escaped\nFolder: ";
         heading += journal_name(absolute_name(journal, folder));
-        heading += "\n\n";
+        heading += "\n";
+        for (const Path& protected_folder : protected_folders) {
+            heading += "Protected: ";
+            heading += journal_name(protected_folder);
+            heading += "\n";
+        }
+        heading += "\n";
         if (const int error = write_fully(journal.fd, heading); error != 0) {
             throw_journal_error(error, "Cannot write the action log " + journal.path);
         }

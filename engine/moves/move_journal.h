@@ -54,7 +54,10 @@ Path stamped_log_path(const Path& folder, const std::string& prefix = "log");
 // Creates the journal at `log_path`, or at "{stem}_1{ext}", "{stem}_2{ext}"... when that is taken, with
 // its heading; reserves disk space for a record of every path in `to_move`, and syncs it. Throws
 // std::system_error, before anything is touched, when it cannot; then no file is left behind.
-MoveJournal open_move_journal(const Path& log_path, const Path& folder, const std::vector<Path>& to_move);
+// `protected_folders` (absolute) are named in the heading, one "Protected: " line each, so that an
+// undo of the log, finished or not, never takes a file out of them.
+MoveJournal open_move_journal(const Path& log_path, const Path& folder, const std::vector<Path>& to_move,
+                              const std::vector<Path>& protected_folders = {});
 
 // The first lines of a record, before the file is touched. Throws std::system_error when they cannot
 // be written; then the file must not be touched.
@@ -107,6 +110,7 @@ struct JournalRecord {
 
 struct ReadJournal {
     Path folder;
+    std::vector<Path> protected_folders;  // as the heading names them
     std::vector<JournalRecord> records;
     std::int64_t unreadable = 0;  // records that did not parse (a path holding a line break)
 };

@@ -16,6 +16,7 @@
 #include "moves/sys_calls.h"
 #include "moves/trash_entry.h"
 #include "photo_tool_v16.h"
+#include "scan/protected_folders.h"
 
 namespace pairwick {
 
@@ -35,9 +36,13 @@ Path parent_path_of(const Path& path) {
 
 class UndoRun {
 public:
-    UndoRun(const Path& folder, detail::MoveJournal& journal, UndoReport& report,
-            const std::atomic<bool>* keep_going)
-        : walker_(folder), journal_(journal), report_(report), keep_going_(keep_going) {}
+    UndoRun(const Path& folder, const std::vector<ProtectedFolder>& protected_folders,
+            detail::MoveJournal& journal, UndoReport& report, const std::atomic<bool>* keep_going)
+        : walker_(folder),
+          protection_(folder, protected_folders),
+          journal_(journal),
+          report_(report),
+          keep_going_(keep_going) {}
 
     void put_back(const JournalRecord& record) {
         if (keep_going_ != nullptr && !keep_going_->load()) {
@@ -52,6 +57,10 @@ public:
         }
         if (record.trash && !detail::in_user_trash(record.to)) {
             left(record, "its trash entry is not in a trash folder of yours");
+            return;
+        }
+        if (!record.trash && protection_.holds(record.to)) {
+            left(record, "it lies in a protected folder");
             return;
         }
         try {
@@ -231,6 +240,7 @@ private:
     }
 
     detail::TreeWalker walker_;
+    detail::ProtectionMap protection_;
     detail::MoveJournal& journal_;
     UndoReport& report_;
     const std::atomic<bool>* keep_going_;
@@ -238,22 +248,35 @@ private:
 
 }  // namespace
 
-UndoReport undo_action(const Path& log_path, const std::atomic<bool>* keep_going, const ActionProgress& progress) {
+UndoReport undo_action(const Path& log_path, const std::atomic<bool>* keep_going, const ActionProgress& progress,
+                       const PathList& protected_folders) {
     UndoReport report;
     detail::ReadJournal read;
     detail::MoveJournal journal;
+    std::vector<ProtectedFolder> protection;
     try {
         read = detail::read_move_journal(log_path);
         // Refused before anything is written or touched: no undo log, no file put anywhere.
         if (const std::optional<std::string> refused = detail::refused_journal_folder(read.folder, log_path)) {
             throw std::runtime_error("Cannot undo " + log_path + ": " + *refused);
         }
+        // The log's protected folders and the caller's; one that cannot be reached holds no file.
+        PathList asked = read.protected_folders;
+        asked.insert(asked.end(), protected_folders.begin(), protected_folders.end());
+        std::vector<Path> resolved;
+        for (const Path& folder : asked) {
+            std::string why;
+            if (std::optional<ProtectedFolder> found = resolve_protected_folder(folder, why)) {
+                resolved.push_back(found->resolved);
+                protection.push_back(std::move(*found));
+            }
+        }
         std::vector<Path> paths;
         for (const JournalRecord& record : read.records) {
             paths.push_back(record.from);
         }
         journal = detail::open_move_journal(detail::stamped_log_path(detail::folder_of(log_path), "undo"),
-                                            read.folder, paths);
+                                            read.folder, paths, resolved);
     } catch (const std::exception& error) {
         report.ending = ActionEnding::log_not_made;
         report.message = error.what();
@@ -265,7 +288,7 @@ UndoReport undo_action(const Path& log_path, const std::atomic<bool>* keep_going
                                        std::to_string(read.unreadable) + " records of the log could not be read"});
     }
     const auto steps = [&] {
-        UndoRun run(read.folder, journal, report, keep_going);
+        UndoRun run(read.folder, protection, journal, report, keep_going);
         const auto total = static_cast<std::int64_t>(read.records.size());
         std::int64_t done = 0;
         for (auto record = read.records.rbegin(); record != read.records.rend(); ++record) {

@@ -606,8 +606,9 @@ struct UndoReport {
 // that holds the log, as an action writes it, and takes back only entries of the user's own trash
 // folders; a log refused
 // gives log_not_made with the reason, and nothing is touched.
+// A file in a protected folder (one the log names, or one of `protected_folders`) stays where it is.
 UndoReport undo_action(const Path& log_path, const std::atomic<bool>* keep_going = nullptr,
-                       const ActionProgress& progress = {});
+                       const ActionProgress& progress = {}, const PathList& protected_folders = {});
 
 // Files an undo put back are still the files the scan read, though putting them back changed their
 // status-change time (and, across disks, their inode): each of `result`'s records of a file in

@@ -95,6 +95,37 @@ TEST_F(JournalTrust, ARecordWithoutAFullIdentityIsNotActedOn) {
     EXPECT_FALSE(fs::exists(path("tree/.config")));
 }
 
+// An undo takes no file out of a protected folder: one the log names, or one the caller gives.
+TEST_F(JournalTrust, AnUndoTakesNoFileOutOfAProtectedFolder) {
+    const std::string kept = write_file("tree/archive/a.jpg", "a");
+    const std::string record = journal_of_move(path("tree"), path("tree/elsewhere/a.jpg"), kept);
+    const std::string heading = "Folder: " + path("tree") + "\n";
+    const struct {
+        const char* label;
+        std::string journal;
+        PathList given;
+    } cases[] = {
+        {"named by the log",
+         std::string(record).replace(record.find(heading), heading.size(),
+                                     heading + "Protected: " + path("tree/archive") + "\n"),
+         {}},
+        {"given to the undo", record, {path("tree/archive")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string log = write_file("tree/log_20260101_000000.txt", c.journal);
+        const UndoReport report = undo_action(log, nullptr, {}, c.given);
+        EXPECT_EQ(report.put_back, 0) << report.message;
+        ASSERT_EQ(report.not_put_back.size(), 1U);
+        EXPECT_EQ(report.not_put_back[0].detail, "it lies in a protected folder");
+        EXPECT_TRUE(fs::exists(kept));
+        fs::remove(report.log_path);
+    }
+    // Unprotected, the same record is obeyed.
+    const std::string log = write_file("tree/log_20260101_000000.txt", record);
+    EXPECT_EQ(undo_action(log).put_back, 1);
+}
+
 TEST_F(JournalTrust, AnIntentWithoutItsOutcomeIsResolvedOrSaid) {
     const std::string untouched = write_file("tree/a.jpg", "untouched");
     const std::string copied = write_file("tree/b.jpg", "copied across");

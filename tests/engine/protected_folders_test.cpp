@@ -164,6 +164,10 @@ TEST_F(ProtectedFolders, EveryActionLeavesAProtectedFileEvenWhenAskedToMoveIt) {
         const std::string log = test::read_file(report.log_path);
         EXPECT_NE(log.find("===== PROTECTED FOLDERS =====\n\n" + path("tree/archive") + "\n"), std::string::npos);
         EXPECT_NE(log.find("- " + path("tree/archive/old/smaller.png") + "\n"), std::string::npos);
+        // And so does its journal, for an undo, finished or not.
+        EXPECT_NE(log.find("\nProtected: " + fs::canonical(path("tree/archive")).string() + "\n"),
+                  std::string::npos)
+            << log;
     }
 }
 
