@@ -55,6 +55,12 @@ public:
             left(record, "outside the scanned folder " + walker_.root());
             return;
         }
+        // An action moves files into "Duplicates" and "For Review", and its undo moves them out: a
+        // record of any other move is none of theirs.
+        if (!record.trash && !in_action_folder(record.to) && !in_action_folder(record.from)) {
+            left(record, "neither moved into the Duplicates or For Review folder nor out of it");
+            return;
+        }
         if (record.trash && !detail::in_user_trash(record.to)) {
             left(record, "its trash entry is not in a trash folder of yours");
             return;
@@ -87,6 +93,16 @@ public:
     }
 
 private:
+    bool in_action_folder(const Path& path) const {
+        for (const char* folder : {"/Duplicates/", "/For Review/"}) {
+            const Path prefix = walker_.root() + folder;
+            if (path.compare(0, prefix.size(), prefix) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     void left(const JournalRecord& record, const std::string& why) {
         report_.not_put_back.push_back({record.to.empty() ? record.from : record.to, LeftReason::changed, why});
     }

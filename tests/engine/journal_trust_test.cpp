@@ -96,9 +96,26 @@ TEST_F(JournalTrust, ARecordWithoutAFullIdentityIsNotActedOn) {
 }
 
 // An undo takes no file out of a protected folder: one the log names, or one the caller gives.
+// Inside its own folder too, a log acts only on moves an action or its undo makes: into Duplicates or
+// For Review, or out of them.
+TEST_F(JournalTrust, ARecordOfAnyOtherMoveIsLeft) {
+    const std::string download = write_file("tree/Downloads/evil.desktop", "[Desktop Entry]");
+    const std::string log =
+        write_file("tree/log_20260101_000000.txt",
+                   journal_of_move(path("tree"), path("tree/.config/autostart/evil.desktop"), download));
+    const UndoReport report = undo_action(log);
+    EXPECT_EQ(report.put_back, 0);
+    ASSERT_EQ(report.not_put_back.size(), 1U);
+    EXPECT_EQ(report.not_put_back[0].detail,
+              "neither moved into the Duplicates or For Review folder nor out of it");
+    EXPECT_TRUE(fs::exists(download));
+    EXPECT_FALSE(fs::exists(path("tree/.config")));
+}
+
 TEST_F(JournalTrust, AnUndoTakesNoFileOutOfAProtectedFolder) {
     const std::string kept = write_file("tree/archive/a.jpg", "a");
-    const std::string record = journal_of_move(path("tree"), path("tree/elsewhere/a.jpg"), kept);
+    // As an undo's own log records a file it put back: from Duplicates to where it had been.
+    const std::string record = journal_of_move(path("tree"), path("tree/Duplicates/Images/a.jpg"), kept);
     const std::string heading = "Folder: " + path("tree") + "\n";
     const struct {
         const char* label;
