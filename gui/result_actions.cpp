@@ -126,6 +126,9 @@ void finish_move(MainWindow& ui, const MovePlan& plan, const ActionReport& repor
                             .arg(to_display_text(report.message.c_str())),
                         true);
             return;
+        case ActionEnding::busy:
+            show_status(ui, to_display_text(report.message.c_str()), true);
+            return;
         case ActionEnding::failed:
         case ActionEnding::stopped:
             // Said plainly, so an earlier action's success text is never taken for this one's.
@@ -209,7 +212,8 @@ void finish_secure_delete(MainWindow& ui, std::size_t chosen, const ActionReport
         // The window's diagnostic line for each file the trash refused.
         std::cout << "Error deleting " << failure.path << ": " << failure.message << std::endl;
     }
-    if (report.ending == ActionEnding::no_trash || report.ending == ActionEnding::log_not_made) {
+    if (report.ending == ActionEnding::no_trash || report.ending == ActionEnding::log_not_made ||
+        report.ending == ActionEnding::busy) {
         // Nothing was touched: without its log, a trashing could not be undone.
         QMessageBox::critical(
             ui.window.get(), QStringLiteral("Error"),
@@ -244,7 +248,7 @@ void finish_undo(MainWindow& ui, const UndoReport& report) {
             ui.findings_window->show_status(text, failure);
         }
     };
-    if (report.ending == ActionEnding::log_not_made) {
+    if (report.ending == ActionEnding::log_not_made || report.ending == ActionEnding::busy) {
         say(QStringLiteral("Nothing was put back: %1").arg(to_display_text(report.message.c_str())), true);
         return;
     }

@@ -116,6 +116,7 @@ ActionOutcome run_actions(const CliOptions& options, const ScanResult& result, c
     switch (report.ending) {
         case ActionEnding::log_not_made:
         case ActionEnding::no_trash:
+        case ActionEnding::busy:
             throw std::runtime_error(report.message);
         case ActionEnding::failed:
         case ActionEnding::stopped:
@@ -145,7 +146,7 @@ ActionOutcome run_actions(const CliOptions& options, const ScanResult& result, c
 ActionOutcome run_undo(const std::string& log_path, const PathList& protected_folders,
                        const std::atomic<bool>& keep_going, std::ostream& out) {
     const UndoReport report = undo_action(log_path, &keep_going, {}, protected_folders);
-    if (report.ending == ActionEnding::log_not_made) {
+    if (report.ending == ActionEnding::log_not_made || report.ending == ActionEnding::busy) {
         throw std::runtime_error(report.message);
     }
     out << "Put back " << count_of(report.put_back, "file", "files") << ".\n";

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "moves/action_checks.h"
+#include "moves/action_lock.h"
 #include "moves/log_files.h"
 #include "moves/move_journal.h"
 #include "moves/move_names.h"
@@ -252,6 +253,13 @@ ActionReport run_action(const ScanResult& result, const ActionRequest& request) 
             report.message = *missing;
             return report;
         }
+    }
+    std::optional<std::string> refused;
+    const detail::ActionLock lock = detail::ActionLock::take(result.folder, refused);
+    if (refused) {
+        report.ending = ActionEnding::busy;
+        report.message = *refused;
+        return report;
     }
     detail::MoveJournal journal;
     try {

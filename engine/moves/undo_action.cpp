@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "moves/action_checks.h"
+#include "moves/action_lock.h"
 #include "moves/journal_trust.h"
 #include "moves/log_files.h"
 #include "moves/move_journal.h"
@@ -270,11 +271,19 @@ UndoReport undo_action(const Path& log_path, const std::atomic<bool>* keep_going
     detail::ReadJournal read;
     detail::MoveJournal journal;
     std::vector<ProtectedFolder> protection;
+    detail::ActionLock lock;
     try {
         read = detail::read_move_journal(log_path);
         // Refused before anything is written or touched: no undo log, no file put anywhere.
         if (const std::optional<std::string> refused = detail::refused_journal_folder(read.folder, log_path)) {
             throw std::runtime_error("Cannot undo " + log_path + ": " + *refused);
+        }
+        std::optional<std::string> refused;
+        lock = detail::ActionLock::take(read.folder, refused);
+        if (refused) {
+            report.ending = ActionEnding::busy;
+            report.message = *refused;
+            return report;
         }
         // The log's protected folders and the caller's; one that cannot be reached holds no file.
         PathList asked = read.protected_folders;

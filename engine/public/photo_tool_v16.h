@@ -548,6 +548,7 @@ enum class ActionEnding {
     stopped,         // `keep_going` was cleared
     log_incomplete,  // every file was acted on, but the full log could not replace the journal
     no_trash,        // the system has no trash: nothing was touched
+    busy,            // another action is moving files in the same folder: nothing was touched
 };
 
 struct ActionReport {

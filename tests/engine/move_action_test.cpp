@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "moves/action_lock.h"
 #include "moves/sys_calls.h"
 #include "photo_tool_v16.h"
 #include "test_support.h"
@@ -532,6 +533,34 @@ TEST_F(MoveActionTest, TheLogListsAsMovedOnlyWhatMoved) {
     ASSERT_EQ(report.moved_count(), 1) << report.message;
     const std::string log = read_file(report.log_path);
     EXPECT_NE(log.find("Moved:\n- " + a + "\nStayed:\n- " + b + "\n\n"), std::string::npos) << log;
+}
+
+// One action at a time in a tree: while another holds it, a move or an undo there touches nothing.
+TEST_F(MoveActionTest, ASecondActionInTheSameTreeWaitsItsTurn) {
+    const std::string a = add("a/x.jpg", "x");
+    const ScanResult result = result_over(tree, {a}, {}, keeper);
+    const ActionReport first = move_findings(result);
+    ASSERT_EQ(first.moved_count(), 1);
+    {
+        std::optional<std::string> refused;
+        const detail::ActionLock other_run = detail::ActionLock::take(tree.string(), refused);
+        ASSERT_FALSE(refused);
+        const UndoReport undo = undo_action(first.log_path);
+        EXPECT_EQ(undo.ending, ActionEnding::busy);
+        EXPECT_NE(undo.message.find("Another Pairwick action is moving files in " + tree.string()),
+                  std::string::npos)
+            << undo.message;
+        EXPECT_TRUE(fs::exists(in_tree("Duplicates/Images/x.jpg")));
+    }
+    EXPECT_EQ(undo_action(first.log_path).put_back, 1);
+    {
+        std::optional<std::string> refused;
+        const detail::ActionLock other_run = detail::ActionLock::take(tree.string(), refused);
+        const ActionReport second = move_findings(result_over(tree, {a}, {}, keeper));
+        EXPECT_EQ(second.ending, ActionEnding::busy);
+        EXPECT_EQ(second.moved_count(), 0);
+        EXPECT_TRUE(fs::exists(a));
+    }
 }
 
 TEST_F(MoveActionTest, DryRunTouchesNothing) {
