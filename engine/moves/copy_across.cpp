@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "fingerprints/fingerprint_store.h"
 #include "moves/log_files.h"
 #include "moves/safe_move.h"
 #include "moves/sys_calls.h"
@@ -111,8 +112,8 @@ void finish_contents(int out, const struct stat& info, const Path& source, const
         throw_move_error(errno, source, destination);
     }
     if (copied.st_size != info.st_size) {
-        throw std::runtime_error("Cannot move " + source + " to " + destination +
-                                 ": the copy's size differs from the source's");
+        // The source grew or shrank while it was read: it is not the file that was checked.
+        throw SourceChanged(source + " changed while it was being copied; it was not moved");
     }
 }
 
@@ -127,8 +128,8 @@ void check_regular_source(const FileHandle& in, struct stat& info, const Path& s
     }
 }
 
-// The source's name goes only while it still names the file that was copied: a file put in its place
-// meanwhile is not ours to delete.
+// The source's name goes only while it still names the file that was copied, unchanged: a file put in
+// its place meanwhile is not ours to delete, and a write to it during the copy would be lost with it.
 void remove_source(const Place& from, const struct stat& copied, const Path& destination) {
     struct stat now {};
     if (sys::fstatat(from.dir, from.name.c_str(), &now, from.shown.c_str()) != 0) {
@@ -136,6 +137,11 @@ void remove_source(const Place& from, const struct stat& copied, const Path& des
     }
     if (now.st_dev != copied.st_dev || now.st_ino != copied.st_ino) {
         throw SourceChanged(from.shown + " was replaced while it was being copied; it was not moved");
+    }
+    if (now.st_size != copied.st_size || now.st_mtim.tv_sec != copied.st_mtim.tv_sec ||
+        now.st_mtim.tv_nsec != copied.st_mtim.tv_nsec || now.st_ctim.tv_sec != copied.st_ctim.tv_sec ||
+        now.st_ctim.tv_nsec != copied.st_ctim.tv_nsec) {
+        throw SourceChanged(from.shown + " changed while it was being copied; it was not moved");
     }
     if (sys::unlinkat(from.dir, from.name.c_str(), from.shown.c_str()) != 0) {
         throw_move_error(errno, from.shown, destination);
@@ -263,6 +269,9 @@ Path copy_to_free_name(const Place& from, const OpenFolder& to, const NameForAtt
         const FileHandle in(sys::openat(from.dir, from.name.c_str(),
                                         O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0, from.shown.c_str()));
         check_regular_source(in, info, from.shown);
+        if (from.checked && !identity_of(info).unchanged_since(*from.checked)) {
+            throw SourceChanged(from.shown + " was replaced or changed since it was checked; it was not moved");
+        }
         if (unnamed_files_can_be_linked()) {
             if (std::optional<Path> moved =
                     copy_unnamed(in.fd, info, from, to, name_for, first_attempt, intent, keep_going)) {

@@ -133,7 +133,7 @@ private:
         bool copied = false;
         try {
             moved_to = detail::move_to_free_name(
-                {file.parent.fd, file.name, item.path}, to,
+                {file.parent.fd, file.name, item.path, file.identity}, to,
                 [&](std::int64_t n) { return detail::attempt_name(own_name, n); }, recorder, request_.keep_going,
                 &copied);
         } catch (const detail::MoveInterrupted& stop) {
@@ -149,7 +149,7 @@ private:
         // and the rename would have been moved instead. (A copy across mounts has its own check, and a new
         // inode, even on one device when a folder is bind-mounted.)
         if (!copied && now && !(regular && now->same_file_as(file.identity)) &&
-            put_back(item, file, {to.fd, name, moved_to})) {
+            put_back(item, file, {to.fd, name, moved_to, {}})) {
             return;
         }
         ++moves.moved_count;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -28,6 +29,9 @@ struct Place {
     int dir = -1;
     std::string name;
     Path shown;
+    // The file as it was checked, when the caller checked it: a copy to another disk takes only that
+    // file, untouched from before its copy began until its name goes.
+    std::optional<FileIdentity> checked;
 };
 
 // The n-th name to try for a file in its destination folder; n = 0 is its own name.

@@ -165,7 +165,7 @@ private:
         const std::optional<FileIdentity> now = detail::identity_at(at.fd, name, record.to, regular);
         if (!now || !regular || !is_the_moved_file(*now, record)) {
             if (!record.done) {
-                resolve_unfinished_move(record, {at.fd, name, record.to}, regular ? now : std::nullopt);
+                resolve_unfinished_move(record, {at.fd, name, record.to, {}}, regular ? now : std::nullopt);
                 return;
             }
             if (!now && already_home(record)) {
@@ -174,7 +174,7 @@ private:
             left(record, now ? "changed since it was moved" : "no longer there");
             return;
         }
-        bring_home({at.fd, name, record.to}, record, *now);
+        bring_home({at.fd, name, record.to, {}}, record, *now);
     }
 
     // The run ended between a move's intent and its outcome, and the file is not at its destination as
@@ -226,7 +226,7 @@ private:
         } else if (!now || !regular || !now->same_file_as(record.identity)) {
             left(record, now ? "changed in the trash" : "no longer in the trash");
         } else {
-            bring_home({dir, name, record.to}, record, *now);
+            bring_home({dir, name, record.to, {}}, record, *now);
             ::unlink(detail::trash_info_of(record.to).c_str());
         }
         sys::close(dir);
@@ -238,8 +238,10 @@ private:
         const detail::MoveRecorder recorder{
             [&](const Path& to) { detail::record_intent(journal_, "Moving", place.shown, &to, now); },
             [&](const std::string& why) { detail::record_not_moved(journal_, why); }};
+        detail::Place checked = place;
+        checked.checked = now;
         const Path back = detail::move_to_free_name(
-            place, home,
+            checked, home,
             [&](std::int64_t n) -> std::string {
                 if (n > 0) {
                     throw OriginTaken(record.from + " is taken; the file stays at " + place.shown);

@@ -233,6 +233,53 @@ TEST_F(MoveFaultsTest, ADiskWithoutSafeRenamesOrLinksMovesByCopying) {
     expect_consistent(3);
 }
 
+// Across disks, only the file that was checked is copied, and only while nothing writes to it: a file
+// swapped in just before the copy, or written to during it, stays where it is, whole.
+TEST_F(MoveFaultsTest, ACopyTakesOnlyTheCheckedFileAndLosesNoWrite) {
+    const std::string source = sources[0].path;
+    const struct {
+        const char* label;
+        Call when;
+        std::string now;  // what the source holds afterwards
+    } cases[] = {
+        {"swapped just before the copy", Call::open, "swapped in"},
+        {"written to during the copy", Call::copy_range, "written" + std::string(2993, 'a')},
+        {"grown during the copy", Call::copy_range, std::string(3000, 'a') + "grown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        SetUp();
+        FaultScript script;
+        force_copies(script);
+        small_chunks(script);
+        bool done = false;
+        const auto interfere = [&c, &done, &source, this, when = c.when](sys::CallInfo& info) {
+            const bool on_source = when != Call::open || (info.path != nullptr && info.path == source);
+            if (!done && on_source) {
+                done = true;
+                if (when == Call::open) {
+                    write_file("swap.tmp", "swapped in");
+                    fs::rename(path("swap.tmp"), source);
+                } else if (c.now.front() == 'w') {
+                    std::fstream(source, std::ios::in | std::ios::out | std::ios::binary) << "written";
+                } else {
+                    std::ofstream(source, std::ios::app) << "grown";
+                }
+            }
+            if (when == Call::copy_range) {
+                info.size = std::min<std::size_t>(info.size, 4096);
+            }
+            return 0;
+        };
+        script.every[c.when] = interfere;
+        EXPECT_EQ(run_moves(script), 2) << failure;
+        EXPECT_EQ(read_file(source), c.now);
+        EXPECT_FALSE(fs::exists(path("Duplicates/Images/a.jpg")));
+        EXPECT_EQ(paths_under(root / "Duplicates").size(), 2U);
+        TearDown();
+    }
+}
+
 TEST_F(MoveFaultsTest, NameTakenAtTheLastMomentIsNeverReplaced) {
     for (const bool across_disks : {false, true}) {
         SCOPED_TRACE(across_disks ? "across disks" : "same disk");
