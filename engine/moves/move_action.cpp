@@ -149,7 +149,15 @@ private:
         // and the rename would have been moved instead. (A copy across mounts has its own check, and a new
         // inode, even on one device when a folder is bind-mounted.)
         if (!copied && now && !(regular && now->same_file_as(file.identity)) &&
-            put_back(item, file, {to.fd, name, moved_to, {}})) {
+            put_back(item, file, {to.fd, name, moved_to, {}},
+                     "another file took its place just before the move")) {
+            return;
+        }
+        // The rename went through the folders' descriptors: a folder moved away or replaced by a link
+        // meanwhile would have taken the file out of the tree, or brought it from outside.
+        if (!copied && (!walker_.still_stands(to) || !walker_.still_stands(file.parent)) &&
+            put_back(item, file, {to.fd, name, moved_to, {}},
+                     "a folder on its way was moved or replaced meanwhile")) {
             return;
         }
         ++moves.moved_count;
@@ -161,9 +169,9 @@ private:
 
     // Moves what the rename took back to its own place, never replacing what may stand there now, and
     // leaves it. False when it cannot go back: then it stays moved, on record, for the undo to find.
-    bool put_back(const ActionItem& item, const CheckedFile& file, const detail::Place& moved) {
+    bool put_back(const ActionItem& item, const CheckedFile& file, const detail::Place& moved,
+                  const std::string& why) {
         const int error = detail::rename_without_replacing(moved, file.parent, file.name, item.path);
-        const std::string why = "another file took its place just before the move";
         if (error != 0) {
             report_.left.push_back(
                 {item.path, LeftReason::changed, why + "; it is at " + moved.shown + ": " + std::strerror(error)});

@@ -134,6 +134,22 @@ bool TreeWalker::still_in_place(const std::string& relative, const Held& held) {
            S_ISDIR(info.st_mode) && info.st_dev == held.device && info.st_ino == held.inode;
 }
 
+bool TreeWalker::still_stands(const OpenFolder& folder) {
+    struct stat now {};
+    if (sys::fstat(folder.fd, &now) != 0 || !S_ISDIR(now.st_mode)) {
+        return false;
+    }
+    try {
+        const std::string relative = relative_of(folder.shown);
+        if (relative.empty()) {
+            return now.st_dev == root_held_.device && now.st_ino == root_held_.inode;
+        }
+        return still_in_place(relative, Held{folder.fd, now.st_dev, now.st_ino});
+    } catch (const WalkError&) {
+        return false;
+    }
+}
+
 // Closes `relative` and every folder below it, which were reached through it.
 void TreeWalker::forget(const std::string& relative) {
     for (auto held = opened_.begin(); held != opened_.end();) {

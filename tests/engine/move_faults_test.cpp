@@ -280,6 +280,28 @@ TEST_F(MoveFaultsTest, ACopyTakesOnlyTheCheckedFileAndLosesNoWrite) {
     }
 }
 
+// A destination folder swapped for a link to a folder outside the tree at the instant of the rename: the
+// file, which went through the folder's descriptor, comes back and stays where it was.
+TEST_F(MoveFaultsTest, AFolderSwappedForALinkAtTheRenameGetsNoFile) {
+    const fs::path outside = root.string() + "-outside";
+    fs::create_directories(outside);
+    FaultScript script;
+    bool swapped = false;
+    script.every[Call::rename] = [&](sys::CallInfo&) {
+        if (!swapped && fs::is_directory(fs::symlink_status(path("Duplicates/Images")))) {
+            swapped = true;
+            fs::rename(path("Duplicates/Images"), outside / "Images");
+            fs::create_directory_symlink(outside / "Images", path("Duplicates/Images"));
+        }
+        return 0;
+    };
+    run_moves(script);
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(read_file(sources[0].path), sources[0].content);
+    EXPECT_TRUE(fs::is_empty(outside / "Images")) << "a file was moved out of the tree";
+    fs::remove_all(outside);
+}
+
 TEST_F(MoveFaultsTest, NameTakenAtTheLastMomentIsNeverReplaced) {
     for (const bool across_disks : {false, true}) {
         SCOPED_TRACE(across_disks ? "across disks" : "same disk");
