@@ -153,9 +153,9 @@ private:
                      "another file took its place just before the move")) {
             return;
         }
-        // The rename went through the folders' descriptors: a folder moved away or replaced by a link
-        // meanwhile would have taken the file out of the tree, or brought it from outside.
-        if (!copied && (!walker_.still_stands(to) || !walker_.still_stands(file.parent)) &&
+        // The rename went through the folder's descriptor: a destination folder (or one above it) moved
+        // away or replaced by a link meanwhile would have taken the file out of the tree.
+        if (!copied && !walker_.still_stands(to) &&
             put_back(item, file, {to.fd, name, moved_to, {}},
                      "a folder on its way was moved or replaced meanwhile")) {
             return;

@@ -135,16 +135,29 @@ bool TreeWalker::still_in_place(const std::string& relative, const Held& held) {
 }
 
 bool TreeWalker::still_stands(const OpenFolder& folder) {
-    struct stat now {};
-    if (sys::fstat(folder.fd, &now) != 0 || !S_ISDIR(now.st_mode)) {
-        return false;
-    }
     try {
         const std::string relative = relative_of(folder.shown);
-        if (relative.empty()) {
-            return now.st_dev == root_held_.device && now.st_ino == root_held_.inode;
+        // Each folder from the root down, looked up by name in the one above it, must still be the
+        // folder that was opened there.
+        int parent = root_fd_;
+        std::size_t at = 0;
+        while (at < relative.size()) {
+            std::size_t end = relative.find('/', at);
+            end = end == std::string::npos ? relative.size() : end;
+            const auto held = opened_.find(relative.substr(0, end));
+            if (held == opened_.end()) {
+                return false;  // not walked to: nothing to compare with
+            }
+            const std::string name = relative.substr(at, end - at);
+            struct stat info {};
+            if (sys::fstatat(parent, name.c_str(), &info, folder.shown.c_str()) != 0 || !S_ISDIR(info.st_mode) ||
+                info.st_dev != held->second.device || info.st_ino != held->second.inode) {
+                return false;
+            }
+            parent = held->second.fd;
+            at = end + 1;
         }
-        return still_in_place(relative, Held{folder.fd, now.st_dev, now.st_ino});
+        return relative.empty() || parent == folder.fd;
     } catch (const WalkError&) {
         return false;
     }

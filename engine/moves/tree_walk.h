@@ -49,9 +49,10 @@ public:
     // device and inode as they were walked: call it right after parent_of(path).
     bool passes_through(const Path& path, const std::vector<ProtectedFolder>& folders) const;
 
-    // True when `folder`, as parent_of or make_folder gave it, and every folder above it still stand at
-    // their paths inside the root: false when one was moved away or replaced (by a link, say) since, so
-    // that what was just moved through its descriptor may lie outside the tree.
+    // True when `folder`, as parent_of or make_folder gave it (and before the next trim), and every
+    // folder above it still stand at their paths inside the root: false when one was moved away or
+    // replaced (by a link, say) since, so that what was just moved through its descriptor may lie
+    // outside the tree. One look-up a folder on the way.
     bool still_stands(const OpenFolder& folder);
 
     // `folder` (below or at the root), with every missing component made. Throws WalkError when a
