@@ -32,7 +32,9 @@ scan_levels() {
     for level in "${levels[@]}"; do
         flags=(--level "$level")
         [[ $mode == with ]] && flags+=(--resized)
-        XDG_CACHE_HOME=$store "$scan" "${flags[@]}" --json "$prefix-$level.json" "$folder" >/dev/null
+        # 3: the scan finished, but named files it could not read (a set may hold damaged ones).
+        XDG_CACHE_HOME=$store "$scan" "${flags[@]}" --json "$prefix-$level.json" "$folder" >/dev/null ||
+            (($? == 3))
         reports+=("$level=$prefix-$level.json")
     done
 }

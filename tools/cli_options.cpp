@@ -21,8 +21,10 @@ constexpr const char* DESCRIPTION =
     "Without an action option nothing is moved or deleted.\n";
 
 constexpr const char* EXIT_STATUS =
-    "Exit status: 0 done, 1 the scan, a move, the log or the report failed, 2 usage error (also a\n"
-    "FOLDER that does not exist or is no folder), 130 stopped by Ctrl-C.";
+    "Exit status: 0 done, 1 the scan, a move, the log or the report failed (writing standard output\n"
+    "too), 2 usage error (also a FOLDER that does not exist or is no folder), 3 done, but some files\n"
+    "could not be read (each named on standard error). Stopped by Ctrl-C or SIGTERM, it cleans up and\n"
+    "then ends by that signal (a shell shows 130 or 143).";
 
 class HelpFormatter : public CLI::Formatter {
 public:

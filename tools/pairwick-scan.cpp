@@ -9,6 +9,7 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli_options.h"
@@ -29,6 +30,17 @@ constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 // What a shell reports for a command ended by SIGINT; scripts can tell a stopped scan apart.
 constexpr int EXIT_STOPPED = 130;
+// Finished, but some files could not be read: each is named on standard error, as find and du do.
+constexpr int EXIT_UNREADABLE = 3;
+
+// The files the scan could not read, one a line on standard error.
+void name_unreadable_files(const pairwick::ScanResult& result) {
+    constexpr std::string_view TAG = "[ERROR] ";
+    for (const std::string& line : result.errors) {
+        const std::string_view text = std::string_view(line).substr(line.rfind(TAG, 0) == 0 ? TAG.size() : 0);
+        std::cerr << "pairwick-scan: " << text << "\n";
+    }
+}
 
 // Exit status of the actions that followed a complete scan.
 int action_status(ActionOutcome outcome, std::ostream& out = std::cout) {
@@ -81,7 +93,9 @@ int run_scan(const CliOptions& options, const char* argv0) {
         return EXIT_STOPPED;
     }
     stop_on_signals.stop_on_every_signal();
-    return action_status(run_actions(options, result, worker._is_running, out), out);
+    const int status = action_status(run_actions(options, result, worker._is_running, out), out);
+    name_unreadable_files(result);
+    return status == 0 && !result.errors.empty() ? EXIT_UNREADABLE : status;
 }
 
 int run_undo_request(const std::string& log_path, const pairwick::PathList& protected_folders) {
@@ -122,6 +136,33 @@ bool folder_can_be_listed(const std::string& folder) {
     return true;
 }
 
+// Standard output checked to the end: a report lost on a full disk or a closed pipe is a failure, as
+// for every tool that writes one.
+int with_output_checked(int status) {
+    std::cout.flush();
+    const bool written = !std::cout.fail() && std::fflush(stdout) == 0;
+    const int write_error = errno;
+    const bool closed = std::fclose(stdout) == 0;
+    if (!written || !closed) {
+        const int error = !written ? write_error : errno;
+        std::cerr << "pairwick-scan: write error" << (error != 0 ? std::string(": ") + std::strerror(error) : "")
+                  << "\n";
+        return status == 0 ? EXIT_FAILED : status;
+    }
+    return status;
+}
+
+// What main returns, or, for a run a signal stopped, the end by that signal once all is written.
+int finish(int status) {
+    status = with_output_checked(status);
+    std::cerr.flush();
+    if (const int signal = stopping_signal(); signal != 0 && status == EXIT_STOPPED) {
+        end_by_signal(signal);
+        return 128 + signal;
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,16 +171,16 @@ int main(int argc, char** argv) {
     switch (request.action) {
         case CliRequest::Action::help:
             std::cout << usage_text();
-            return 0;
+            return finish(0);
         case CliRequest::Action::version:
             std::cout << "pairwick-scan " << PAIRWICK_VERSION << "\n";
-            return 0;
+            return finish(0);
         case CliRequest::Action::usage_error:
             std::cerr << "pairwick-scan: " << request.error << "\n"
                       << "Try 'pairwick-scan --help' for more information.\n";
             return EXIT_USAGE;
         case CliRequest::Action::undo:
-            return run_undo_request(*request.options.undo_log, request.options.protected_folders);
+            return finish(run_undo_request(*request.options.undo_log, request.options.protected_folders));
         case CliRequest::Action::scan:
             break;
     }
@@ -152,10 +193,10 @@ int main(int argc, char** argv) {
         return EXIT_FAILED;
     }
     try {
-        return run_scan(request.options, argc > 0 ? argv[0] : "pairwick-scan");
+        return finish(run_scan(request.options, argc > 0 ? argv[0] : "pairwick-scan"));
     } catch (const std::exception& error) {
         std::cout.flush();
         std::cerr << "pairwick-scan: " << error.what() << "\n";
-        return EXIT_FAILED;
+        return finish(EXIT_FAILED);
     }
 }

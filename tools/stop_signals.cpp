@@ -1,6 +1,7 @@
 #include "stop_signals.h"
 
 #include <atomic>
+#include <csignal>
 
 namespace pairwick::scan_tool {
 
@@ -12,8 +13,12 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<ScanWorker*>::is_always_lock_free);
 
 std::atomic<ScanWorker*> signal_target{nullptr};
+std::atomic<int> first_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void request_stop(int /*signal*/) {
+extern "C" void request_stop(int signal) {
+    int none = 0;
+    first_signal.compare_exchange_strong(none, signal);
     if (ScanWorker* worker = signal_target.load()) {
         worker->stop();
     }
@@ -48,6 +53,19 @@ void keep_installed(int signal, const struct sigaction& old_action) {
 }
 
 }  // namespace
+
+int stopping_signal() {
+    return first_signal.load();
+}
+
+void end_by_signal(int signal) {
+    std::signal(signal, SIG_DFL);
+    sigset_t only{};
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    std::raise(signal);
+}
 
 StopOnSignals::StopOnSignals(ScanWorker& worker) {
     signal_target.store(&worker);

@@ -10,6 +10,13 @@ namespace pairwick::scan_tool {
 // While alive, the first SIGINT or SIGTERM calls `worker.stop()`; the handler of that signal then falls
 // back to the default, so a second Ctrl-C ends a scan that takes too long to wind down. The previous
 // handlers come back on destruction. One instance at a time.
+// The first SIGINT, SIGTERM or SIGHUP that asked for a stop, or 0.
+int stopping_signal();
+
+// Ends the process by `signal`, with its default action, as a shell expects of a program that a signal
+// stopped (so that a loop of scans ends at Ctrl-C): after the program has cleaned up.
+void end_by_signal(int signal);
+
 class StopOnSignals {
 public:
     explicit StopOnSignals(ScanWorker& worker);

@@ -42,6 +42,7 @@ using scan_tool::CliRequest;
 
 struct ToolRun {
     int status = -1;
+    int signal = 0;  // the signal that ended the tool, if one did
     std::string out;
     std::string err;
 };
@@ -88,6 +89,7 @@ protected:
         while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
         }
         run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+        run.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
         run.out = read_file(path("out/" + name + "out.txt"));
         run.err = read_file(path("out/" + name + "err.txt"));
         return run;
@@ -537,6 +539,81 @@ TEST_F(ScanToolTest, EarlierLogsOfTheSameSecondAreNeverReplaced) {
     ASSERT_EQ(numbered.size(), 1u) << run.out;
     EXPECT_NE(run.out.find("Action log: " + path("tree/" + numbered[0])), std::string::npos) << run.out;
     EXPECT_EQ(read_file(path("tree/" + numbered[0])).rfind("===== DUPLICATE GROUPS =====\n", 0), 0u);
+}
+
+// Stopped by a signal, the tool winds down, says so, and then ends by that very signal, as a shell expects
+// of a program the user stopped (so that a loop of scans ends too): 130 for SIGINT, 143 for SIGTERM.
+TEST_F(ScanToolTest, AScanStoppedByASignalEndsByIt) {
+    test::write_photo_like(path("photo.jpg"), 1024, 768, 3);
+    fs::create_directories(root / "tree");
+    for (int i = 0; i < 300; ++i) {
+        fs::copy_file(path("photo.jpg"), path("tree/" + std::to_string(i) + ".jpg"));
+    }
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const pid_t pid = start_tool({"--verbose", "--no-cache", path("tree")});
+        ASSERT_GT(pid, 0);
+        // Once the fingerprints are being made, the stop is the tool's to handle.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (read_file(path("out/stderr.txt")).find("Building cache") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ::kill(pid, signal);
+        const ToolRun run = finish_tool(pid);
+        EXPECT_EQ(run.signal, signal) << run.err;
+        EXPECT_EQ(run.status, 128 + signal);
+        EXPECT_NE(run.out.find("Scan stopped."), std::string::npos) << run.out;
+    }
+}
+
+// A scan that could not read some files finishes, names each on standard error and says so in its
+// exit status; standard output keeps the report alone.
+TEST_F(ScanToolTest, FilesThatCouldNotBeReadAreNamedAndGiveTheirOwnStatus) {
+    make_tree();
+    write_file("tree/broken.jpg", "\xff\xd8\xff\xe0 not a picture");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{path("tree")}, {"--json", "-", path("tree")}}) {
+        SCOPED_TRACE(args.front());
+        const ToolRun run = run_tool(args);
+        EXPECT_EQ(run.status, 3) << run.err;
+        EXPECT_NE(run.err.find("pairwick-scan: " + path("tree/broken.jpg") + ": "), std::string::npos) << run.err;
+        if (args.front() == "--json") {
+            EXPECT_TRUE(json::accept(run.out)) << run.out;
+        }
+    }
+    fs::remove(path("tree/broken.jpg"));
+    EXPECT_EQ(run_tool({path("tree")}).status, 0);
+}
+
+// A report lost on a full disk is a failure, for every way of writing one to standard output.
+TEST_F(ScanToolTest, AReportThatCannotBeWrittenFails) {
+    make_tree();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--list", path("tree")}, {"--json", "-", path("tree")}, {"--help"}}) {
+        SCOPED_TRACE(args.front());
+        std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, path("out/fullerr.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(read_file(path("out/fullerr.txt")).find("pairwick-scan: write error: No space left on device"),
+                  std::string::npos)
+            << read_file(path("out/fullerr.txt"));
+    }
 }
 
 // The moves of the tool under SIGINT and SIGTERM raised at every system call of the run, twice each time:
