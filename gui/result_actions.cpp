@@ -202,7 +202,8 @@ bool confirm_secure_delete(QWidget* parent, std::size_t files) {
         "You can restore them if needed.\n\nContinue?");
     QMessageBox box(QMessageBox::Question, QStringLiteral("Secure Delete"), text,
                     QMessageBox::Yes | QMessageBox::No, parent);
-    box.setInformativeText(QStringLiteral("%1 to the trash.").arg(counted(files, "file goes", "files go")));
+    box.setInformativeText(QStringLiteral("%1 to the trash.")
+                               .arg(counted(static_cast<std::int64_t>(files), "file goes", "files go")));
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -232,7 +233,7 @@ void finish_secure_delete(MainWindow& ui, std::size_t chosen, const ActionReport
         show_status(ui,
                     QStringLiteral("%1 of %2 could not be sent to Recycle Bin.")
                             .arg(report.trash_failures.size())
-                            .arg(counted(chosen, "file", "files")) +
+                            .arg(counted(static_cast<std::int64_t>(chosen), "file", "files")) +
                         left_text(report),
                     true);
     }
