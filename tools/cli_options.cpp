@@ -88,7 +88,7 @@ struct Parser {
                        "how alike two files must be: strict (identical pictures only), balanced (default), "
                        "similar or broad (loosest)")
             ->option_text("LEVEL");
-        app.add_flag("--resized", options.resized,
+        app.add_flag("-r,--resized", options.resized,
                      "also find resized and squashed copies (a web version, a thumbnail, a messenger's re-send): "
                      "compare every picture with every other, whatever its resolution or shape; the file with "
                      "more pixels is kept");
@@ -102,7 +102,7 @@ struct Parser {
                        "with --undo, no file is taken out of DIR (nor out of the folders the log protected)")
             ->option_text("DIR")
             ->allow_extra_args(false);
-        app.add_option("--json", options.json_file,
+        app.add_option("-j,--json", options.json_file,
                        "also write the whole result to FILE as JSON; with FILE '-', to standard output, and the "
                        "summary to standard error")
             ->option_text("FILE");
@@ -112,9 +112,9 @@ struct Parser {
                      "send duplicates and review candidates to the trash. Each action also writes the action log "
                      "FOLDER/log_YYYYMMDD_HHMMSS.txt, which says where each file went. A file moves only while "
                      "it is the file that was scanned, and never through a symbolic link.");
-        app.add_flag("--dry-run", options.dry_run,
+        app.add_flag("-n,--dry-run", options.dry_run,
                      "with an action: print what it would move and where, touch nothing");
-        app.add_flag("--list", options.list,
+        app.add_flag("-l,--list", options.list,
                      "print each group's kept file, then its copies, with size, pixels and why each is not kept; "
                      "then the review pairs");
         app.add_option("--undo", options.undo_log,

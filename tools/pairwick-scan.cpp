@@ -74,6 +74,9 @@ int run_scan(const CliOptions& options, const char* argv0) {
     scan_options.find_resized = options.resized;
     scan_options.find_similar_videos = options.similar_videos;
     scan_options.protected_folders = options.protected_folders;
+    // The tool writes into the scanned folder only when it acts there.
+    scan_options.write_skipped_log =
+        !options.dry_run && (options.move_duplicates || options.move_review || options.trash);
     pairwick::ScanResult result = pairwick::run_cleaner(options.folder, options.threshold, &worker, scan_options);
     // A stop before the first file was read gives the empty ending; it was still a stop for whoever
     // pressed Ctrl-C.

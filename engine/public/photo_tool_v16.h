@@ -375,6 +375,10 @@ struct ScanOptions {
     // frames all agree is a copy, one whose frames mostly agree is for review. The video with more
     // pixels is kept, then the larger. Off, video is matched by its digest alone.
     bool find_similar_videos = false;
+    // Write the skipped-files log of the files of other kinds (into the scanned folder, or the user's
+    // state folder when that cannot take it). A front-end that writes into the folder only when it acts
+    // turns it off for a scan that only reads.
+    bool write_skipped_log = true;
 };
 
 // One whole scan of `src`. Pictures are compared within buckets of similar resolution (or all together

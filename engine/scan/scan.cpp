@@ -338,7 +338,7 @@ ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker, const
         result.duration = seconds_since(start);
         result.elapsed_seconds = wall_clock_seconds() - start;
     }
-    if (!result.inventory.others.empty()) {
+    if (!result.inventory.others.empty() && options.write_skipped_log) {
         result.skipped_log = write_skipped_log(src, result.inventory.others);
     }
     result.recoverable_size = format_size(recoverable_bytes);

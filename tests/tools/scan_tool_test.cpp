@@ -216,13 +216,14 @@ TEST_F(ScanToolTest, ReportsEveryFieldOfACompleteScanAndMovesNothing) {
     EXPECT_EQ(inventory["videos"], json::array());
     EXPECT_EQ(inventory["audio"], json::array());
     EXPECT_EQ(inventory["others"], json::array({path("tree/notes.txt")}));
-    ASSERT_TRUE(report["skipped_log"].is_string());
-    EXPECT_TRUE(fs::exists(report["skipped_log"].get<std::string>()));
+    // A scan that only reads writes nothing into the scanned folder, not even the skipped-files log.
+    EXPECT_TRUE(report["skipped_log"].is_null());
 
     // A report and nothing else: no files moved, no folders made, no temporary report left.
     for (const char* file : {"tree/a.jpg", "tree/sub/a_copy.jpg", "tree/b.png", "tree/notes.txt"}) {
         EXPECT_TRUE(fs::exists(path(file))) << file;
     }
+    EXPECT_EQ(names_in(root / "tree"), (std::vector<std::string>{"a.jpg", "b.png", "notes.txt", "sub"}));
     EXPECT_FALSE(fs::exists(path("tree/Duplicates")));
     EXPECT_FALSE(fs::exists(path("tree/For Review")));
     for (const auto& entry : fs::directory_iterator(root / "out")) {
@@ -231,6 +232,19 @@ TEST_F(ScanToolTest, ReportsEveryFieldOfACompleteScanAndMovesNothing) {
     EXPECT_NE(run.out.find("Duplicates: 1"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("\"true_total\""), std::string::npos) << "the report belongs in its file only";
     EXPECT_EQ(run.err.find("Scanning:"), std::string::npos) << "no progress bar when stderr is not a terminal";
+
+    // One that acts writes it, beside its action log; the short options are the long ones.
+    const ToolRun moved = run_tool({"-n", "-l", "-j", path("out/dry.json"), "-r", tree});
+    ASSERT_EQ(moved.status, 0) << moved.err;
+    EXPECT_NE(moved.out.find("  kept  "), std::string::npos) << moved.out;
+    EXPECT_TRUE(json::parse(read_file(path("out/dry.json")))["resized"].get<bool>());
+    EXPECT_EQ(names_in(root / "tree"), (std::vector<std::string>{"a.jpg", "b.png", "notes.txt", "sub"}))
+        << "a dry run writes nothing either";
+    const ToolRun acted = run_tool({"--move-duplicates", "-j", path("out/acted.json"), tree});
+    ASSERT_EQ(acted.status, 0) << acted.err;
+    const json acted_report = json::parse(read_file(path("out/acted.json")));
+    ASSERT_TRUE(acted_report["skipped_log"].is_string());
+    EXPECT_TRUE(fs::exists(acted_report["skipped_log"].get<std::string>()));
 }
 
 TEST_F(ScanToolTest, KeepsFingerprintsInTheCacheFolderUnlessToldNot) {
