@@ -12,10 +12,12 @@
 namespace pairwick::scan_tool {
 
 // "Scanning: 3/40 [###-----]   7%" while files are read (duplicates == -1), "Analyzing: ..." while they
-// are compared. `total` 0 counts as nothing done.
-std::string progress_line(std::int64_t scanned, std::int64_t total, std::int64_t duplicates);
+// are compared. `total` 0 counts as nothing done. With `width` (the terminal's columns), the line fits
+// in one column less: the bar narrows, then goes, then the line is cut.
+std::string progress_line(std::int64_t scanned, std::int64_t total, std::int64_t duplicates, int width = 0);
 
-// Draws only when `stream` is a terminal, so that redirected output and logs stay clean. The engine's
+// Draws only when `stream` is a terminal that can take it (not TERM=dumb), so that redirected output and
+// logs stay clean. The engine's
 // diagnostic lines go to `stream` too when `show_diagnostics` says so, each on a line of its own above
 // the bar; otherwise they are dropped. The engine calls both on the scan's own thread only, so no
 // locking is needed here.

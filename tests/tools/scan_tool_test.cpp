@@ -26,6 +26,7 @@
 #include "cli_options.h"
 #include "fingerprints/fingerprint_store.h"
 #include "moves/sys_calls.h"
+#include "progress_bar.h"
 #include "scan_actions.h"
 #include "scan_report.h"
 #include "scan_summary.h"
@@ -553,6 +554,29 @@ TEST_F(ScanToolTest, EarlierLogsOfTheSameSecondAreNeverReplaced) {
     ASSERT_EQ(numbered.size(), 1u) << run.out;
     EXPECT_NE(run.out.find("Action log: " + path("tree/" + numbered[0])), std::string::npos) << run.out;
     EXPECT_EQ(read_file(path("tree/" + numbered[0])).rfind("===== DUPLICATE GROUPS =====\n", 0), 0u);
+}
+
+// The progress line fits the terminal it is drawn on: the bar narrows, then goes, then the line is cut.
+TEST(ProgressLine, FitsTheTerminal) {
+    const struct {
+        int width;
+        const char* line;
+    } cases[] = {
+        {0, "Scanning: 3/40 [##----------------------------]   7%"},
+        {80, "Scanning: 3/40 [##----------------------------]   7%"},
+        {40, "Scanning: 3/40 [#----------------]   7%"},
+        {28, "Scanning: 3/40 [-----]   7%"},
+        {24, "Scanning: 3/40   7%"},
+        {12, "Scanning: 3"},
+    };
+    for (const auto& c : cases) {
+        const std::string line = scan_tool::progress_line(3, 40, -1, c.width);
+        EXPECT_EQ(line, c.line) << c.width;
+        if (c.width > 0) {
+            EXPECT_LT(line.size(), static_cast<std::size_t>(c.width)) << c.width;
+        }
+    }
+    EXPECT_EQ(scan_tool::progress_line(40, 40, 2, 40), "Analyzing: 40/40 [###############] 100%");
 }
 
 // Stopped by a signal, the tool winds down, says so, and then ends by that very signal, as a shell expects
