@@ -114,6 +114,9 @@ struct Parser {
                      "it is the file that was scanned, and never through a symbolic link.");
         app.add_flag("-n,--dry-run", options.dry_run,
                      "with an action: print what it would move and where, touch nothing");
+        app.add_flag("-0,--null", options.null_separated,
+                     "with --list: one record a file, ended by NUL, the name last and as it is "
+                     "(GROUP, ROLE, SIZE, PIXELS, REASON, NAME, separated by tabs), as find -print0 does");
         app.add_flag("-l,--list", options.list,
                      "print each group's kept file, then its copies, with size, pixels and why each is not kept; "
                      "then the review pairs");
@@ -225,6 +228,9 @@ CliRequest parse_cli(const std::vector<std::string>& args) {
     if (request.options.trash && (request.options.move_duplicates || request.options.move_review)) {
         // Trashing after a move would only fail for every file already moved.
         return usage_error("--trash cannot be combined with --move-duplicates or --move-review");
+    }
+    if (request.options.null_separated && !request.options.list) {
+        return usage_error("--null goes with --list");
     }
     for (const std::string& folder : request.options.protected_folders) {
         // A mistyped folder would protect nothing without a word: refuse it before anything is read.

@@ -32,6 +32,7 @@ struct CliOptions {
     bool dry_run = false;
     // Print the findings as text: each group's kept file, then its copies and why they are not kept.
     bool list = false;
+    bool null_separated = false;  // -0: the listing as NUL-ended records
     // Put back what the action that wrote this log moved; no scan.
     std::optional<std::string> undo_log;
     // The engine's diagnostic lines, on standard error; without it they are dropped, so that standard

@@ -84,7 +84,7 @@ int run_scan(const CliOptions& options, const char* argv0) {
     worker.finish();
     print_summary(out, result);
     if (options.list) {
-        print_listing(out, result);
+        print_listing(out, result, options.null_separated ? ListingFormat::null_separated : ListingFormat::lines);
     }
     if (report_to_stdout) {
         std::cout << scan_report_text(result) << std::flush;

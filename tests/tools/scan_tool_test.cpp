@@ -556,6 +556,33 @@ TEST_F(ScanToolTest, EarlierLogsOfTheSameSecondAreNeverReplaced) {
     EXPECT_EQ(read_file(path("tree/" + numbered[0])).rfind("===== DUPLICATE GROUPS =====\n", 0), 0u);
 }
 
+// The listing keeps one file a line whatever its name, and -0 gives each file as a record a script can
+// split without doubt.
+TEST_F(ScanToolTest, TheListingKeepsEveryNameApart) {
+    make_tree();
+    const std::string odd = path("tree/two\nlines (1).jpg");
+    fs::copy_file(path("tree/a.jpg"), odd);
+    const ToolRun lines = run_tool({"--list", path("tree")});
+    ASSERT_EQ(lines.status, 0) << lines.err;
+    EXPECT_NE(lines.out.find("\"" + path("tree/two\\nlines (1).jpg") + "\" ("), std::string::npos) << lines.out;
+    EXPECT_NE(lines.out.find(" " + path("tree/a.jpg") + " ("), std::string::npos) << "plain names stay plain";
+
+    const ToolRun records = run_tool({"-l", "-0", path("tree")});
+    ASSERT_EQ(records.status, 0) << records.err;
+    std::set<std::string> names;
+    std::istringstream in(records.out.substr(records.out.find("Group 1\t")));
+    for (std::string record; std::getline(in, record, '\0');) {
+        std::size_t at = 0;
+        for (int field = 0; field < 5; ++field) {
+            at = record.find('\t', at) + 1;
+            ASSERT_NE(at, 0U) << record;
+        }
+        names.insert(record.substr(at));
+    }
+    EXPECT_EQ(names, (std::set<std::string>{path("tree/a.jpg"), path("tree/sub/a_copy.jpg"), odd}));
+    EXPECT_EQ(run_tool({"-0", path("tree")}).status, 2);
+}
+
 // The progress line fits the terminal it is drawn on: the bar narrows, then goes, then the line is cut.
 TEST(ProgressLine, FitsTheTerminal) {
     const struct {
