@@ -18,6 +18,7 @@
 #include "decoding/regular_file.h"
 #include "fingerprints/fingerprint_store.h"
 #include "fingerprints/media_category.h"
+#include "fingerprints/usable_processors.h"
 
 namespace pairwick {
 
@@ -137,8 +138,7 @@ FingerprintRecord error_record(const Path& path, std::string message) {
 }  // namespace
 
 unsigned fingerprint_pool_size() {
-    const unsigned processors = std::thread::hardware_concurrency();
-    return std::min(8U, processors == 0 ? 4U : processors);
+    return std::min(8U, usable_processors());
 }
 
 std::string digest_text(const PackedPrint& print) {

@@ -51,7 +51,7 @@ std::optional<MediaDigest> get_file_hash(const Path& path);
 // video or audio file, a symbolic link or a path of another kind gives no record.
 std::optional<FingerprintRecord> process_single_file_threaded(const Path& path);
 
-// Number of pool threads: min(8, logical processors), 4 when the count is unknown.
+// Number of pool threads: min(8, the processors this process may use: its affinity mask and CPU quota).
 unsigned fingerprint_pool_size();
 
 }  // namespace pairwick

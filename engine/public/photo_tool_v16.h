@@ -356,7 +356,7 @@ struct ScanOptions {
     bool use_fingerprint_store = true;
     // The store; by default fingerprints.sqlite in $XDG_CACHE_HOME/pairwick (~/.cache/pairwick).
     std::optional<Path> fingerprint_store_file;
-    // Fingerprint threads; 0 for min(8, logical processors).
+    // Fingerprint threads; 0 for min(8, the processors this process may use, by its affinity and CPU quota).
     unsigned fingerprint_threads = 0;
     // The store's clock, in nanoseconds since the epoch; none for the system's. A file changed less than
     // a few seconds before its scan by this clock is read afresh by the next scan too.
