@@ -288,29 +288,42 @@ ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker, const
     std::unordered_set<FileId> digest_copies;  // for the re-encoded-video search: already found
     // A pair whose fingerprints match is a duplicate only once a finer look finds it a copy. The closest
     // look decodes both pictures again: the pairs that will need it are found by a first pass over the
-    // buckets and looked at on every thread, before the pass that counts.
+    // buckets and looked at on every thread. A bucket where the first pass needed no such look has its
+    // outcome already; only the others are matched again, with what the close look found.
     PairLooker looker({table, media, details, store.get()});
     std::vector<FilePair> wanted;
     const LookAtPair recording = looker.recording(wanted);
+    struct BucketPass {
+        std::vector<FileId> files;
+        std::int64_t offset = 0;
+        IdOutcome outcome;
+        bool again = false;
+    };
+    std::vector<BucketPass> passes;
+    passes.reserve(buckets.size());
     for (const auto& [key, bucket_files] : buckets) {
-        if (stop_asked(worker)) {
-            break;
-        }
-        const std::vector<FileId> files = best_first(bucket_files, table.stats);
-        IdOutcome outcome =
-            match_bucket(files, table.prints, table.stats, {threshold, options.find_resized, &recording}, {});
-        group_identical_candidates(outcome, table.prints, table.stats, recording);
+        write_diagnostic(
+            worker, "[DEBUG] Processing group " + key + " with " + std::to_string(bucket_files.size()) + " files");
+        BucketPass& pass = passes.emplace_back();
+        pass.files = best_first(bucket_files, table.stats);
+        pass.offset = offset;
+        const std::size_t wanted_before = wanted.size();
+        pass.outcome = match_bucket(pass.files, table.prints, table.stats,
+                                    {threshold, options.find_resized, &recording}, {worker, offset, valid_count});
+        group_identical_candidates(pass.outcome, table.prints, table.stats, recording);
+        pass.again = wanted.size() > wanted_before;
+        offset += static_cast<std::int64_t>(pass.files.size());
     }
     looker.look_closely(
         wanted, options.fingerprint_threads != 0 ? options.fingerprint_threads : fingerprint_pool_size(), worker);
     const LookAtPair& look = looker.look();
-    for (const auto& [key, bucket_files] : buckets) {
-        write_diagnostic(
-            worker, "[DEBUG] Processing group " + key + " with " + std::to_string(bucket_files.size()) + " files");
-        const std::vector<FileId> files = best_first(bucket_files, table.stats);
-        IdOutcome outcome = match_bucket(files, table.prints, table.stats,
-                                         {threshold, options.find_resized, &look}, {worker, offset, valid_count});
-        group_identical_candidates(outcome, table.prints, table.stats, look);
+    for (BucketPass& pass : passes) {
+        IdOutcome& outcome = pass.outcome;
+        if (pass.again) {
+            outcome = match_bucket(pass.files, table.prints, table.stats, {threshold, options.find_resized, &look},
+                                   {worker, pass.offset, valid_count});
+            group_identical_candidates(outcome, table.prints, table.stats, look);
+        }
         if (options.find_similar_videos) {
             digest_copies.insert(outcome.strong_moves.begin(), outcome.strong_moves.end());
             for (const auto& pair : outcome.review_moves) {
@@ -318,7 +331,6 @@ ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker, const
             }
         }
         recoverable_bytes += join_outcome(result, outcome, table, media);
-        offset += static_cast<std::int64_t>(files.size());
         result.duration = seconds_since(start);
         result.elapsed_seconds = wall_clock_seconds() - start;
     }
