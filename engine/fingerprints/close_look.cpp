@@ -29,15 +29,7 @@ constexpr CloseTolerance SAME_SIZE{16, 2.0, 8};
 constexpr CloseTolerance RESIZED{20, 2.5, 10};
 
 const CloseTolerance& tolerance_for(DetailKinship kinship) {
-    switch (kinship) {
-        case DetailKinship::same_format_and_size:
-            return SAME_FORMAT_AND_SIZE;
-        case DetailKinship::same_size:
-            return SAME_SIZE;
-        case DetailKinship::resized:
-            break;
-    }
-    return RESIZED;
+    return for_kinship(kinship, SAME_FORMAT_AND_SIZE, SAME_SIZE, RESIZED);
 }
 
 GrayImage cells_of(const std::vector<std::uint8_t>& plane, const CloseView& view, int cells) {

@@ -22,15 +22,7 @@ constexpr Tolerance SAME_SIZE{1.5, 8};
 constexpr Tolerance RESIZED{3.0, 20};
 
 const Tolerance& tolerance_for(DetailKinship kinship) {
-    switch (kinship) {
-        case DetailKinship::same_format_and_size:
-            return SAME_FORMAT_AND_SIZE;
-        case DetailKinship::same_size:
-            return SAME_SIZE;
-        case DetailKinship::resized:
-            break;
-    }
-    return RESIZED;
+    return for_kinship(kinship, SAME_FORMAT_AND_SIZE, SAME_SIZE, RESIZED);
 }
 // Pictures not copies of each other may still be worth a look when, cell for cell, they are this close.
 constexpr double LOOK_ALIKE_LUMA_MEAN = 8.0;

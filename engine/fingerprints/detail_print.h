@@ -47,6 +47,20 @@ enum class DetailKinship : std::uint8_t {
     resized,               // another resolution: averaged from other pixels, edges lie further off
 };
 
+// Of three values, the one that goes with `kinship`, in the order of its values.
+template <class T>
+const T& for_kinship(DetailKinship kinship, const T& same_format_and_size, const T& same_size, const T& resized) {
+    switch (kinship) {
+        case DetailKinship::same_format_and_size:
+            return same_format_and_size;
+        case DetailKinship::same_size:
+            return same_size;
+        case DetailKinship::resized:
+            break;
+    }
+    return resized;
+}
+
 // The kinship of two pictures as their stats tell it.
 DetailKinship kinship_of(const FileStats& a, const FileStats& b);
 
