@@ -258,6 +258,11 @@ void finish_undo(MainWindow& ui, const UndoReport& report) {
         text += QLatin1Char(' ') + counted(report.already_home, "was already back where it was.",
                                            "were already back where they were.");
     }
+    if (!report.removed_cut_off_copies.empty()) {
+        text += QLatin1Char(' ') + counted(static_cast<std::int64_t>(report.removed_cut_off_copies.size()),
+                                           "incomplete copy left by a stopped run was removed.",
+                                           "incomplete copies left by a stopped run were removed.");
+    }
     if (!report.not_put_back.empty()) {
         const LeftFile& first = report.not_put_back.front();
         text += QStringLiteral(" %1 (%2: %3). The undo log lists %4: %5")

@@ -22,6 +22,7 @@ else
         libjpeg-turbo-progs ffmpeg
         desktop-file-utils appstream
         python3-jsonschema man-db
+        exfat-fuse exfatprogs
     )
 fi
 PACKAGES+=("$@")

@@ -120,9 +120,10 @@ struct Parser {
         app.add_flag("-l,--list", options.list,
                      "print each group's kept file, then its copies, with size, pixels and why each is not kept; "
                      "then the review pairs");
-        app.add_option("--undo", options.undo_log,
-                       "put back every file the action that wrote LOG moved or sent to the trash, newest first; "
-                       "writes undo_YYYYMMDD_HHMMSS.txt beside LOG")
+        app.add_option(
+               "--undo", options.undo_log,
+               "put back every file the action that wrote LOG moved or sent to the trash, newest first; "
+               "writes undo_YYYYMMDD_HHMMSS.txt beside LOG (in $XDG_STATE_HOME/pairwick when that disk is full)")
             ->option_text("LOG");
         app.add_flag("--verbose", options.verbose, "also show the scan's diagnostic lines, on standard error");
         app.add_flag("--no-cache", options.no_cache,

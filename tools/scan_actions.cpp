@@ -155,6 +155,15 @@ ActionOutcome run_undo(const std::string& log_path, const PathList& protected_fo
                           "files were already back where they were")
             << ".\n";
     }
+    if (!report.removed_cut_off_copies.empty()) {
+        out << count_text(static_cast<std::int64_t>(report.removed_cut_off_copies.size()),
+                          "incomplete copy left by a stopped run was removed (its original is in place)",
+                          "incomplete copies left by a stopped run were removed (their originals are in place)")
+            << ":\n";
+        for (const Path& copy : report.removed_cut_off_copies) {
+            out << "  " << copy << "\n";
+        }
+    }
     if (!report.not_put_back.empty()) {
         out << count_text(static_cast<std::int64_t>(report.not_put_back.size()), "file stays where it is",
                           "files stay where they are")

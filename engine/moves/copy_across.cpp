@@ -258,7 +258,56 @@ Path copy_named(int in, const struct stat& info, const Place& from, const OpenFo
     }
 }
 
+// Reads up to `size` bytes, fewer only at the end of the file; -1 on an error.
+ssize_t read_up_to(int fd, char* buffer, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = sys::read(fd, buffer + got, size - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
 }  // namespace
+
+bool is_start_of(int part_dir, const std::string& part_name, int whole_dir, const std::string& whole_name) {
+    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    const FileHandle part(sys::openat(part_dir, part_name.c_str(), flags, 0, part_name.c_str()));
+    const FileHandle whole(sys::openat(whole_dir, whole_name.c_str(), flags, 0, whole_name.c_str()));
+    struct stat part_info {};
+    struct stat whole_info {};
+    if (part.fd < 0 || whole.fd < 0 || sys::fstat(part.fd, &part_info) != 0 ||
+        sys::fstat(whole.fd, &whole_info) != 0 || !S_ISREG(part_info.st_mode) || !S_ISREG(whole_info.st_mode) ||
+        part_info.st_size > whole_info.st_size ||
+        (part_info.st_dev == whole_info.st_dev && part_info.st_ino == whole_info.st_ino)) {
+        return false;
+    }
+    std::vector<char> part_bytes(READ_CHUNK_BYTES);
+    std::vector<char> whole_bytes(READ_CHUNK_BYTES);
+    for (;;) {
+        const ssize_t got = read_up_to(part.fd, part_bytes.data(), part_bytes.size());
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        const auto size = static_cast<std::size_t>(got);
+        if (read_up_to(whole.fd, whole_bytes.data(), size) != got ||
+            std::memcmp(part_bytes.data(), whole_bytes.data(), size) != 0) {
+            return false;
+        }
+    }
+}
 
 Path copy_to_free_name(const Place& from, const OpenFolder& to, const NameForAttempt& name_for,
                        std::int64_t first_attempt, const Path& announced, const MoveRecorder& recorder,

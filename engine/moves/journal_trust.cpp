@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "moves/log_files.h"
 #include "moves/trash_entry.h"
 
 namespace pairwick::detail {
@@ -39,6 +40,17 @@ Path tidy(const Path& path) {
     return fs::path(path).lexically_normal().string();
 }
 
+// A log that could not be written into its folder (a full disk) was written into the user's own state
+// folder: a real folder of the user's, which nobody else can plant a file in, holding a file of theirs.
+bool in_own_state_folder(const struct stat& holding, const Path& log_path) {
+    const std::optional<Path> state = state_folder();
+    struct stat folder {};
+    struct stat log {};
+    return state && real_folder_of_user(*state) && ::lstat(state->c_str(), &folder) == 0 &&
+           folder.st_dev == holding.st_dev && folder.st_ino == holding.st_ino &&
+           ::lstat(log_path.c_str(), &log) == 0 && S_ISREG(log.st_mode) && log.st_uid == ::getuid();
+}
+
 }  // namespace
 
 std::optional<std::string> refused_journal_folder(const Path& folder, const Path& log_path) {
@@ -57,9 +69,11 @@ std::optional<std::string> refused_journal_folder(const Path& folder, const Path
         return "the log's own folder cannot be reached: " + (error ? error.message() : std::strerror(errno)) +
                "; nothing was put back";
     }
-    // An action writes its log into the folder it acted on, and nowhere else: a log anywhere else, or
+    // An action writes its log into the folder it acted on, or into the user's state folder when that
+    // folder could not take it, and nowhere else: a log anywhere else, or
     // naming a folder above its own ("/", "TREE/..", a link that leads up), is none of its.
-    if (named.st_dev != holding.st_dev || named.st_ino != holding.st_ino) {
+    if ((named.st_dev != holding.st_dev || named.st_ino != holding.st_ino) &&
+        !in_own_state_folder(holding, log_path)) {
         return "the log does not lie in the folder it names (" + folder +
                "), as every log of an action does, so it may not act there; nothing was put back";
     }

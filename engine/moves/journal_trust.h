@@ -10,8 +10,9 @@
 namespace pairwick::detail {
 
 // Why the undo refuses to act in `folder` for the journal at `log_path`, or nothing when it may: the
-// folder must be absolute and hold the log (directly or in a folder below it), both as the file system
-// resolves them now. So a log copied or planted elsewhere cannot move the files of another tree.
+// folder must be absolute and hold the log directly (or the log lies in the user's own state folder,
+// where a log goes when its folder is full), both as the file system resolves them now. So a log copied
+// or planted elsewhere cannot move the files of another tree.
 std::optional<std::string> refused_journal_folder(const Path& folder, const Path& log_path);
 
 // True when `entry` is an entry of a trash folder of the current user: NAME in the files/ folder of

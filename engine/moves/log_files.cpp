@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
 
 #include "moves/sys_calls.h"
@@ -156,6 +157,33 @@ int write_fully(int fd, std::string_view text) {
         text.remove_prefix(static_cast<std::size_t>(written));
     }
     return 0;
+}
+
+std::optional<Path> state_folder() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state != nullptr && state[0] == '/') {
+        return join_path(state, "pairwick");
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') {
+        return join_path(join_path(home, ".local/state"), "pairwick");
+    }
+    return std::nullopt;
+}
+
+bool folder_cannot_take_files(const std::system_error& error) {
+    const int code = error.code().value();
+    return code == EROFS || code == EACCES || code == ENOSPC || code == EDQUOT;
+}
+
+std::string folder_name(const Path& folder) {
+    const std::size_t end = folder.find_last_not_of('/');
+    if (end == std::string::npos) {
+        return "root";
+    }
+    const std::size_t slash = folder.rfind('/', end);
+    return folder.substr(slash == std::string::npos ? 0 : slash + 1,
+                         end - (slash == std::string::npos ? 0 : slash + 1) + 1);
 }
 
 Path folder_of(const Path& file) {

@@ -1,8 +1,10 @@
 // Writing the program's text files through the system-call layer: internal to the engine's logs.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_set>
 #include <vector>
 
@@ -34,5 +36,16 @@ int sync_folder(const Path& folder);
 
 // The folder part of `file`: "." when it has no slash.
 Path folder_of(const Path& file);
+
+// Where a log goes when the scanned folder cannot take it: $XDG_STATE_HOME/pairwick, or
+// ~/.local/state/pairwick when that is unset or not absolute; nothing when neither gives a folder.
+std::optional<Path> state_folder();
+
+// True for the errors of a folder that cannot take a new file (a read-only or full medium, a folder
+// not ours to write): a log then goes to the state folder rather than failing what it records.
+bool folder_cannot_take_files(const std::system_error& error);
+
+// The last component of a folder, for the name of its log kept in the state folder ("root" for "/").
+std::string folder_name(const Path& folder);
 
 }  // namespace pairwick::detail

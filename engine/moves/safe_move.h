@@ -60,6 +60,11 @@ Path copy_to_free_name(const Place& from, const OpenFolder& to, const NameForAtt
                        std::int64_t first_attempt, const Path& announced, const MoveRecorder& recorder,
                        const std::atomic<bool>* keep_going);
 
+// True when the regular file `part_name` in `part_dir` holds the first bytes of `whole_name` in
+// `whole_dir` (all of them, or fewer), and is another file: what a copy cut off on its way leaves.
+// False for anything else, a link or a file that cannot be read among them.
+bool is_start_of(int part_dir, const std::string& part_name, int whole_dir, const std::string& whole_name);
+
 // 0, or the errno of a rename of `from` to `name` in `to` that refuses to replace an existing entry;
 // EXDEV also where the file system can neither refuse to replace nor link, so that the caller copies.
 int rename_without_replacing(const Place& from, const OpenFolder& to, const std::string& name, const Path& shown);

@@ -9,6 +9,7 @@
 
 #include "moves/action_checks.h"
 #include "moves/action_lock.h"
+#include "moves/identity_keeping.h"
 #include "moves/journal_trust.h"
 #include "moves/log_files.h"
 #include "moves/move_journal.h"
@@ -110,11 +111,14 @@ private:
 
     // The moved file where the run left it: a move's record names its device and inode at the
     // destination; a record the run could not finish is looked for as a rename would have left it.
-    bool is_the_moved_file(const FileIdentity& now, const JournalRecord& record) const {
-        const std::uint64_t device = record.done ? record.done_device : record.identity.device;
-        const std::uint64_t inode = record.done ? record.done_inode : record.identity.inode;
-        return now.device == device && now.inode == inode && now.size == record.identity.size &&
-               now.mtime_ns == record.identity.mtime_ns;
+    static bool is_the_moved_file(const FileIdentity& now, const JournalRecord& record,
+                                  const detail::IdentityKeeping& keeping) {
+        FileIdentity moved = record.identity;
+        if (record.done) {
+            moved.device = record.done_device;
+            moved.inode = record.done_inode;
+        }
+        return keeping.same_file(now, moved);
     }
 
     detail::OpenFolder origin_folder(const Path& from) {
@@ -133,7 +137,7 @@ private:
             const detail::OpenFolder at = walker_.parent_of(record.from, name);
             bool regular = false;
             const std::optional<FileIdentity> now = detail::identity_at(at.fd, name, record.from, regular);
-            return now && regular && now->same_file_as(record.identity);
+            return now && regular && detail::identity_keeping_of(at.fd).same_file(*now, record.identity);
         } catch (const detail::WalkError&) {
             return false;
         }
@@ -147,8 +151,8 @@ private:
             const detail::OpenFolder at = walker_.parent_of(record.from, name);
             bool regular = false;
             const std::optional<FileIdentity> now = detail::identity_at(at.fd, name, record.from, regular);
-            if (!now || !regular || now->size != record.identity.size ||
-                now->mtime_ns != record.identity.mtime_ns) {
+            if (!now || !regular ||
+                !detail::identity_keeping_of(at.fd).same_content_stamp(*now, record.identity)) {
                 return false;
             }
             ++report_.already_home;
@@ -163,9 +167,11 @@ private:
         const detail::OpenFolder at = walker_.parent_of(record.to, name);
         bool regular = false;
         const std::optional<FileIdentity> now = detail::identity_at(at.fd, name, record.to, regular);
-        if (!now || !regular || !is_the_moved_file(*now, record)) {
+        const detail::IdentityKeeping keeping = detail::identity_keeping_of(at.fd);
+        if (!now || !regular || !is_the_moved_file(*now, record, keeping)) {
             if (!record.done) {
-                resolve_unfinished_move(record, {at.fd, name, record.to, {}}, regular ? now : std::nullopt);
+                resolve_unfinished_move(record, {at.fd, name, record.to, {}}, regular ? now : std::nullopt,
+                                        keeping);
                 return;
             }
             if (!now && already_home(record)) {
@@ -178,19 +184,40 @@ private:
     }
 
     // The run ended between a move's intent and its outcome, and the file is not at its destination as
-    // a rename leaves it. Untouched at its origin, nothing is to be done. A copy across disks gets its
-    // name only once whole, with the source's size and modification time, and the source goes after:
-    // such a copy, with the source gone, is the file, and comes back. Otherwise it is said, not skipped.
+    // a rename leaves it. Untouched at its origin, nothing is to be done but to clear away a copy that
+    // was cut off on its way. A copy across disks gets its name only once whole, with the source's size
+    // and modification time, and the source goes after: such a copy, with the source gone, is the file,
+    // and comes back. Otherwise it is said, not skipped.
     void resolve_unfinished_move(const JournalRecord& record, const detail::Place& destination,
-                                 const std::optional<FileIdentity>& there) {
+                                 const std::optional<FileIdentity>& there,
+                                 const detail::IdentityKeeping& keeping) {
         if (still_at_origin(record)) {
+            if (there) {
+                clear_cut_off_copy(record, destination);
+            }
             return;
         }
-        if (there && there->size == record.identity.size && there->mtime_ns == record.identity.mtime_ns) {
+        if (there && keeping.same_content_stamp(*there, record.identity)) {
             bring_home(destination, record, *there);
             return;
         }
         left(record, "the run ended while it moved, and it is neither where it was nor at " + record.to);
+    }
+
+    // Where a disk can make no unnamed file (exFAT, FAT), a copy is written under its final name: a run
+    // killed during it leaves the first part of the file there, beside the whole original. That part
+    // goes, as nothing is lost with it; anything else at that name is not ours, and is named.
+    void clear_cut_off_copy(const JournalRecord& record, const detail::Place& destination) {
+        std::string origin_name;
+        const detail::OpenFolder origin = walker_.parent_of(record.from, origin_name);
+        if (detail::is_start_of(destination.dir, destination.name, origin.fd, origin_name) &&
+            sys::unlinkat(destination.dir, destination.name.c_str(), destination.shown.c_str()) == 0) {
+            report_.removed_cut_off_copies.push_back(record.to);
+            return;
+        }
+        report_.not_put_back.push_back(
+            {record.to, LeftReason::changed,
+             "a run ended while it copied " + record.from + " here, and this file is not part of that copy"});
     }
 
     // The run ended after a trashing's intent, before its outcome: the file is where it was, or in the
@@ -223,7 +250,7 @@ private:
         const std::optional<FileIdentity> now = detail::identity_at(dir, name, record.to, regular);
         if (!now && already_home(record)) {
             // restored before, by an earlier undo or by hand
-        } else if (!now || !regular || !now->same_file_as(record.identity)) {
+        } else if (!now || !regular || !detail::identity_keeping_of(dir).same_file(*now, record.identity)) {
             left(record, now ? "changed in the trash" : "no longer in the trash");
         } else {
             bring_home({dir, name, record.to, {}}, record, *now);
@@ -265,6 +292,26 @@ private:
     const std::atomic<bool>* keep_going_;
 };
 
+// The undo's log goes beside the log it undoes. Putting files back on one disk needs no room but the
+// log's, so a disk too full (or no longer writable) for it sends the log to the state folder instead.
+detail::MoveJournal open_undo_journal(const Path& log_path, const Path& folder, const std::vector<Path>& paths,
+                                      const std::vector<Path>& protected_folders) {
+    try {
+        return detail::open_move_journal(detail::stamped_log_path(detail::folder_of(log_path), "undo"), folder,
+                                         paths, protected_folders);
+    } catch (const detail::JournalError& error) {
+        const std::optional<Path> elsewhere = detail::state_folder();
+        if (!detail::folder_cannot_take_files(error) || !elsewhere) {
+            throw;
+        }
+        std::error_code ignored;
+        std::filesystem::create_directories(*elsewhere, ignored);
+        return detail::open_move_journal(
+            detail::stamped_log_path(*elsewhere, "undo_" + detail::folder_name(folder)), folder, paths,
+            protected_folders);
+    }
+}
+
 }  // namespace
 
 UndoReport undo_action(const Path& log_path, const std::atomic<bool>* keep_going, const ActionProgress& progress,
@@ -302,8 +349,7 @@ UndoReport undo_action(const Path& log_path, const std::atomic<bool>* keep_going
         for (const JournalRecord& record : read.records) {
             paths.push_back(record.from);
         }
-        journal = detail::open_move_journal(detail::stamped_log_path(detail::folder_of(log_path), "undo"),
-                                            read.folder, paths, resolved);
+        journal = open_undo_journal(log_path, read.folder, paths, resolved);
     } catch (const std::exception& error) {
         report.ending = ActionEnding::log_not_made;
         report.message = error.what();
@@ -331,6 +377,9 @@ UndoReport undo_action(const Path& log_path, const std::atomic<bool>* keep_going
                            " left where they are\n";
         for (const LeftFile& file : report.not_put_back) {
             text += "- " + file.path + ": " + file.detail + "\n";
+        }
+        for (const Path& copy : report.removed_cut_off_copies) {
+            text += "- " + copy + ": removed, an incomplete copy left by a stopped run\n";
         }
         return text;
     };

@@ -601,12 +601,16 @@ struct UndoReport {
     // Files the log moved that were back at their old place already (an undo run again after it was
     // stopped or cut off): done, not left.
     std::int64_t already_home = 0;
+    // What a run killed while it copied a file left at the destination (the first part of the file,
+    // whose original is whole at its place): removed.
+    PathList removed_cut_off_copies;
     Path log_path;  // the undo's own log, itself a journal that can be undone
 };
 
 // Puts back every file a log's moves or trashings moved, newest first: a file goes back only while it
 // is still the file that was moved, through folders walked without following links, and never over
-// an entry now at its old place. Writes "undo_{stamp}.txt" beside the log. The log is read as untrusted
+// an entry now at its old place. Writes "undo_{stamp}.txt" beside the log (in the user's state folder
+// when that disk is full). The log is read as untrusted
 // input: it acts only in the folder the log names when that folder is absolute and is the very folder
 // that holds the log, as an action writes it, and takes back only entries of the user's own trash
 // folders; a log refused

@@ -43,38 +43,6 @@ std::string local_time_text(std::time_t when, const char* format) {
     return {text, length};
 }
 
-// $XDG_STATE_HOME/pairwick, or ~/.local/state/pairwick when it is unset or not absolute; nothing when
-// neither gives a folder.
-std::optional<Path> state_folder() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state != nullptr && state[0] == '/') {
-        return join_path(state, "pairwick");
-    }
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') {
-        return join_path(join_path(home, ".local/state"), "pairwick");
-    }
-    return std::nullopt;
-}
-
-// A folder that cannot take the log because the medium is read-only or full, or the folder is not
-// ours to write (a camera card, a disc, a share): the scan only reads, so it must not fail for that.
-bool folder_cannot_take_files(const std::system_error& error) {
-    const int code = error.code().value();
-    return code == EROFS || code == EACCES || code == ENOSPC || code == EDQUOT;
-}
-
-// The last component of the scanned folder, for a log kept away from it.
-std::string folder_name(const Path& folder) {
-    const std::size_t end = folder.find_last_not_of('/');
-    if (end == std::string::npos) {
-        return "root";
-    }
-    const std::size_t slash = folder.rfind('/', end);
-    return folder.substr(slash == std::string::npos ? 0 : slash + 1,
-                         end - (slash == std::string::npos ? 0 : slash + 1) + 1);
-}
-
 // Paths are written as the file system names them: a name that is not UTF-8 keeps its bytes rather
 // than failing the whole scan or being altered beyond recognition. Written whole or not at all, so a
 // full disk leaves neither an empty log nor half of one. When the scanned folder cannot take it, the
@@ -93,13 +61,14 @@ Path write_skipped_log(const Path& folder, const PathList& others) {
         replace_file_atomically(log_path, text);
         return log_path;
     } catch (const std::system_error& error) {
-        const std::optional<Path> elsewhere = state_folder();
-        if (!folder_cannot_take_files(error) || !elsewhere) {
+        const std::optional<Path> elsewhere = detail::state_folder();
+        if (!detail::folder_cannot_take_files(error) || !elsewhere) {
             throw;
         }
         std::error_code ignored;
         std::filesystem::create_directories(*elsewhere, ignored);
-        log_path = join_path(*elsewhere, "skipped_files_log_" + folder_name(folder) + "_" + stamp + ".txt");
+        log_path =
+            join_path(*elsewhere, "skipped_files_log_" + detail::folder_name(folder) + "_" + stamp + ".txt");
         replace_file_atomically(log_path, text);
         return log_path;
     }

@@ -3,11 +3,14 @@
 // trash is left.
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "fingerprints/fingerprint_store.h"
 #include "moves/journal_trust.h"
+#include "moves/sys_calls.h"
 #include "photo_tool_v16.h"
 #include "test_support.h"
 
@@ -147,6 +150,12 @@ TEST_F(JournalTrust, AnIntentWithoutItsOutcomeIsResolvedOrSaid) {
     const std::string untouched = write_file("tree/a.jpg", "untouched");
     const std::string copied = write_file("tree/b.jpg", "copied across");
     const std::string lost = write_file("tree/c.jpg", "lost");
+    // Copies made under their final name (exFAT, FAT), cut off by a kill: the first part of the file, and
+    // a file another program put at that name.
+    const std::string cut_off = write_file("tree/d.jpg", "whole original");
+    const std::string beside_other = write_file("tree/e.jpg", "original");
+    const std::string cut_off_copy = write_file("tree/Duplicates/Images/d.jpg", "whole o");
+    const std::string other = write_file("tree/Duplicates/Images/e.jpg", "not a copy");
     std::string journal = "===== MOVED FILES =====\n\nFolder: " + path("tree") + "\n\n";
     const auto intent = [&](const std::string& from, const std::string& to) {
         journal += "Moving: " + from + "\nTo: " + to + "\nIdentity: " + identity_line(from) + "\n\n";
@@ -155,6 +164,8 @@ TEST_F(JournalTrust, AnIntentWithoutItsOutcomeIsResolvedOrSaid) {
     intent(untouched, path("tree/Duplicates/Images/a.jpg"));
     intent(copied, copy_to);
     intent(lost, path("tree/Duplicates/Images/c.jpg"));
+    intent(cut_off, cut_off_copy);
+    intent(beside_other, other);
     fs::create_directories(fs::path(copy_to).parent_path());
     fs::copy_file(copied, copy_to);  // a new inode, as a copy to another disk has
     fs::last_write_time(copy_to, fs::last_write_time(copied));
@@ -166,9 +177,48 @@ TEST_F(JournalTrust, AnIntentWithoutItsOutcomeIsResolvedOrSaid) {
     EXPECT_EQ(report.put_back, 1) << report.message;
     EXPECT_EQ(read_file(copied), "copied across");
     EXPECT_EQ(read_file(untouched), "untouched");
-    ASSERT_EQ(report.not_put_back.size(), 1U);
-    EXPECT_EQ(report.not_put_back[0].path, path("tree/Duplicates/Images/c.jpg"));
-    EXPECT_NE(report.not_put_back[0].detail.find("neither where it was"), std::string::npos);
+    EXPECT_EQ(report.removed_cut_off_copies, PathList{cut_off_copy});
+    EXPECT_FALSE(fs::exists(cut_off_copy));
+    EXPECT_EQ(read_file(cut_off), "whole original");
+    EXPECT_EQ(read_file(other), "not a copy");
+    EXPECT_EQ(read_file(beside_other), "original");
+    ASSERT_EQ(report.not_put_back.size(), 2U);
+    // Newest record first.
+    EXPECT_EQ(report.not_put_back[0].path, other);
+    EXPECT_NE(report.not_put_back[0].detail.find("not part of that copy"), std::string::npos);
+    EXPECT_EQ(report.not_put_back[1].path, path("tree/Duplicates/Images/c.jpg"));
+    EXPECT_NE(report.not_put_back[1].detail.find("neither where it was"), std::string::npos);
+}
+
+// Putting files back on one disk needs no room but the log's: a disk too full for the undo's log sends
+// it to the user's state folder, and that log, lying there, can itself be undone.
+TEST_F(JournalTrust, AnUndoOnAFullDiskKeepsItsLogInTheStateFolder) {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state == nullptr) {
+        GTEST_SKIP() << "XDG_STATE_HOME must name a private folder (ctest sets it)";
+    }
+    const std::string moved = write_file("tree/Duplicates/Images/a.jpg", "a");
+    const std::string log =
+        write_file("tree/log_20260101_000000.txt", journal_of_move(path("tree"), path("tree/a.jpg"), moved));
+    UndoReport report;
+    {
+        bool full = true;  // until the first reservation has failed
+        const sys::ScopedFaultHook full_disk([&full](sys::CallInfo& info) {
+            return info.call == sys::Call::allocate && std::exchange(full, false) ? ENOSPC : 0;
+        });
+        report = undo_action(log);
+    }
+    EXPECT_EQ(report.ending, ActionEnding::done) << report.message;
+    EXPECT_EQ(report.put_back, 1);
+    EXPECT_EQ(fs::path(report.log_path).parent_path(), fs::path(state) / "pairwick");
+    EXPECT_TRUE(fs::path(report.log_path).filename().string().starts_with("undo_tree_")) << report.log_path;
+    EXPECT_EQ(read_file(path("tree/a.jpg")), "a");
+
+    const UndoReport again = undo_action(report.log_path);
+    EXPECT_EQ(again.put_back, 1) << again.message;
+    EXPECT_EQ(read_file(moved), "a");
+    fs::remove(report.log_path);
+    fs::remove(again.log_path);
 }
 
 TEST_F(JournalTrust, TrashEntriesComeOnlyFromTheUsersTrashFolders) {
