@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -68,16 +69,49 @@ std::vector<ProtectedFolder> resolve_protected_folders(const PathList& given, st
 
 ProtectionMap::ProtectionMap(const Path& root, const std::vector<ProtectedFolder>& folders)
     : root_(root), folders_(folders) {
+    if (folders_.empty()) {
+        return;
+    }
+    mounts_ = MountTable::of_this_process();
+    for (const ProtectedFolder& folder : folders_) {
+        if (std::optional<DiskLocation> location = mounts_.location_of(folder.resolved)) {
+            protected_locations_.push_back(std::move(*location));
+        }
+    }
     std::string why;
     // The scanned folder may itself lie in a protected one (or be one), whatever link leads to it.
     if (const std::optional<ProtectedFolder> resolved_root = resolve_protected_folder(root, why)) {
+        resolved_root_ = resolved_root->resolved;
         for (const ProtectedFolder& folder : folders_) {
             if (lies_in(resolved_root->resolved, folder.resolved) ||
                 (resolved_root->device == folder.device && resolved_root->inode == folder.inode)) {
                 root_protected_ = true;
             }
         }
+        root_protected_ = root_protected_ || on_protected_disk_place(resolved_root_);
     }
+}
+
+Path ProtectionMap::resolved_below_root(const Path& folder) const {
+    if (resolved_root_.empty()) {
+        return {};
+    }
+    Path rest = folder.substr(root_.size());
+    if (!rest.empty() && rest.front() != '/') {
+        rest.insert(0, "/");
+    }
+    return resolved_root_ == "/" ? rest : resolved_root_ + rest;
+}
+
+// Below the root the scan follows no link, so the root's resolved path and the rest of the folder's
+// path name it without links; its mount says where that is on its disk.
+bool ProtectionMap::on_protected_disk_place(const Path& resolved) const {
+    if (protected_locations_.empty() || resolved.empty()) {
+        return false;
+    }
+    const std::optional<DiskLocation> location = mounts_.location_of(resolved);
+    return location && std::any_of(protected_locations_.begin(), protected_locations_.end(),
+                                   [&location](const DiskLocation& folder) { return location->lies_in(folder); });
 }
 
 bool ProtectionMap::holds(const Path& file) {
@@ -98,6 +132,7 @@ bool ProtectionMap::folder_protected(const Path& folder) {
         for (const ProtectedFolder& protected_folder : folders_) {
             found = found || same_folder(info, protected_folder);
         }
+        found = found || (S_ISDIR(info.st_mode) && on_protected_disk_place(resolved_below_root(folder)));
     }
     const Path parent = split_path(folder).folder;
     found = found || (parent != folder && folder_protected(parent));

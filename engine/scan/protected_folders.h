@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "photo_tool_v16.h"
+#include "scan/mount_table.h"
 
 namespace pairwick::detail {
 
@@ -14,8 +15,9 @@ namespace pairwick::detail {
 std::vector<ProtectedFolder> resolve_protected_folders(const PathList& given, std::vector<std::string>& notices);
 
 // Answers, folder by folder, whether a file of the scanned tree lies in a protected folder: by the
-// folders' identities (so a folder reached through a link or a second mount is still known) and, for
-// the scanned folder itself, by where it resolves to.
+// folders' identities (so a folder reached through a link or a second mount is still known), by where
+// each folder lies on its disk (so a bind mount of a folder inside a protected one, in the tree or
+// holding it, is inside it too) and, for the scanned folder itself, by where it resolves to.
 class ProtectionMap {
 public:
     ProtectionMap(const Path& root, const std::vector<ProtectedFolder>& folders);
@@ -26,8 +28,15 @@ public:
 private:
     bool folder_protected(const Path& folder);
 
+    bool on_protected_disk_place(const Path& resolved) const;
+    // `folder` (below the root) by its path without links, or nothing when the root did not resolve.
+    Path resolved_below_root(const Path& folder) const;
+
     Path root_;
     const std::vector<ProtectedFolder>& folders_;
+    Path resolved_root_;
+    MountTable mounts_;
+    std::vector<DiskLocation> protected_locations_;
     bool root_protected_ = false;
     std::unordered_map<Path, bool> known_;  // folder path -> protected
 };

@@ -1,11 +1,18 @@
 // Protected folders: the scan keeps their files first, the findings never choose them, and no action
 // moves or trashes them, however the folder was named.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "matching/findings.h"
 #include "photo_tool_v16.h"
+#include "scan/mount_table.h"
+#include "scan/protected_folders.h"
 #include "test_support.h"
 
 namespace pairwick {
@@ -186,6 +193,84 @@ TEST_F(ProtectedFolders, TheMovesCheckTheFolderItselfNotOnlyWhatTheScanSaw) {
     EXPECT_EQ(report.moved_count(), 0);
     EXPECT_EQ(report.left_count(LeftReason::protected_folder), 2);
     EXPECT_TRUE(fs::exists(path("tree/archive/small.png")));
+}
+
+// Where a folder lies on its disk, through the mount that shows it: a bind mount shows a folder of its
+// disk at another place, and a later mount at one point covers an earlier one.
+TEST(MountTable, AFolderIsPlacedThroughTheMountThatShowsIt) {
+    const detail::MountTable table = detail::MountTable::parse(
+        "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+        "30 22 8:17 / /data rw - ext4 /dev/sdb1 rw\n"
+        "31 22 8:17 /photos/keep/album /home/me/tree/mnt rw - ext4 /dev/sdb1 rw\n"
+        "32 22 8:33 / /media/My\\040Card rw - exfat /dev/sdc1 rw\n"
+        "33 22 0:40 / /data/cover rw - tmpfs tmpfs rw\n"
+        "34 22 0:41 / /data/cover rw - tmpfs tmpfs rw\n"
+        "35 22 0:4 net:[4026531840] /run/netns rw - nsfs nsfs rw\n"
+        "broken line\n");
+    const auto device = [](unsigned major_number, unsigned minor_number) {
+        return static_cast<std::uint64_t>(::makedev(major_number, minor_number));
+    };
+    const struct {
+        const char* path;
+        std::uint64_t device;
+        const char* on_disk;
+    } cases[] = {
+        {"/home/me/a.jpg", device(8, 1), "/home/me/a.jpg"},
+        {"/", device(8, 1), "/"},
+        {"/data", device(8, 17), "/"},
+        {"/data/photos/keep/album/a.jpg", device(8, 17), "/photos/keep/album/a.jpg"},
+        {"/home/me/tree/mnt/a.jpg", device(8, 17), "/photos/keep/album/a.jpg"},
+        {"/home/me/tree/mnt", device(8, 17), "/photos/keep/album"},
+        {"/home/me/tree/mntx", device(8, 1), "/home/me/tree/mntx"},
+        {"/media/My Card/DCIM", device(8, 33), "/DCIM"},
+        {"/data/cover/x", device(0, 41), "/x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::optional<detail::DiskLocation> location = table.location_of(c.path);
+        ASSERT_TRUE(location.has_value());
+        EXPECT_EQ(location->device, c.device);
+        EXPECT_EQ(location->path, c.on_disk);
+    }
+    const detail::DiskLocation keep = *table.location_of("/data/photos/keep");
+    EXPECT_TRUE(table.location_of("/home/me/tree/mnt/a.jpg")->lies_in(keep));
+    EXPECT_FALSE(table.location_of("/data/photos/keeper/a.jpg")->lies_in(keep));
+    EXPECT_FALSE(detail::MountTable::parse("").location_of("/a").has_value());
+}
+
+// A folder inside a protected one, bind-mounted into the tree, or the scanned folder itself reached
+// through such a mount: inside the protected folder, whatever path leads there. The mounts are made in
+// a mount namespace of a child process, so they never outlive the test.
+TEST_F(ProtectedFolders, AFolderReachedThroughABindMountIsStillProtected) {
+    fs::create_directories(root / "archive/keep/album");
+    fs::create_directories(root / "tree/mnt");
+    fs::create_directories(root / "view");
+    write_file("archive/keep/album/a.jpg", "a");
+    write_file("tree/b.jpg", "b");
+    std::string why;
+    const std::vector<ProtectedFolder> folders = {*resolve_protected_folder(path("archive/keep"), why)};
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(path("archive/keep/album").c_str(), path("tree/mnt").c_str(), nullptr, MS_BIND, nullptr) !=
+                0 ||
+            ::mount(path("archive/keep/album").c_str(), path("view").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            ::_exit(77);
+        }
+        detail::ProtectionMap in_tree(path("tree"), folders);
+        detail::ProtectionMap whole_view(path("view"), folders);
+        const int found = (in_tree.holds(path("tree/mnt/a.jpg")) ? 1 : 0) |
+                          (in_tree.holds(path("tree/b.jpg")) ? 0 : 2) |
+                          (whole_view.holds(path("view/a.jpg")) ? 4 : 0);
+        ::_exit(found == 7 ? 0 : 10 + found);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
+        GTEST_SKIP() << "this machine lets no test mount";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "exit " << WEXITSTATUS(status);
 }
 
 }  // namespace
