@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "decoding/decode_support.h"
+#include "decoding/heif_grid.h"
 #include "decoding/vips_decode.h"
 
 namespace pairwick {
@@ -87,6 +88,25 @@ bool is_animated_webp(const std::string& path) {
            features.has_animation != 0;
 }
 
+FileLayout heif_layout(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return {};  // libvips will say why
+    }
+    std::string start(detail::HEIF_BOXES_READ_BYTES, '\0');
+    const ssize_t got = ::pread(fd, start.data(), start.size(), 0);
+    ::close(fd);
+    FileLayout layout;
+    if (got > 0) {
+        start.resize(static_cast<std::size_t>(got));
+        if (const std::optional<detail::HeifGridCells> grid = detail::heif_grid_cells(start)) {
+            layout.grid_cells = grid->cells;
+            layout.grid_tiles = grid->distinct_tiles;
+        }
+    }
+    return layout;
+}
+
 bool header_says_interlaced(const vips::VImage& header) {
     return header.get_typeof("interlaced") != 0 && header.get_int("interlaced") != 0;
 }
@@ -99,6 +119,9 @@ FileLayout check_before_header(const std::string& path, ImageKind kind) {
     }
     if (kind == ImageKind::webp) {
         return {0, is_animated_webp(path)};
+    }
+    if (kind == ImageKind::heif) {
+        return heif_layout(path);
     }
     return {};
 }
@@ -147,6 +170,16 @@ std::uint64_t decode_memory_of(const vips::VImage& header, ImageKind kind, const
     }
     if (memory > MAX_DECODE_BYTES) {
         throw DecodeError(too_much_memory(kind_label(kind), memory));
+    }
+    if (kind == ImageKind::heif && layout.grid_cells > layout.grid_tiles) {
+        const std::uint64_t again = pixels * (layout.grid_cells - layout.grid_tiles) / layout.grid_cells;
+        if (again > MAX_REPEATED_GRID_PIXELS) {
+            throw DecodeError("HEIF grid of " + std::to_string(layout.grid_cells) + " cells shows only " +
+                              std::to_string(layout.grid_tiles) +
+                              (layout.grid_tiles == 1 ? " stored tile: " : " stored tiles: ") +
+                              std::to_string(again >> 20) + " megapixels decoded again, more than the " +
+                              std::to_string(MAX_REPEATED_GRID_PIXELS >> 20) + " allowed");
+        }
     }
     return memory;
 }

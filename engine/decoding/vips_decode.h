@@ -21,6 +21,11 @@ inline constexpr std::int64_t MAX_ANIMATION_CANVAS_PIXELS = std::int64_t{1} << 2
 // preview is used costs far less, but that is known only once the decode has begun.
 inline constexpr std::uint64_t HEIF_DECODE_BYTES_PER_PIXEL = 12;
 
+// A HEIF grid may show one stored tile in several cells, and libheif decodes it once for each: a file
+// of a few kilobytes then costs seconds of work (an 85-megapixel grid of one detailed tile, 7 s of CPU).
+// No camera or phone stores a tile twice; what a grid shows again beyond this many pixels is refused.
+inline constexpr std::uint64_t MAX_REPEATED_GRID_PIXELS = std::uint64_t{16} << 20;
+
 // libvips reads every page's directory of a TIFF before the first page, a second per 20,000 pages or
 // so. Photos and scans have a few pages; a file of more than this many is refused before that.
 inline constexpr std::uint32_t MAX_TIFF_PAGES = 1000;

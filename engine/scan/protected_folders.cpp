@@ -96,11 +96,14 @@ Path ProtectionMap::resolved_below_root(const Path& folder) const {
     if (resolved_root_.empty()) {
         return {};
     }
-    Path rest = folder.substr(root_.size());
+    // Appended, not chained with `+`: GCC 12 warns falsely (-Wstringop-overflow) on the chain.
+    Path resolved = resolved_root_ == "/" ? Path() : resolved_root_;
+    const std::string_view rest = std::string_view(folder).substr(root_.size());
     if (!rest.empty() && rest.front() != '/') {
-        rest.insert(0, "/");
+        resolved.push_back('/');
     }
-    return resolved_root_ == "/" ? rest : resolved_root_ + rest;
+    resolved.append(rest);
+    return resolved;
 }
 
 // Below the root the scan follows no link, so the root's resolved path and the rest of the folder's

@@ -35,6 +35,10 @@ TEST_F(DecodeBounds, CostlyPicturesAreRefusedAndSmallOnesOfTheSameKindDecode) {
         {"grid of small tiles.heic",
          [](const std::string& f) { hostile::write_heif_grid_of_one_tile(f, 255, 255, 64); },
          "HEIF needs 3048 MiB to decode"},
+        // Within the memory bound, yet libheif would decode the one tile 324 times: 85 megapixels.
+        {"grid at the memory bound.heic",
+         [](const std::string& f) { hostile::write_heif_grid_of_one_tile(f, 18, 18, 512); },
+         "HEIF grid of 324 cells shows only 1 stored tile: 80 megapixels decoded again, more than the 16 allowed"},
         {"small grid.heic", [](const std::string& f) { hostile::write_heif_grid_of_one_tile(f, 2, 3, 64); }, "",
          std::int64_t{128} * 192},
         {"huge canvas.webp", [](const std::string& f) { hostile::write_animated_webp(f, 16383); },

@@ -26,8 +26,10 @@ int main(int argc, char** argv) {
         hostile::write_png_of_zeros(at("rgba16-20000x15000-zeros.png"), 20000, 15000, 4, 16);
 
         std::filesystem::create_directories(folder / "at-the-bounds");
-        // 9216 x 9216: 972 MiB at libheif's 12 bytes a pixel.
-        hostile::write_heif_grid_of_one_tile(at("at-the-bounds/grid-18x18-of-one-512-tile.heic"), 18, 18, 512);
+        // 9216 x 9216 (972 MiB at libheif's 12 bytes a pixel), refused for showing its tile again; 4096 x
+        // 4096, whose tile is shown again in just under the 16 megapixels allowed.
+        hostile::write_heif_grid_of_one_tile(at("grid-18x18-of-one-512-tile.heic"), 18, 18, 512);
+        hostile::write_heif_grid_of_one_tile(at("at-the-bounds/grid-8x8-of-one-512-tile.heic"), 8, 8, 512);
         hostile::write_animated_webp(at("at-the-bounds/animation-8192-canvas.webp"), 8192);
         hostile::write_tiff_of_pages(at("at-the-bounds/1000-pages.tiff"), 1000);
         // The pixel limit, 300 megapixels, in 8-bit RGB: 900 MB of samples.
