@@ -79,6 +79,7 @@ FindingsWindow::FindingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 1);
+    layout->addLayout(build_action_row());
 
     // Below everything and never squeezed: what the last choice or action did must always show.
     status_label = new QLabel;
@@ -361,7 +362,8 @@ void FindingsWindow::update_summary() {
     const QString shown =
         model_->shown_groups() == static_cast<int>(groups)
             ? counted(groups, "group", "groups")
-            : QStringLiteral("%1 of %2 shown").arg(model_->shown_groups()).arg(counted(groups, "group", "groups"));
+            : QStringLiteral("%1 of %2 shown")
+                  .arg(display_count(model_->shown_groups()), counted(groups, "group", "groups"));
     summary_label->setText(QStringLiteral("%1, %2, %3")
                                .arg(shown,
                                     counted(static_cast<std::int64_t>(model_->chosen_count()),

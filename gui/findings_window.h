@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeView>
@@ -57,6 +58,19 @@ public:
     // Moves the list to the first copy of the next (1) or previous (-1) group shown (N, P).
     void step_group(int step);
 
+    // What the action buttons allow, as the main window's rules decide it; the bar shows while an
+    // action or a scan runs.
+    struct ActionStates {
+        bool move_duplicates = false;
+        bool move_review = false;
+        bool move_all = false;
+        bool secure_delete = false;
+        bool stop = false;
+        bool bar = false;
+    };
+    void set_action_states(const ActionStates& states);
+    void set_progress(int percent);
+
     FindingsModel* model() const { return model_.get(); }
 
     QLabel* summary_label = nullptr;
@@ -78,6 +92,12 @@ public:
     QPushButton* flip_btn = nullptr;
     PictureCompare* compare = nullptr;
     QTableWidget* properties = nullptr;
+    QProgressBar* action_bar = nullptr;
+    QPushButton* move_dup_btn = nullptr;
+    QPushButton* move_review_btn = nullptr;
+    QPushButton* move_all_btn = nullptr;
+    QPushButton* secure_delete_btn = nullptr;
+    QPushButton* stop_btn = nullptr;
     QLabel* status_label = nullptr;
     ThumbnailLoader* loader = nullptr;
 
@@ -89,6 +109,12 @@ signals:
     void undo_requested();
     // The choice of what moves, or of what is kept, changed.
     void choice_changed();
+    // An action button was pressed: the main window confirms and runs the action on the chosen files.
+    void move_duplicates_requested();
+    void move_review_requested();
+    void move_all_requested();
+    void secure_delete_requested();
+    void stop_requested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -96,6 +122,7 @@ protected:
 private:
     QHBoxLayout* build_choice_row();
     QHBoxLayout* build_arrange_row();
+    QHBoxLayout* build_action_row();
     void arrange();
     void set_up_list();
     void toggle_move(const QModelIndex& index);

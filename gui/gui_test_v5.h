@@ -192,12 +192,18 @@ inline constexpr const char* STATUS_STYLE =
 // the label's sheet reads).
 void show_status(MainWindow& ui, const QString& text, bool failure = false);
 
+// Where a confirmation or an error box opens: over the findings window while the user works in it,
+// over the main window otherwise.
+QWidget* dialog_parent(MainWindow& ui);
+
 // ---------------------------------------------------------------------------------------------
 // Scan controller
 
 // A count and the words that agree with it ("1 file was moved", "2 files were moved"), by the engine's
 // one plural rule.
 QString counted(std::int64_t count, const char* one, const char* many);
+// A count as the window shows it, with the thousands grouped.
+QString display_count(std::int64_t count);
 
 // Threshold of the checked level radio: 0, 2, 5 or 10; 2 for any other id.
 int get_selected_level(const MainWindow& ui);
@@ -221,7 +227,9 @@ struct ControlStates {
     bool start = true;
     bool stop = false;
     bool clear = false;
-    bool actions = false;  // Move Duplicates, Move Review, Move All, Secure Delete
+    bool actions = false;          // the scan's actions are offered and nothing runs
+    bool move_duplicates = false;  // ...and a duplicate is chosen to move (Move Duplicates)
+    bool move_review = false;      // ...and a review candidate is (Move Review); either: Move All, Secure Delete
     bool review_findings = false;
     bool choosing = false;  // the findings window's choices
     bool undo = false;      // Undo Last Move
@@ -255,10 +263,9 @@ void secure_delete_logic(MainWindow& ui);
 void undo_last_move(MainWindow& ui);
 
 // Runs `work` on an action thread: `doing` ("Moving files") and the count of files done show in the
-// status line (and in the findings window's, when `tell_findings_window`), the bar follows, Stop asks
+// status line of both windows, the bars follow, Stop asks
 // the action to stop, and `finish` runs on the GUI thread once it has ended.
-void start_action(MainWindow& ui, const QString& doing, ActionThread::Work work, std::function<void()> finish,
-                  bool tell_findings_window = false);
+void start_action(MainWindow& ui, const QString& doing, ActionThread::Work work, std::function<void()> finish);
 // Asks the running action to stop before its next file.
 void stop_action(MainWindow& ui);
 

@@ -101,14 +101,6 @@ void remember_action(MainWindow& ui, const ActionReport& report) {
     // What moved is no longer where the scan saw it: the findings say where it went, and the next
     // action does not try it again.
     follow_moves(ui, report.moved);
-    if (ui.findings_window != nullptr) {
-        if (report.moved_count() > 0) {
-            ui.findings_window->show_status(
-                report.moved_count() == 1 ? QStringLiteral("1 file was moved; Undo Last Move puts it back.")
-                                          : QStringLiteral("%1 files were moved; Undo Last Move puts them back.")
-                                                .arg(report.moved_count()));
-        }
-    }
 }
 
 // What the engine's report says once a move has ended; the action's own texts, as they always read.
@@ -187,7 +179,7 @@ void run_move_action(MainWindow& ui, const MovePlan& plan) {
     }
     const ScanResult& result = *ui.scan_result;
     ActionRequest request = request_for(ui, ActionKind::move, plan.moves_duplicates, plan.moves_review);
-    if (!confirm_action(ui.window.get(), QString::fromUtf8(plan.question),
+    if (!confirm_action(dialog_parent(ui), QString::fromUtf8(plan.question),
                         destination_detail(request, result, plan.moves_duplicates, plan.moves_review))) {
         return;
     }
@@ -217,7 +209,7 @@ void finish_secure_delete(MainWindow& ui, std::size_t chosen, const ActionReport
         report.ending == ActionEnding::busy) {
         // Nothing was touched: without its log, a trashing could not be undone.
         QMessageBox::critical(
-            ui.window.get(), QStringLiteral("Error"),
+            dialog_parent(ui), QStringLiteral("Error"),
             QStringLiteral("Secure Delete failed: %1").arg(to_display_text(report.message.c_str())));
         return;
     }
@@ -243,12 +235,7 @@ void finish_secure_delete(MainWindow& ui, std::size_t chosen, const ActionReport
 // Both windows say how the undo went: it was started in the findings window, and the main window's
 // status showed its progress.
 void finish_undo(MainWindow& ui, const UndoReport& report) {
-    const auto say = [&ui](const QString& text, bool failure) {
-        show_status(ui, text, failure);
-        if (ui.findings_window != nullptr) {
-            ui.findings_window->show_status(text, failure);
-        }
-    };
+    const auto say = [&ui](const QString& text, bool failure) { show_status(ui, text, failure); };
     if (report.ending == ActionEnding::log_not_made || report.ending == ActionEnding::busy) {
         say(QStringLiteral("Nothing was put back: %1").arg(to_display_text(report.message.c_str())), true);
         return;
@@ -310,7 +297,7 @@ void secure_delete_logic(MainWindow& ui) {
     }
     ActionRequest request = request_for(ui, ActionKind::trash, true, true);
     const std::size_t chosen = request.selection.duplicates.size() + request.selection.review.size();
-    if (!confirm_secure_delete(ui.window.get(), chosen)) {
+    if (!confirm_secure_delete(dialog_parent(ui), chosen)) {
         return;
     }
     start_engine_action(
@@ -318,8 +305,7 @@ void secure_delete_logic(MainWindow& ui) {
         [chosen](MainWindow& shown, const ActionReport& report) { finish_secure_delete(shown, chosen, report); });
 }
 
-void start_action(MainWindow& ui, const QString& doing, ActionThread::Work work, std::function<void()> finish,
-                  bool tell_findings_window) {
+void start_action(MainWindow& ui, const QString& doing, ActionThread::Work work, std::function<void()> finish) {
     auto* action = new ActionThread(std::move(work));
     ui.action = action;
     // The action's progress takes the status line; when it ends with no word of its own (an error box
@@ -329,6 +315,9 @@ void start_action(MainWindow& ui, const QString& doing, ActionThread::Work work,
     ui.action_in_progress = true;
     ui.progress_bar->setRange(0, 100);
     ui.progress_bar->setValue(0);
+    if (ui.findings_window != nullptr) {
+        ui.findings_window->set_progress(0);
+    }
     show_status(ui, doing + QStringLiteral("..."));
     apply_control_states(ui);
     // As a scan's worker does, each action deletes itself once its own thread has ended, after its
@@ -336,17 +325,18 @@ void start_action(MainWindow& ui, const QString& doing, ActionThread::Work work,
     QObject::connect(action, &QThread::finished, action, &QObject::deleteLater);
     QObject::connect(
         action, &ActionThread::progress, ui.window.get(),
-        [&ui, doing, tell_findings_window](std::int64_t done, std::int64_t total) {
+        [&ui, doing](std::int64_t done, std::int64_t total) {
             if (!ui.action_in_progress || ui.action == nullptr || ui.action->stopping()) {
                 return;
             }
-            const QString text = QStringLiteral("%1... %2 of %3").arg(doing).arg(done).arg(total);
+            const QString text =
+                QStringLiteral("%1... %2 of %3").arg(doing, display_count(done), display_count(total));
             show_status(ui, text);
-            if (tell_findings_window && ui.findings_window != nullptr) {
-                ui.findings_window->show_status(text);
-            }
             if (total > 0) {
                 ui.progress_bar->setValue(progress_percent(done, total));
+                if (ui.findings_window != nullptr) {
+                    ui.findings_window->set_progress(progress_percent(done, total));
+                }
             }
         },
         Qt::QueuedConnection);
@@ -389,7 +379,7 @@ void undo_last_move(MainWindow& ui) {
                 report->message = error.what();
             }
         },
-        [&ui, report] { finish_undo(ui, *report); }, true);
+        [&ui, report] { finish_undo(ui, *report); });
 }
 
 }  // namespace pairwick::gui

@@ -1,3 +1,4 @@
+#include <QLocale>
 #include <QStyle>
 
 #include <cmath>
@@ -70,8 +71,15 @@ QString comparing_status(std::int64_t scanned, std::int64_t total) {
 
 }  // namespace
 
+QString display_count(std::int64_t count) {
+    // Grouped in the user's way ("10,000", "10.000"); the C locale, which groups nothing, as English does.
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(static_cast<qlonglong>(count));
+}
+
 QString counted(std::int64_t count, const char* one, const char* many) {
-    return QString::fromStdString(count_text(count, one, many));
+    return display_count(count) + QLatin1Char(' ') + QString::fromUtf8(count == 1 ? one : many);
 }
 
 int get_selected_level(const MainWindow& ui) {
@@ -229,6 +237,17 @@ void show_status(MainWindow& ui, const QString& text, bool failure) {
         ui.status_label->style()->unpolish(ui.status_label);
         ui.status_label->style()->polish(ui.status_label);
     }
+    // The findings window says the same, so that neither window shows an outcome the other has left.
+    if (ui.findings_window != nullptr) {
+        ui.findings_window->show_status(text, failure);
+    }
+}
+
+QWidget* dialog_parent(MainWindow& ui) {
+    if (ui.findings_window != nullptr && ui.findings_window->isVisible() && ui.findings_window->isActiveWindow()) {
+        return ui.findings_window.get();
+    }
+    return ui.window.get();
 }
 
 void stop_and_wait(MainWindow& ui) {

@@ -148,8 +148,12 @@ void ResultActionsTest::moves() {
          {"keep.jpg", "copy.jpg", "keep.mp4", "copy.mp4", "ref.jpg", "candidate.jpg", "not a picture"}) {
         QVERIFY2(log.contains(expected), expected);
     }
-    // Buttons stay as they were after a move.
-    QVERIFY(f.ui->move_dup_btn->isEnabled() && f.ui->secure_delete_btn->isEnabled());
+    // What is left to act on decides what stays offered: moved files are not chosen again.
+    const bool duplicates_left = action == "review";
+    const bool review_left = action == "dup";
+    QCOMPARE(f.ui->move_dup_btn->isEnabled(), duplicates_left);
+    QCOMPARE(f.ui->move_review_btn->isEnabled(), review_left);
+    QCOMPARE(f.ui->secure_delete_btn->isEnabled(), duplicates_left || review_left);
 }
 
 void ResultActionsTest::declined_confirmation_changes_nothing_data() {
@@ -228,21 +232,21 @@ void ResultActionsTest::repeated_and_partly_failing_moves() {
     const QString first_log = f.at(f.logs().first());
     const QByteArray first_log_text = read_bytes(first_log);
 
-    // The files that moved are no longer chosen: the same move again moves nothing.
-    f.press(f.ui->move_dup_btn, yes);
-    QCOMPARE(f.ui->status_label->text(), QStringLiteral("0 files moved successfully"));
-    // Its log, even within the same second, never replaces the first action's.
-    QCOMPARE(read_bytes(first_log), first_log_text);
-    QCOMPARE(f.logs().size(), 2);
-    QVERIFY(f.ui->action_result_label->text() != first_label);
+    // The files that moved are no longer chosen: with no duplicate left, Move Duplicates is not offered.
+    QVERIFY(!f.ui->move_dup_btn->isEnabled());
 
     // Move All after Move Duplicates moves the review candidate alone.
     f.press(f.ui->move_all_btn, yes);
     QCOMPARE(f.ui->status_label->text(), QStringLiteral("1 file moved successfully"));
     QVERIFY(QFile::exists(f.at("For Review/Images/candidate.jpg")));
+    // Its log, even within the same second, never replaces the first action's.
+    QCOMPARE(read_bytes(first_log), first_log_text);
+    QCOMPARE(f.logs().size(), 2);
+    QVERIFY(f.ui->action_result_label->text() != first_label);
 
     // A file moved by hand since the scan is left, and the status says why.
     f.ui->findings = findings_of(*f.ui->scan_result);
+    apply_control_states(*f.ui);
     f.press(f.ui->move_review_btn, yes);
     QCOMPARE(f.ui->status_label->text(),
              QStringLiteral("0 files moved successfully. 1 file was left because it changed since the scan."));

@@ -131,10 +131,15 @@ void ReviewLibraryTest::the_list_follows_the_moves_and_the_undo() {
     FindingsWindow& window = library.window();
     QVERIFY(library.model().setData(library.row("phone/garden.jpg", FindingsModel::move_column), Qt::Unchecked,
                                     Qt::CheckStateRole));
+    // Moved from the findings window itself, with the main window's confirmation; both windows say how
+    // it went.
+    QVERIFY(window.move_dup_btn->isEnabled() && !window.stop_btn->isEnabled() && !window.action_bar->isVisible());
     answer_next_box(yes);
-    QTest::mouseClick(library.ui->move_dup_btn, Qt::LeftButton);
+    QTest::mouseClick(window.move_dup_btn, Qt::LeftButton);
     QVERIFY(wait_for_action(*library.ui));
     QCOMPARE(library.ui->status_label->text(), QStringLiteral("2 files moved successfully"));
+    QCOMPARE(window.status_label->text(), library.ui->status_label->text());
+    QVERIFY(!window.action_bar->isVisible());
 
     // The moved rows say where their files went, are no longer chosen, and the counts follow.
     const QModelIndex beach = library.row("phone/beach.jpg");
@@ -147,13 +152,10 @@ void ReviewLibraryTest::the_list_follows_the_moves_and_the_undo() {
     QVERIFY(!(library.model().flags(beach.siblingAtColumn(FindingsModel::move_column)) & Qt::ItemIsUserCheckable));
     QVERIFY(window.summary_label->text().startsWith(QStringLiteral("3 groups, 0 files chosen to move")));
     QVERIFY(library.group_texts().contains(QStringLiteral("Duplicates of snow.jpg: 2 files, 0 to move")));
-    // Moving again moves nothing: what moved is not tried twice.
-    answer_next_box(yes);
-    QTest::mouseClick(library.ui->move_dup_btn, Qt::LeftButton);
-    QVERIFY(wait_for_action(*library.ui));
-    QCOMPARE(library.ui->status_label->text(), QStringLiteral("0 files moved successfully"));
+    // What moved is not tried twice: with nothing left to move, neither window offers the move.
+    QVERIFY(!library.ui->move_dup_btn->isEnabled());
+    QVERIFY(!window.move_dup_btn->isEnabled());
 
-    // The second move moved nothing, so Undo Last Move still undoes the first.
     QTest::mouseClick(window.undo_btn, Qt::LeftButton);
     QVERIFY(wait_for_action(*library.ui));
     QCOMPARE(window.status_label->text(), QStringLiteral("2 files put back."));
@@ -161,6 +163,8 @@ void ReviewLibraryTest::the_list_follows_the_moves_and_the_undo() {
     QCOMPARE(library.model().data(library.row("phone/beach.jpg", FindingsModel::folder_column)).toString(),
              library.at("phone"));
     QVERIFY(window.summary_label->text().startsWith(QStringLiteral("3 groups, 2 files chosen to move")));
+    QCOMPARE(library.ui->status_label->text(), QStringLiteral("2 files put back."));
+    QVERIFY(window.move_dup_btn->isEnabled() && library.ui->move_dup_btn->isEnabled());
 }
 
 void ReviewLibraryTest::protected_folders_are_chosen_in_the_window_and_never_move() {
@@ -261,9 +265,10 @@ void ReviewLibraryTest::groups_are_sorted_filtered_and_stepped_through() {
 void ReviewLibraryTest::the_window_fits_the_screen_and_the_compare_can_fill_it() {
     Library library;
     FindingsWindow& window = library.window();
-    // Opened on the whole screen (this one is smaller than the window may be).
-    QCOMPARE(window.size(),
-             library.ui->window->screen()->availableGeometry().size().expandedTo(window.minimumSize()));
+    // Opened maximised by the window manager's rules; restored, centred on the screen.
+    QVERIFY(window.isMaximized());
+    const QRect available = library.ui->window->screen()->availableGeometry();
+    QCOMPARE(window.normalGeometry().center(), available.center());
     for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
         window.resize(size);
         QTest::qWait(20);

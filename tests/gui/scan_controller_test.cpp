@@ -53,15 +53,17 @@ private:
 
 struct ControlState {
     bool start, stop, clear, moves, secure_delete, bar, in_progress;
+    bool review = false;  // Move Review: only with a review candidate to move
 };
 
 void expect_state(const MainWindow& ui, const ControlState& want) {
     QCOMPARE(ui.start_btn->isEnabled(), want.start);
     QCOMPARE(ui.stop_btn->isEnabled(), want.stop);
     QCOMPARE(ui.clear_btn->isEnabled(), want.clear);
-    for (QPushButton* move : {ui.move_dup_btn, ui.move_review_btn, ui.move_all_btn}) {
+    for (QPushButton* move : {ui.move_dup_btn, ui.move_all_btn}) {
         QCOMPARE(move->isEnabled(), want.moves);
     }
+    QCOMPARE(ui.move_review_btn->isEnabled(), want.review);
     QCOMPARE(ui.secure_delete_btn->isEnabled(), want.secure_delete);
     QCOMPARE(ui.progress_bar->isVisible(), want.bar);
     QCOMPARE(ui.scan_in_progress, want.in_progress);

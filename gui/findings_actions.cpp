@@ -1,0 +1,58 @@
+// The findings window's own actions: the moves, Secure Delete and Stop, with the progress bar, so that a
+// library is cleaned where it is reviewed. The window only asks; the main window's handlers confirm
+// and run each action, and set these controls through apply_control_states.
+#include <QProgressBar>
+
+#include "findings_window.h"
+#include "findings_window_style.h"
+#include "gui_test_v5.h"
+
+namespace pairwick::gui {
+
+QHBoxLayout* FindingsWindow::build_action_row() {
+    auto* row = new QHBoxLayout;
+    action_bar = new QProgressBar;
+    action_bar->setAccessibleName(QStringLiteral("Progress of the action"));
+    action_bar->setTextVisible(true);
+    action_bar->setRange(0, 100);
+    action_bar->setFixedHeight(22);
+    // Kept in the layout while hidden, so the buttons do not jump when an action starts.
+    QSizePolicy kept = action_bar->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    action_bar->setSizePolicy(kept);
+    action_bar->hide();
+    row->addWidget(action_bar, 1);
+    row->addSpacing(12);
+    move_dup_btn = small_button(QStringLiteral("Move &Duplicates"), QStringLiteral("Move Duplicates"));
+    move_review_btn = small_button(QStringLiteral("Move &Review"), QStringLiteral("Move Review"));
+    move_all_btn = small_button(QStringLiteral("Move &All"), QStringLiteral("Move All"));
+    secure_delete_btn = small_button(QStringLiteral("Secure Delete"), QStringLiteral("Secure Delete"));
+    secure_delete_btn->setStyleSheet(secure_delete_style_sheet());
+    secure_delete_btn->setFixedHeight(28);
+    stop_btn = small_button(QStringLiteral("Stop"), QStringLiteral("Stop"));
+    for (QPushButton* button : {move_dup_btn, move_review_btn, move_all_btn, secure_delete_btn, stop_btn}) {
+        button->setEnabled(false);
+        row->addWidget(button);
+    }
+    connect(move_dup_btn, &QPushButton::clicked, this, &FindingsWindow::move_duplicates_requested);
+    connect(move_review_btn, &QPushButton::clicked, this, &FindingsWindow::move_review_requested);
+    connect(move_all_btn, &QPushButton::clicked, this, &FindingsWindow::move_all_requested);
+    connect(secure_delete_btn, &QPushButton::clicked, this, &FindingsWindow::secure_delete_requested);
+    connect(stop_btn, &QPushButton::clicked, this, &FindingsWindow::stop_requested);
+    return row;
+}
+
+void FindingsWindow::set_action_states(const ActionStates& states) {
+    move_dup_btn->setEnabled(states.move_duplicates);
+    move_review_btn->setEnabled(states.move_review);
+    move_all_btn->setEnabled(states.move_all);
+    secure_delete_btn->setEnabled(states.secure_delete);
+    stop_btn->setEnabled(states.stop);
+    action_bar->setVisible(states.bar);
+}
+
+void FindingsWindow::set_progress(int percent) {
+    action_bar->setValue(percent);
+}
+
+}  // namespace pairwick::gui
