@@ -6,6 +6,7 @@
 #include "findings_window.h"
 #include "findings_window_style.h"
 #include "gui_test_v5.h"
+#include "window_colours.h"
 
 namespace pairwick::gui {
 
@@ -27,8 +28,12 @@ QHBoxLayout* FindingsWindow::build_action_row() {
     move_review_btn = small_button(QStringLiteral("Move &Review"), QStringLiteral("Move Review"));
     move_all_btn = small_button(QStringLiteral("Move &All"), QStringLiteral("Move All"));
     secure_delete_btn = small_button(QStringLiteral("Secure Delete"), QStringLiteral("Secure Delete"));
-    secure_delete_btn->setStyleSheet(secure_delete_style_sheet());
-    secure_delete_btn->setFixedHeight(28);
+    // The row's small size, in the warning colour the main window gives this action.
+    secure_delete_btn->setStyleSheet(themed(QStringLiteral(
+        "QPushButton { background-color: transparent; color: @failure; border: 1px solid @failure_border; "
+        "border-radius: 4px; font-size: 11px; font-weight: bold; padding: 2px 10px; }"
+        "QPushButton:hover { background-color: @hover; border: 1px solid @failure; color: @failure_hover; }"
+        "QPushButton:disabled { color: @failure_spent; border: 1px solid @failure_ground; }")));
     stop_btn = small_button(QStringLiteral("Stop"), QStringLiteral("Stop"));
     for (QPushButton* button : {move_dup_btn, move_review_btn, move_all_btn, secure_delete_btn, stop_btn}) {
         button->setEnabled(false);

@@ -69,6 +69,7 @@ QWidget* show_findings(pairwick::gui::MainWindow& ui, const QString& name) {
     const QStringList size =
         qEnvironmentVariable("PAIRWICK_SCREENSHOT_SIZE", QStringLiteral("1280x800")).split(QLatin1Char('x'));
     if (size.size() == 2) {
+        findings.showNormal();
         findings.resize(size[0].toInt(), size[1].toInt());
     }
     if (qEnvironmentVariableIsSet("PAIRWICK_SCREENSHOT_FULL_COMPARE")) {
