@@ -93,7 +93,7 @@ int run_application(int argc, char** argv) {
     // A missing icon file gives an empty icon: the platform's default shows and nothing is reported.
     QApplication::setWindowIcon(QIcon(resource_path(QStringLiteral("PWK-Icon.ico"))));
     QApplication::setStyle(QStringLiteral("Fusion"));
-    std::unique_ptr<MainWindow> ui = build_main_window();
+    std::unique_ptr<MainWindow> ui = build_main_window(default_protected_store());
     if (!request.folder.isEmpty()) {
         ui->folder_input->setText(request.folder);
     }

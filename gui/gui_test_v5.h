@@ -129,8 +129,10 @@ struct MainWindow {
     std::optional<Findings> findings;
     // The log of this session's last move or Secure Delete, for Undo Last Move; empty when none.
     Path last_action_log;
-    // Folders whose files never move, handed to each scan; kept for this session only.
+    // Folders whose files never move, handed to each scan; remembered in `protected_store` when it names
+    // a file, so that an archive protected yesterday is protected today.
     PathList protected_folders;
+    QString protected_store;
     // Made on first use; declared after what it shows, so it goes first.
     std::unique_ptr<FindingsWindow> findings_window;
 
@@ -178,7 +180,13 @@ void set_application_identity();
 int run_application(int argc, char** argv);
 
 // Builds the window with every control in its first state and every handler connected; not yet shown.
-std::unique_ptr<MainWindow> build_main_window();
+// The protected folders are read from, and each change of them kept in, `protected_store` (nothing is
+// kept when it is empty).
+std::unique_ptr<MainWindow> build_main_window(const QString& protected_store = {});
+
+// Where the window program keeps the protected folders between runs: "protected-folders.conf" in the
+// user's configuration folder for Pairwick ($XDG_CONFIG_HOME/pairwick).
+QString default_protected_store();
 
 // The window style sheet and the sheets of single widgets.
 QString window_style_sheet();
@@ -219,6 +227,8 @@ void clear_results(MainWindow& ui);
 // Opens the list of protected folders (window-modal, returning at once), where folders are added through
 // `choose_folder` and removed; each change applies to the next scan.
 void edit_protected_folders(MainWindow& ui);
+// Reads the protected folders kept in `protected_store` into the list.
+void load_protected_folders(MainWindow& ui);
 // Adds `folder` to the protected folders when it is a folder not yet in the list; the reason otherwise.
 std::optional<QString> add_protected_folder(MainWindow& ui, const QString& folder);
 

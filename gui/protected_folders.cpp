@@ -1,6 +1,10 @@
 // The list of protected folders: the archive a user never wants touched, cleaned against.
 #include <QDialog>
 #include <QListWidget>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <algorithm>
 
 #include "gui_test_v5.h"
 #include "window_colours.h"
@@ -34,7 +38,50 @@ void fill_list(QListWidget& list, const MainWindow& ui) {
     }
 }
 
+constexpr const char* PROTECTED_KEY = "protected_folders";
+
+// Each change is kept at once, so a crash or a killed session loses no protection. Names are kept as
+// their bytes, which need not be UTF-8. Empty when kept, the reason otherwise.
+QString save_protected_folders(const MainWindow& ui) {
+    if (ui.protected_store.isEmpty()) {
+        return {};
+    }
+    QSettings store(ui.protected_store, QSettings::IniFormat);
+    QVariantList folders;
+    for (const Path& folder : ui.protected_folders) {
+        folders << QByteArray::fromStdString(folder);
+    }
+    store.setValue(QString::fromLatin1(PROTECTED_KEY), folders);
+    store.sync();
+    return store.status() == QSettings::NoError
+               ? QString()
+               : QStringLiteral("The protected folders could not be kept for the next start (%1).")
+                     .arg(ui.protected_store);
+}
+
 }  // namespace
+
+QString default_protected_store() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/pairwick/protected-folders.conf");
+}
+
+void load_protected_folders(MainWindow& ui) {
+    if (ui.protected_store.isEmpty()) {
+        return;
+    }
+    // A folder of an unplugged disk stays on the list: once it is back, it is protected again.
+    const QSettings store(ui.protected_store, QSettings::IniFormat);
+    for (const QVariant& folder : store.value(QString::fromLatin1(PROTECTED_KEY)).toList()) {
+        const QByteArray bytes = folder.toByteArray();
+        if (!bytes.isEmpty() && bytes.front() == '/' &&
+            std::find(ui.protected_folders.begin(), ui.protected_folders.end(), bytes.toStdString()) ==
+                ui.protected_folders.end()) {
+            ui.protected_folders.push_back(bytes.toStdString());
+        }
+    }
+    show_protected_count(ui);
+}
 
 std::optional<QString> add_protected_folder(MainWindow& ui, const QString& folder) {
     std::string why;
@@ -51,6 +98,9 @@ std::optional<QString> add_protected_folder(MainWindow& ui, const QString& folde
     }
     ui.protected_folders.push_back(to_engine_path(folder));
     show_protected_count(ui);
+    if (const QString unsaved = save_protected_folders(ui); !unsaved.isEmpty()) {
+        return unsaved;
+    }
     return std::nullopt;
 }
 
@@ -113,7 +163,7 @@ void edit_protected_folders(MainWindow& ui) {
         }
         ui.protected_folders.erase(ui.protected_folders.begin() + row);
         show_protected_count(ui);
-        problem->clear();
+        problem->setText(save_protected_folders(ui));
         fill_list(*list, ui);
         refresh();
     });

@@ -220,8 +220,9 @@ MainWindow::~MainWindow() {
     stop_and_wait(*this);
 }
 
-std::unique_ptr<MainWindow> build_main_window() {
+std::unique_ptr<MainWindow> build_main_window(const QString& protected_store) {
     auto ui = std::make_unique<MainWindow>();
+    ui->protected_store = protected_store;
     ui->choose_folder = qt_folder_chooser;
     ui->window = std::make_unique<QWidget>();
     ui->window->setWindowIcon(QIcon(resource_path(QStringLiteral("PWK-Icon.ico"))));
@@ -238,6 +239,7 @@ std::unique_ptr<MainWindow> build_main_window() {
     build_result_rows(*ui);
     build_bottom_row(*ui);
     connect_handlers(*ui);
+    load_protected_folders(*ui);
     apply_control_states(*ui);
     // 850 x 600, or wider when the bottom row needs it to show every button's text whole (with Review
     // Findings it does); never smaller, since below it the labels are cut.

@@ -199,6 +199,25 @@ void ReviewLibraryTest::protected_folders_are_chosen_in_the_window_and_never_mov
     QVERIFY(ui->protected_label->isHidden());
     dialog->accept();
 
+    // Kept between runs: the next window over the same store starts with the folder protected, and a
+    // removal is kept too.
+    const QString store = dir->filePath("config/pairwick/protected-folders.conf");
+    {
+        auto first = build_main_window(store);
+        QVERIFY(!add_protected_folder(*first, dir->filePath("archive")).has_value());
+    }
+    {
+        auto next = build_main_window(store);
+        QCOMPARE(next->protected_folders, PathList{to_engine_path(dir->filePath("archive"))});
+        QCOMPARE(next->protected_label->text(), QStringLiteral("1 folder protected"));
+        QTest::mouseClick(next->protected_btn, Qt::LeftButton);
+        auto* kept = next->window->findChild<QDialog*>(QStringLiteral("ProtectedFoldersDialog"));
+        kept->findChild<QListWidget*>(QStringLiteral("protected_list"))->setCurrentRow(0);
+        QTest::mouseClick(kept->findChild<QPushButton*>(QStringLiteral("protected_remove_btn")), Qt::LeftButton);
+        kept->accept();
+    }
+    QVERIFY(build_main_window(store)->protected_folders.empty());
+
     // A scan with the archive protected keeps its copy and never chooses it.
     Library library({QStringLiteral("archive"), QStringLiteral("phone")});
     QVERIFY(library.group_texts().contains(
