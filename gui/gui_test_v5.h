@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -63,6 +64,13 @@ signals:
     // The engine failed as a whole (for example the skipped-files log could not be written). Emitted
     // instead of `finished`, so the window can leave the scanning state.
     void failed(const QString& message);
+    // Trouble the user should hear of although the scan goes on (a fingerprint store that cannot be
+    // used, a protected folder that cannot be reached); emitted before `finished`.
+    void noticed(const QString& line);
+
+public:
+    // Goes to standard output as before, and to the window through `noticed`.
+    void notice(std::string_view line) override;
 
 protected:
     void run() override;
@@ -129,6 +137,8 @@ struct MainWindow {
     std::optional<Findings> findings;
     // The log of this session's last move or Secure Delete, for Undo Last Move; empty when none.
     Path last_action_log;
+    // What the engine told of the current or last scan through `Worker::noticed`, shown with its outcome.
+    QStringList scan_notices;
     // Folders whose files never move, handed to each scan; remembered in `protected_store` when it names
     // a file, so that an archive protected yesterday is protected today.
     PathList protected_folders;

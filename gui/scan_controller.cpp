@@ -52,6 +52,10 @@ void start_worker(MainWindow& ui, const QString& folder_text, int threshold) {
     QObject::connect(
         worker, &Worker::failed, ui.window.get(), [&ui](const QString& message) { scan_failed(ui, message); },
         Qt::QueuedConnection);
+    ui.scan_notices.clear();
+    QObject::connect(
+        worker, &Worker::noticed, ui.window.get(), [&ui](const QString& line) { ui.scan_notices << line; },
+        Qt::QueuedConnection);
     if (ui.worker_made) {
         ui.worker_made(worker);
     }
@@ -102,6 +106,9 @@ void start_scan(MainWindow& ui) {
     const int threshold = get_selected_level(ui);
     if (folder_text.isEmpty()) {
         std::cout << "No folder selected" << std::endl;
+        if (control_states(ui).start) {
+            show_status(ui, QStringLiteral("No folder selected"), true);
+        }
         return;
     }
     if (!control_states(ui).start) {
@@ -177,12 +184,19 @@ QString breakdown_text(const ScanResult& result) {
 }
 
 void scan_finished(MainWindow& ui, const ScanResult& result) {
+    // An outcome without findings clears what an earlier scan found: its counts and its breakdown
+    // must not stand beside this one's as if they were this folder's. A stopped scan's partial live
+    // counts are its own, and stay.
     if (result.ending == ScanEnding::aborted || result.ending == ScanEnding::stopped_during_matching) {
+        reset_result_labels(ui);
+        ui.action_result_label->setText(ui.scan_notices.join(QLatin1Char('\n')));
         leave_scanning_state(ui, QStringLiteral("Scan Aborted by User"));
         return;
     }
     if (result.ending == ScanEnding::empty) {
         reset_result_labels(ui);
+        reset_live_labels(ui);
+        ui.action_result_label->setText(ui.scan_notices.join(QLatin1Char('\n')));
         leave_scanning_state(ui, QStringLiteral("No files found to scan"));
         return;
     }
@@ -197,7 +211,11 @@ void scan_finished(MainWindow& ui, const ScanResult& result) {
     }
     const Inventory& found = result.inventory;
     const std::size_t analysed = found.images.size() + found.videos.size() + found.audio.size();
-    ui.action_result_label->setText(breakdown_text(result));
+    QString breakdown = breakdown_text(result);
+    if (!ui.scan_notices.isEmpty()) {
+        breakdown += QStringLiteral("\n\n") + ui.scan_notices.join(QLatin1Char('\n'));
+    }
+    ui.action_result_label->setText(breakdown);
     ui.result_duplicates->setText(QStringLiteral("Duplicates Found: %1").arg(result.duplicates.size()));
     ui.result_review->setText(QStringLiteral("Review Required: %1").arg(result.review.size()));
     ui.actions_offered = true;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <string>
 #include <utility>
 
 #include "gui_test_v5.h"
@@ -38,6 +39,11 @@ Worker::Worker(Path scan_folder, int scan_threshold, bool resized, PathList prot
       find_resized(resized),
       protected_folders(std::move(protected_list)),
       find_similar_videos(similar_videos) {}
+
+void Worker::notice(std::string_view line) {
+    ScanWorker::diagnostic(line);
+    emit noticed(to_display_text(std::string(line).c_str()));
+}
 
 void Worker::run() {
     // An exception must not leave the thread: it would end the whole program. The window learns of it

@@ -152,17 +152,23 @@ void ScanControllerTest::empty_folder_field_changes_nothing() {
     QCOMPARE(captured.str(), std::string("No folder selected\n"));
     QVERIFY(ui->worker.isNull());
     expect_state(*ui, {true, false, false, false, false, false, false});
-    QVERIFY(ui->status_label->text().isEmpty());
+    // Said in the window too, not only where no user of the window looks.
+    QCOMPARE(ui->status_label->text(), QStringLiteral("No folder selected"));
 }
 
 void ScanControllerTest::full_scan_shows_breakdown_and_counts() {
     auto dir = make_temp_dir();
     const QString folder = make_mixed_folder(*dir);
     auto ui = make_window();
+    // What the engine tells of the scan shows in the window, after the breakdown.
+    ui->protected_folders = {to_engine_path(dir->filePath("unplugged disk"))};
     QVERIFY(scan_to_outcome(*ui, folder));
     expect_state(*ui, FINISHED);
     QCOMPARE(ui->status_label->text(), QStringLiteral("Scan Completed"));
     const QStringList lines = ui->action_result_label->text().split('\n');
+    QVERIFY2(
+        lines.value(4).startsWith("Protected folder " + dir->filePath("unplugged disk") + " cannot be reached"),
+        qPrintable(lines.join('|')));
     QCOMPARE(lines.value(0), QStringLiteral("Found: 3 Images, 2 Videos (4 files skipped)"));
     QCOMPARE(lines.value(1), QString());
     QVERIFY2(lines.value(2).startsWith("Skipped Files Log at: " + folder + "/skipped_files_log_"),
@@ -220,7 +226,8 @@ void ScanControllerTest::folders_without_media_end_empty() {
     QCOMPARE(ui->status_label->text(), QStringLiteral("No files found to scan"));
     QCOMPARE(ui->result_duplicates->text(), QStringLiteral("Duplicates Found: 0"));
     QCOMPARE(ui->result_review->text(), QStringLiteral("Review Required: 0"));
-    QCOMPARE(ui->action_result_label->text(), QStringLiteral("earlier text"));
+    // What an earlier scan found does not stand beside this outcome.
+    QCOMPARE(ui->action_result_label->text(), QString());
     QVERIFY(!ui->scan_result.has_value());
 }
 
@@ -248,6 +255,7 @@ void ScanControllerTest::stop_while_comparing_ends_aborted() {
     const QString folder = make_distinct_images(*dir, 6);
     auto ui = make_window();
     ui->action_result_label->setText("earlier text");
+    ui->result_duplicates->setText("Duplicates Found: 7");
     PhaseGate gate;
     gate.attach_to_scans_of(*ui);
     ui->folder_input->setText(folder);
@@ -261,7 +269,9 @@ void ScanControllerTest::stop_while_comparing_ends_aborted() {
     QVERIFY(QTest::qWaitFor([&] { return ui->start_btn->isEnabled(); }, 60000));
     QCOMPARE(ui->status_label->text(), QStringLiteral("Scan Aborted by User"));
     expect_state(*ui, ENDED_WITHOUT_RESULT);
-    QCOMPARE(ui->action_result_label->text(), QStringLiteral("earlier text"));
+    QCOMPARE(ui->result_duplicates->text(), QStringLiteral("Duplicates Found: 0"));
+    // What an earlier scan found does not stand beside this outcome.
+    QCOMPARE(ui->action_result_label->text(), QString());
     QVERIFY(!ui->scan_result.has_value());
 }
 
