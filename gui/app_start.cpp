@@ -96,6 +96,7 @@ int run_application(int argc, char** argv) {
     std::unique_ptr<MainWindow> ui = build_main_window(default_protected_store());
     if (!request.folder.isEmpty()) {
         ui->folder_input->setText(request.folder);
+        ui->start_btn->setFocus(Qt::OtherFocusReason);
     }
     ui->window->show();
     // The record goes before `app`: its destructor stops and waits for a scan still running.

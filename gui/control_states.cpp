@@ -46,8 +46,28 @@ ControlStates control_states(const MainWindow& ui) {
     return states;
 }
 
+namespace {
+
+// A button the user stood on that turns off would hand the focus to whatever comes next in the chain
+// (after Start Scan, that was Exit: one more Space quit). It goes to the control of the next step
+// instead: Stop while a scan or action runs, then the findings, or Start Scan again.
+void keep_focus_in_step(MainWindow& ui, QWidget* focused) {
+    if (focused == nullptr || focused->isEnabled() || !ui.window->isAncestorOf(focused)) {
+        return;
+    }
+    for (QPushButton* next : {ui.stop_btn, ui.review_findings_btn, ui.start_btn}) {
+        if (next->isEnabled() && next->isVisible()) {
+            next->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
 void apply_control_states(MainWindow& ui) {
     const ControlStates states = control_states(ui);
+    QWidget* focused = ui.window->focusWidget();
     ui.start_btn->setEnabled(states.start);
     ui.stop_btn->setEnabled(states.stop);
     ui.clear_btn->setEnabled(states.clear);
@@ -64,6 +84,7 @@ void apply_control_states(MainWindow& ui) {
         ui.findings_window->set_action_states(
             {states.move_duplicates, states.move_review, any, any, states.stop, states.bar});
     }
+    keep_focus_in_step(ui, focused);
 }
 
 void set_action_buttons_enabled(MainWindow& ui, bool enabled) {

@@ -24,9 +24,9 @@ QHBoxLayout* FindingsWindow::build_action_row() {
     action_bar->hide();
     row->addWidget(action_bar, 1);
     row->addSpacing(12);
-    move_dup_btn = small_button(QStringLiteral("Move &Duplicates"), QStringLiteral("Move Duplicates"));
-    move_review_btn = small_button(QStringLiteral("Move &Review"), QStringLiteral("Move Review"));
-    move_all_btn = small_button(QStringLiteral("Move &All"), QStringLiteral("Move All"));
+    move_dup_btn = small_button(QStringLiteral("Move Duplicates"), QStringLiteral("Move Duplicates"));
+    move_review_btn = small_button(QStringLiteral("Move Review"), QStringLiteral("Move Review"));
+    move_all_btn = small_button(QStringLiteral("Move All"), QStringLiteral("Move All"));
     secure_delete_btn = small_button(QStringLiteral("Secure Delete"), QStringLiteral("Secure Delete"));
     // The row's small size, in the warning colour the main window gives this action.
     secure_delete_btn->setStyleSheet(themed(QStringLiteral(
@@ -39,6 +39,12 @@ QHBoxLayout* FindingsWindow::build_action_row() {
         button->setEnabled(false);
         row->addWidget(button);
     }
+    // The main window's keys for the same actions; Secure Delete has none, so that it is never pressed
+    // by a slip of the fingers.
+    give_shortcut(move_dup_btn, QStringLiteral("Alt+D"));
+    give_shortcut(move_review_btn, QStringLiteral("Alt+R"));
+    give_shortcut(move_all_btn, QStringLiteral("Alt+A"));
+    give_shortcut(stop_btn, QStringLiteral("Alt+T"));
     connect(move_dup_btn, &QPushButton::clicked, this, &FindingsWindow::move_duplicates_requested);
     connect(move_review_btn, &QPushButton::clicked, this, &FindingsWindow::move_review_requested);
     connect(move_all_btn, &QPushButton::clicked, this, &FindingsWindow::move_all_requested);
@@ -48,12 +54,14 @@ QHBoxLayout* FindingsWindow::build_action_row() {
 }
 
 void FindingsWindow::set_action_states(const ActionStates& states) {
+    QWidget* focused = focusWidget();
     move_dup_btn->setEnabled(states.move_duplicates);
     move_review_btn->setEnabled(states.move_review);
     move_all_btn->setEnabled(states.move_all);
     secure_delete_btn->setEnabled(states.secure_delete);
     stop_btn->setEnabled(states.stop);
     action_bar->setVisible(states.bar);
+    keep_focus_on_list(focused);
 }
 
 void FindingsWindow::set_progress(int percent) {

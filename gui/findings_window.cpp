@@ -328,6 +328,7 @@ bool FindingsWindow::follow_put_back(const PathList& put_back) {
 }
 
 void FindingsWindow::refresh_controls() {
+    QWidget* focused = focusWidget();
     const bool choosing = model_ != nullptr && model_->rowCount() > 0 && !busy_;
     for (QPushButton* button : {keep_oldest_btn, keep_largest_btn, keep_most_pixels_btn, keep_in_folder_btn}) {
         button->setEnabled(choosing);
@@ -339,6 +340,15 @@ void FindingsWindow::refresh_controls() {
     keep_instead_btn->setEnabled(choosing && place && place->file &&
                                  *place->file != model_->findings().groups[place->group].keeper);
     undo_btn->setEnabled(undo_available_ && !busy_);
+    keep_focus_on_list(focused);
+}
+
+// A button pressed from the keyboard that turns off (Keep This Instead, Undo Last Move, a move) hands
+// the focus back to the list the user works in, not to the next control in the chain.
+void FindingsWindow::keep_focus_on_list(QWidget* focused) {
+    if (focused != nullptr && !focused->isEnabled() && isAncestorOf(focused)) {
+        list->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void FindingsWindow::show_status(const QString& text, bool failure) {

@@ -136,6 +136,7 @@ private:
     void fill_properties();
     void update_summary();
     void prefetch_below();
+    void keep_focus_on_list(QWidget* focused);
 
     std::unique_ptr<FindingsModel> model_;
     bool busy_ = false;

@@ -198,6 +198,10 @@ std::unique_ptr<MainWindow> build_main_window(const QString& protected_store = {
 // user's configuration folder for Pairwick ($XDG_CONFIG_HOME/pairwick).
 QString default_protected_store();
 
+// Gives `button` the key `keys` ("Alt+S"), said in its tooltip; a screen reader reads it from the
+// button itself.
+void give_shortcut(QPushButton* button, const QString& keys);
+
 // The window style sheet and the sheets of single widgets.
 QString window_style_sheet();
 QString mini_style_sheet();

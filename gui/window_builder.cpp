@@ -184,6 +184,32 @@ void build_bottom_row(MainWindow& ui) {
     ui.main_layout->addLayout(bottom_row);
 }
 
+// Tab goes through the window as a user reads it and works: the folder, the level, the scan, its
+// results, the actions, and the program's own buttons last. The keys press the main actions from
+// anywhere in the window.
+void set_up_keyboard(MainWindow& ui) {
+    const QList<QWidget*> order = {
+        ui.folder_input,         ui.browse_btn,      ui.protected_btn, ui.strict_radio,
+        ui.balanced_radio,       ui.similar_radio,   ui.broad_radio,   ui.resized_check,
+        ui.similar_videos_check, ui.start_btn,       ui.stop_btn,      ui.clear_btn,
+        ui.move_dup_btn,         ui.move_review_btn, ui.move_all_btn,  ui.secure_delete_btn,
+        ui.review_findings_btn,  ui.exit_btn,        ui.about_btn,     ui.support_btn};
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    }
+    give_shortcut(ui.start_btn, QStringLiteral("Alt+S"));
+    give_shortcut(ui.stop_btn, QStringLiteral("Alt+T"));
+    give_shortcut(ui.browse_btn, QStringLiteral("Alt+B"));
+    give_shortcut(ui.protected_btn, QStringLiteral("Alt+P"));
+    give_shortcut(ui.clear_btn, QStringLiteral("Alt+C"));
+    give_shortcut(ui.move_dup_btn, QStringLiteral("Alt+D"));
+    give_shortcut(ui.move_review_btn, QStringLiteral("Alt+R"));
+    give_shortcut(ui.move_all_btn, QStringLiteral("Alt+A"));
+    give_shortcut(ui.review_findings_btn, QStringLiteral("Alt+F"));
+    // The window opens on the folder, the first thing to give; with a folder given, on Start Scan.
+    ui.folder_input->setFocus(Qt::OtherFocusReason);
+}
+
 void connect_handlers(MainWindow& ui) {
     on_click(ui, ui.about_btn, show_about);
     on_click(ui, ui.support_btn, show_support);
@@ -239,6 +265,7 @@ std::unique_ptr<MainWindow> build_main_window(const QString& protected_store) {
     build_result_rows(*ui);
     build_bottom_row(*ui);
     connect_handlers(*ui);
+    set_up_keyboard(*ui);
     load_protected_folders(*ui);
     apply_control_states(*ui);
     // 850 x 600, or wider when the bottom row needs it to show every button's text whole (with Review

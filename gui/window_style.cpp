@@ -66,6 +66,14 @@ QMessageBox QPushButton { min-width: 70px; font-size: 12px; }
 )"));
 }
 
+void give_shortcut(QPushButton* button, const QString& keys) {
+    const QKeySequence sequence(keys);
+    button->setShortcut(sequence);
+    const QString shown = sequence.toString(QKeySequence::NativeText);
+    button->setToolTip(button->toolTip().isEmpty() ? shown
+                                                   : QStringLiteral("%1 (%2)").arg(button->toolTip(), shown));
+}
+
 QString mini_style_sheet() {
     return themed(QStringLiteral(R"(
 QPushButton { background-color: @raised; border: 1px solid @border; border-radius: 4px; color: @muted; font-size: 11px; font-weight: bold; padding: 2px 10px; }

@@ -1,5 +1,6 @@
 // Scans driven through the window: outcomes, stops, clearing, live counts, failures, closing.
 #include <QAccessible>
+#include <QApplication>
 #include <QDateTime>
 #include <QSignalSpy>
 #include <QTest>
@@ -91,6 +92,7 @@ private slots:
     void closing_during_a_scan_ends_its_thread();
     void browse_fills_the_field_unless_cancelled();
     void resized_box_reaches_the_scan();
+    void the_keyboard_keeps_its_place_through_a_scan();
 };
 
 // 3 images (one an exact copy), 2 videos, 4 other files.
@@ -418,6 +420,28 @@ void ScanControllerTest::browse_fills_the_field_unless_cancelled() {
     ui->choose_folder = [](QWidget*) { return QStringLiteral("/home/ann/Pictures"); };
     QTest::mouseClick(ui->browse_btn, Qt::LeftButton);
     QCOMPARE(ui->folder_input->text(), QStringLiteral("/home/ann/Pictures"));
+}
+
+// A scan started from the keyboard: the focus goes to Stop while it runs and to the findings after it,
+// never on to Exit, where one more Space would quit.
+void ScanControllerTest::the_keyboard_keeps_its_place_through_a_scan() {
+    auto dir = make_temp_dir();
+    const QString folder = make_mixed_folder(*dir);
+    auto ui = make_window();
+    ui->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(ui->window.get()));
+    QCOMPARE(QApplication::focusWidget(), ui->folder_input);
+    ui->folder_input->setText(folder);
+    // From the field to Start Scan along the window's order: Browse, Protected Folders…, the four levels
+    // (one stop for the group), the two boxes.
+    for (int tab = 0; tab < 6; ++tab) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(QApplication::focusWidget(), ui->start_btn);
+    QTest::keyClick(ui->start_btn, Qt::Key_Space);
+    QCOMPARE(QApplication::focusWidget(), ui->stop_btn);
+    QVERIFY(QTest::qWaitFor([&] { return ui->start_btn->isEnabled(); }, 60000));
+    QCOMPARE(QApplication::focusWidget(), ui->review_findings_btn);
 }
 
 }  // namespace
