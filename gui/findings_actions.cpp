@@ -24,17 +24,17 @@ QHBoxLayout* FindingsWindow::build_action_row() {
     action_bar->hide();
     row->addWidget(action_bar, 1);
     row->addSpacing(12);
-    move_dup_btn = small_button(QStringLiteral("Move Duplicates"), QStringLiteral("Move Duplicates"));
-    move_review_btn = small_button(QStringLiteral("Move Review"), QStringLiteral("Move Review"));
-    move_all_btn = small_button(QStringLiteral("Move All"), QStringLiteral("Move All"));
-    secure_delete_btn = small_button(QStringLiteral("Secure Delete"), QStringLiteral("Secure Delete"));
+    move_dup_btn = small_button(QStringLiteral("Move Duplicates"));
+    move_review_btn = small_button(QStringLiteral("Move Review"));
+    move_all_btn = small_button(QStringLiteral("Move All"));
+    secure_delete_btn = small_button(QStringLiteral("Secure Delete"));
     // The row's small size, in the warning colour the main window gives this action.
     secure_delete_btn->setStyleSheet(themed(QStringLiteral(
         "QPushButton { background-color: transparent; color: @failure; border: 1px solid @failure_border; "
         "border-radius: 4px; font-size: 11px; font-weight: bold; padding: 2px 10px; }"
         "QPushButton:hover { background-color: @hover; border: 1px solid @failure; color: @failure_hover; }"
         "QPushButton:disabled { color: @failure_spent; border: 1px solid @failure_ground; }")));
-    stop_btn = small_button(QStringLiteral("Stop"), QStringLiteral("Stop"));
+    stop_btn = small_button(QStringLiteral("Stop"));
     for (QPushButton* button : {move_dup_btn, move_review_btn, move_all_btn, secure_delete_btn, stop_btn}) {
         button->setEnabled(false);
         row->addWidget(button);

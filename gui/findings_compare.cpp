@@ -24,7 +24,7 @@ void FindingsWindow::build_compare_panel(QWidget* panel) {
     auto* row = new QHBoxLayout;
     fit_btn = small_button(QStringLiteral("Fit"), QStringLiteral("Fit both pictures"));
     actual_size_btn = small_button(QStringLiteral("100 %"), QStringLiteral("Show both pictures at 100 percent"));
-    swap_btn = small_button(QStringLiteral("Swap Sides"), QStringLiteral("Swap Sides"));
+    swap_btn = small_button(QStringLiteral("Swap Sides"), QStringLiteral("Swap the two pictures"));
     flip_btn = small_button(QStringLiteral("Flip"), QStringLiteral("Flip between the two pictures in one place"));
     for (QPushButton* button : {fit_btn, actual_size_btn, swap_btn, flip_btn}) {
         row->addWidget(button);
@@ -98,8 +98,10 @@ void FindingsWindow::set_full_compare(bool full) {
     list->setVisible(!full);
     properties->setVisible(!full);
     full_compare_btn->setText(full ? QStringLiteral("Back to List") : QStringLiteral("Full Window"));
-    full_compare_btn->setAccessibleName(full ? QStringLiteral("Back to the list (Escape)")
-                                             : QStringLiteral("Compare the two pictures over the whole window"));
+    full_compare_btn->setAccessibleName(full_compare_btn->text());
+    full_compare_btn->setAccessibleDescription(
+        full ? QStringLiteral("Back to the list (Escape)")
+             : QStringLiteral("Compare the two pictures over the whole window"));
     if (full) {
         compare->pane(0)->setFocus();
     } else {

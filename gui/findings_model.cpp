@@ -241,6 +241,13 @@ QVariant FindingsModel::file_data(std::size_t group, std::size_t file, int colum
         }
         return QStringLiteral("Move %1").arg(file_name_of(path));
     }
+    // Screen readers on this Qt do not hear a cell's "checkable" state, so an unticked copy would sound
+    // like a plain cell: its description says it.
+    if (role == Qt::AccessibleDescriptionRole && column == move_column && !has_moved && !is_keeper &&
+        !in_protected) {
+        return found.move[file] ? QStringLiteral("ticked: moves with the action")
+                                : QStringLiteral("not ticked: stays where it is");
+    }
     if (role == Qt::ForegroundRole && in_protected && column == move_column) {
         return QColor(colours::LINK);
     }

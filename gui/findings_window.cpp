@@ -132,8 +132,8 @@ QHBoxLayout* FindingsWindow::build_choice_row() {
         row->addWidget(button);
     }
     row->addSpacing(16);
-    keep_instead_btn = small_button(QStringLiteral("Keep This Instead"), QStringLiteral("Keep This Instead"));
-    undo_btn = small_button(QStringLiteral("Undo Last Move"), QStringLiteral("Undo Last Move"));
+    keep_instead_btn = small_button(QStringLiteral("Keep This Instead"));
+    undo_btn = small_button(QStringLiteral("Undo Last Move"));
     row->addWidget(keep_instead_btn);
     row->addWidget(undo_btn);
 
@@ -461,11 +461,16 @@ QString list_style_sheet() {
         "@border; color: @text; gridline-color: @raised; }"));
 }
 
-QPushButton* small_button(const QString& text, const QString& accessible_name) {
+QPushButton* small_button(const QString& text, const QString& description) {
     auto* button = new QPushButton(text);
     button->setStyleSheet(mini_style_sheet());
     button->setFixedHeight(28);
-    button->setAccessibleName(accessible_name);
+    // A screen reader says the label the eye reads, then what the button does.
+    button->setAccessibleName(text);
+    button->setAccessibleDescription(description);
+    if (!description.isEmpty()) {
+        button->setToolTip(description);
+    }
     return button;
 }
 

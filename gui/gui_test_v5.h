@@ -189,6 +189,9 @@ void set_application_identity();
 // event loop. Returns the loop's exit code, or 0 / 2 after answering --help, --version or a bad option.
 int run_application(int argc, char** argv);
 
+// Makes the program's windows report the role of a window to screen readers. Once per process.
+void give_windows_their_role();
+
 // Builds the window with every control in its first state and every handler connected; not yet shown.
 // The protected folders are read from, and each change of them kept in, `protected_store` (nothing is
 // kept when it is empty).

@@ -247,6 +247,7 @@ MainWindow::~MainWindow() {
 }
 
 std::unique_ptr<MainWindow> build_main_window(const QString& protected_store) {
+    give_windows_their_role();
     auto ui = std::make_unique<MainWindow>();
     ui->protected_store = protected_store;
     ui->choose_folder = qt_folder_chooser;

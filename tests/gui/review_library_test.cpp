@@ -104,6 +104,9 @@ void ReviewLibraryTest::a_screen_reader_and_a_click_anywhere_in_the_cell_change_
     window.list->setCurrentIndex(library.row("snow.jpg"));
     const QModelIndex garden = library.row("phone/garden.jpg", FindingsModel::move_column);
     QVERIFY(window.list->currentIndex().parent() != garden.parent());
+    // Both windows are windows to a screen reader, not plain client areas.
+    QCOMPARE(QAccessible::queryAccessibleInterface(&window)->role(), QAccessible::Window);
+    QCOMPARE(QAccessible::queryAccessibleInterface(library.ui->window.get())->role(), QAccessible::Window);
     QAccessibleInterface* cell = accessible_cell(window.list, garden);
     QVERIFY(cell != nullptr);
     QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("Move garden.jpg"));
@@ -111,6 +114,8 @@ void ReviewLibraryTest::a_screen_reader_and_a_click_anywhere_in_the_cell_change_
     cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     QCOMPARE(library.move_state("phone/garden.jpg"), Qt::Unchecked);
     QVERIFY(!cell->state().checked);
+    QVERIFY(cell->state().checkable);  // an unticked copy, told from a plain cell
+    QCOMPARE(cell->text(QAccessible::Description), QStringLiteral("not ticked: stays where it is"));
     QCOMPARE(window.list->currentIndex().row(), garden.row());
     QVERIFY(window.list->selectionModel()->isRowSelected(garden.row(), garden.parent()));
     cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
