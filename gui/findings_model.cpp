@@ -6,6 +6,9 @@
 #include <QPainter>
 #include <QSize>
 
+#include <algorithm>
+#include <cmath>
+
 #include "gui_test_v5.h"
 #include "thumbnail_loader.h"
 #include "window_colours.h"
@@ -218,7 +221,7 @@ QVariant FindingsModel::file_data(std::size_t group, std::size_t file, int colum
         return QColor(colours::MUTED);
     }
     if (role == Qt::ToolTipRole && column == name_column) {
-        const std::shared_ptr<const Thumbnail> thumbnail = loader_.find(path, THUMBNAIL_BOX);
+        const std::shared_ptr<const Thumbnail> thumbnail = loader_.find(path, thumbnail_pixels_);
         QString tip = to_display_path(path);
         if (thumbnail != nullptr && !thumbnail->error.empty()) {
             tip += QStringLiteral("\nCannot show it: ") + to_display_text(thumbnail->error.c_str());
@@ -268,7 +271,7 @@ QVariant FindingsModel::file_data(std::size_t group, std::size_t file, int colum
         case folder_column:
             return folder_of(has_moved ? found.moved_to[file] : path);
         case dimensions_column: {
-            const std::shared_ptr<const Thumbnail> thumbnail = loader_.find(path, THUMBNAIL_BOX);
+            const std::shared_ptr<const Thumbnail> thumbnail = loader_.find(path, thumbnail_pixels_);
             if (thumbnail == nullptr) {
                 return QString();
             }
@@ -296,15 +299,32 @@ QString FindingsModel::reason_text(std::size_t group, std::size_t file) const {
 }
 
 QVariant FindingsModel::thumbnail_data(const Path& path) const {
-    const std::shared_ptr<const Thumbnail> thumbnail = loader_.find(path, THUMBNAIL_BOX);
+    const std::shared_ptr<const Thumbnail> thumbnail = loader_.find(path, thumbnail_pixels_);
     if (thumbnail == nullptr) {
-        loader_.request(path, THUMBNAIL_BOX);
+        loader_.request(path, thumbnail_pixels_);
         return loading_;
     }
     if (!thumbnail->error.empty()) {
         return unreadable_;
     }
-    return ThumbnailLoader::image_of(thumbnail);
+    QImage image = ThumbnailLoader::image_of(thumbnail);
+    image.setDevicePixelRatio(pixel_ratio_);
+    return image;
+}
+
+void FindingsModel::set_pixel_ratio(qreal ratio) {
+    const qreal wanted = std::max<qreal>(ratio, 1.0);
+    if (wanted == pixel_ratio_) {
+        return;
+    }
+    pixel_ratio_ = wanted;
+    thumbnail_pixels_ = static_cast<int>(std::ceil(THUMBNAIL_BOX * wanted));
+    for (int group = 0; group < rowCount(); ++group) {
+        const QModelIndex group_row = index(group, 0);
+        if (const int rows = rowCount(group_row); rows > 0) {
+            emit dataChanged(index(0, name_column, group_row), index(rows - 1, name_column, group_row));
+        }
+    }
 }
 
 bool FindingsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
@@ -462,8 +482,8 @@ void FindingsModel::prefetch(const QModelIndex& first, int count) {
     for (int taken = 0; at.isValid() && taken < count;) {
         if (const std::optional<Place> place = place_of(at); place && place->file) {
             const Path& path = findings_.groups[place->group].files[*place->file];
-            if (loader_.find(path, THUMBNAIL_BOX) == nullptr) {
-                loader_.request(path, THUMBNAIL_BOX);
+            if (loader_.find(path, thumbnail_pixels_) == nullptr) {
+                loader_.request(path, thumbnail_pixels_);
             }
             ++taken;
         }
@@ -480,7 +500,7 @@ void FindingsModel::prefetch(const QModelIndex& first, int count) {
 }
 
 void FindingsModel::thumbnail_ready(const QByteArray& path, int box) {
-    if (box != THUMBNAIL_BOX) {
+    if (box != thumbnail_pixels_) {
         return;
     }
     const auto [begin, end] = rows_of_path_.equal_range(path.toStdString());

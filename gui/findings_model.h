@@ -108,6 +108,8 @@ public:
     // Asks for the thumbnails of the file rows from `first` on, `count` of them in view order, so that
     // the rows just beyond the screen are ready when they scroll in.
     void prefetch(const QModelIndex& first, int count);
+    // The device pixels per logical pixel of the screen the list shows on (2 at scale 2).
+    void set_pixel_ratio(qreal ratio);
 
 signals:
     void choices_changed();
@@ -139,6 +141,10 @@ private:
     bool locked_ = false;
     QImage loading_;
     QImage unreadable_;
+    // The screen's device pixels per logical pixel: thumbnails are decoded at THUMBNAIL_BOX times this,
+    // so that they are sharp on a screen at scale 2.
+    qreal pixel_ratio_ = 1.0;
+    int thumbnail_pixels_ = THUMBNAIL_BOX;
 };
 
 }  // namespace pairwick::gui

@@ -164,6 +164,7 @@ void FindingsWindow::show_findings(const ScanResult* result, Findings* findings)
         model_ = std::make_unique<FindingsModel>(*result, *findings, *loader);
         model_->set_compact(compact_check->isChecked());
         model_->set_locked(busy_);
+        model_->set_pixel_ratio(devicePixelRatioF());
         list->setModel(model_.get());
         // The view made a selection model of its own; this one keeps whole rows selected.
         QItemSelectionModel* made = list->selectionModel();

@@ -384,6 +384,14 @@ void FindingsTest::thumbnails_are_made_off_the_gui_thread_and_a_broken_file_show
     QCOMPARE(model.data(kept, Qt::DecorationRole).value<QImage>().size(), QSize(48, 36));
     QCOMPARE(model.data(kept.siblingAtColumn(FindingsModel::dimensions_column)).toString(),
              QStringLiteral("400 \u00D7 300"));
+
+    // On a screen at scale 2 the same picture comes at twice the pixels, drawn at the same size.
+    model.set_pixel_ratio(2.0);
+    model.data(kept, Qt::DecorationRole);
+    QVERIFY(QTest::qWaitFor([&] { return held.find(f.p("a.jpg"), 2 * FindingsModel::THUMBNAIL_BOX) != nullptr; }));
+    const QImage sharp = model.data(kept, Qt::DecorationRole).value<QImage>();
+    QCOMPARE(sharp.size(), QSize(96, 72));
+    QCOMPARE(sharp.deviceIndependentSize(), QSizeF(48, 36));
     go.release(100);
     // Nothing may still be making a picture when the semaphore and the loader go.
     held.wait_until_idle();
