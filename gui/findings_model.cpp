@@ -20,6 +20,11 @@ namespace {
 // Group rows have internal id 0; a file row carries its group's number plus one.
 constexpr quintptr GROUP_ROW = 0;
 
+// "12.2 MP", "0.3 MP": a picture's size when its width and height are not at hand.
+QString megapixels_text(std::int64_t pixels) {
+    return QStringLiteral("%1 MP").arg(static_cast<double>(pixels) / 1e6, 0, 'f', 1);
+}
+
 QImage placeholder(bool broken) {
     const int box = FindingsModel::THUMBNAIL_BOX;
     QImage image(box, box, QImage::Format_RGB888);
@@ -273,7 +278,9 @@ QVariant FindingsModel::file_data(std::size_t group, std::size_t file, int colum
         case dimensions_column: {
             const std::shared_ptr<const Thumbnail> thumbnail = loader_.find(path, thumbnail_pixels_);
             if (thumbnail == nullptr) {
-                return QString();
+                // Compact rows load no picture; the scan's own pixel count says the size meanwhile.
+                return compact_ && stats != nullptr && stats->pixels > 0 ? megapixels_text(stats->pixels)
+                                                                         : QString();
             }
             if (!thumbnail->error.empty()) {
                 return QStringLiteral("cannot read");

@@ -55,6 +55,7 @@ FindingsWindow::FindingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->addWidget(browse_panel_);
 
     auto* splitter = new QSplitter(Qt::Vertical);
+    splitter_ = splitter;
     splitter->setChildrenCollapsible(false);
     list = new QTreeView;
     list->setAccessibleName(QStringLiteral("Groups and files"));
@@ -74,10 +75,12 @@ FindingsWindow::FindingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     splitter->addWidget(list);
     compare_panel_ = new QWidget;
     build_compare_panel(compare_panel_);
-    compare_panel_->setMinimumHeight(240);
+    compare_panel_->setMinimumHeight(COMPARE_MIN_HEIGHT);
     splitter->addWidget(compare_panel_);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 1);
+    // The list is where a library is cleaned: it takes the larger part, the compare the rest.
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    splitter->setSizes({3000, 2000});  // shares, scaled to the window when it is laid out
     layout->addWidget(splitter, 1);
     layout->addLayout(build_action_row());
 
@@ -267,6 +270,13 @@ QHBoxLayout* FindingsWindow::build_arrange_row() {
         if (model_ != nullptr) {
             model_->set_compact(compact);
         }
+        // Compact rows are for seeing many groups at once: the list takes three quarters, and the
+        // compare keeps room for two pictures side by side.
+        compare_panel_->setMinimumHeight(compact ? COMPACT_COMPARE_MIN_HEIGHT : COMPARE_MIN_HEIGHT);
+        const QList<int> sizes = splitter_->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        splitter_->setSizes(compact ? QList<int>{total * 3 / 4, total - total * 3 / 4}
+                                    : QList<int>{total * 3 / 5, total - total * 3 / 5});
     });
     return row;
 }

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QTreeView>
 #include <QWidget>
@@ -32,6 +33,9 @@ public:
     // Compared pictures are decoded to fit this box: "100 %" is exact up to 16 MP, which covers most
     // cameras, and each side stays far below the cache.
     static constexpr int COMPARE_BOX = 4096;
+    // The compare's least height: room for two pictures and their properties; less with compact rows.
+    static constexpr int COMPARE_MIN_HEIGHT = 240;
+    static constexpr int COMPACT_COMPARE_MIN_HEIGHT = 170;
 
     explicit FindingsWindow(QWidget* parent);
     ~FindingsWindow() override;
@@ -141,6 +145,7 @@ private:
     std::unique_ptr<FindingsModel> model_;
     bool busy_ = false;
     bool undo_available_ = false;
+    QSplitter* splitter_ = nullptr;    // the list above, the compare below
     QWidget* browse_panel_ = nullptr;  // the choices, the order and the filter: hidden in a full compare
     QWidget* compare_panel_ = nullptr;
     bool full_compare_ = false;

@@ -72,6 +72,9 @@ QWidget* show_findings(pairwick::gui::MainWindow& ui, const QString& name) {
         findings.showNormal();
         findings.resize(size[0].toInt(), size[1].toInt());
     }
+    if (qEnvironmentVariableIsSet("PAIRWICK_SCREENSHOT_COMPACT")) {
+        findings.compact_check->setChecked(true);
+    }
     if (qEnvironmentVariableIsSet("PAIRWICK_SCREENSHOT_FULL_COMPARE")) {
         findings.set_full_compare(true);
     }
