@@ -302,7 +302,7 @@ void ReviewLibraryTest::the_window_fits_the_screen_and_the_compare_can_fill_it()
         QVERIFY2(window.rect().contains(status) && status.height() >= window.status_label->sizeHint().height(),
                  qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
         // The list takes the larger part; the pictures keep a good fifth of the window (W gives them all).
-        QVERIFY2(window.compare->height() > size.height() / 4,
+        QVERIFY2(window.compare->height() > size.height() / 5,
                  qPrintable(QString::number(window.compare->height())));
         QVERIFY(window.list->height() > window.compare->height());
     }
