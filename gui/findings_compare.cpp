@@ -87,6 +87,17 @@ void FindingsWindow::build_compare_panel(QWidget* panel) {
     connect(full_compare_btn, &QPushButton::clicked, this, [this] { set_full_compare(!full_compare_); });
     auto* back = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(back, &QShortcut::activated, this, [this] { set_full_compare(false); });
+    const auto full_key = [this](Qt::Key pressed, const std::function<void()>& act) {
+        auto* shortcut = new QShortcut(QKeySequence(pressed), this);
+        shortcut->setEnabled(false);
+        connect(shortcut, &QShortcut::activated, this, act);
+        full_compare_keys_.push_back(shortcut);
+    };
+    full_key(Qt::Key_Down, [this] { step_copy(1); });
+    full_key(Qt::Key_Right, [this] { step_copy(1); });
+    full_key(Qt::Key_Up, [this] { step_copy(-1); });
+    full_key(Qt::Key_Left, [this] { step_copy(-1); });
+    full_key(Qt::Key_Space, [this] { toggle_move(list->currentIndex()); });
 }
 
 void FindingsWindow::set_full_compare(bool full) {
@@ -94,9 +105,12 @@ void FindingsWindow::set_full_compare(bool full) {
         return;
     }
     full_compare_ = full;
+    // The properties stay beside the pictures: what differs is what decides.
     browse_panel_->setVisible(!full);
     list->setVisible(!full);
-    properties->setVisible(!full);
+    for (QShortcut* key : full_compare_keys_) {
+        key->setEnabled(full);
+    }
     full_compare_btn->setText(full ? QStringLiteral("Back to List") : QStringLiteral("Full Window"));
     full_compare_btn->setAccessibleName(full_compare_btn->text());
     full_compare_btn->setAccessibleDescription(

@@ -282,7 +282,7 @@ QHBoxLayout* FindingsWindow::build_arrange_row() {
 }
 
 void FindingsWindow::step_group(int step) {
-    if (model_ == nullptr || model_->rowCount() == 0 || full_compare_) {
+    if (model_ == nullptr || model_->rowCount() == 0) {
         return;
     }
     const QModelIndex current = list->currentIndex();
@@ -291,6 +291,34 @@ void FindingsWindow::step_group(int step) {
     const QModelIndex group = model_->index(next, 0);
     list->setCurrentIndex(model_->index(model_->rowCount(group) > 1 ? 1 : 0, 0, group));
     list->scrollTo(group, QAbstractItemView::PositionAtTop);
+}
+
+void FindingsWindow::step_copy(int step) {
+    if (model_ == nullptr || model_->rowCount() == 0) {
+        return;
+    }
+    // The files of every group shown, in view order; the current one, or the group's first file.
+    const QModelIndex current = list->currentIndex();
+    int group = current.parent().isValid() ? current.parent().row() : std::max(current.row(), 0);
+    int file = current.parent().isValid() ? current.row() : -1;
+    for (;;) {
+        file += step;
+        while (file < 0 || file >= model_->rowCount(model_->index(group, 0))) {
+            group += step;
+            if (group < 0 || group >= model_->rowCount()) {
+                return;  // no copy further on: stay
+            }
+            file = step > 0 ? 0 : model_->rowCount(model_->index(group, 0)) - 1;
+        }
+        const FindingGroup& found = model_->findings().groups[model_->place_of(model_->index(group, 0))->group];
+        const QModelIndex row = model_->index(file, 0, model_->index(group, 0));
+        if (const std::optional<FindingsModel::Place> place = model_->place_of(row);
+            place && place->file && *place->file != found.keeper) {
+            list->setCurrentIndex(row);
+            list->scrollTo(row);
+            return;
+        }
+    }
 }
 
 void FindingsWindow::toggle_move(const QModelIndex& index) {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTreeView>
@@ -17,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "findings_model.h"
 #include "picture_compare.h"
@@ -61,6 +63,9 @@ public:
     bool full_compare() const { return full_compare_; }
     // Moves the list to the first copy of the next (1) or previous (-1) group shown (N, P).
     void step_group(int step);
+    // Moves the list to the next (1) or previous (-1) copy shown, across groups (the arrows in the
+    // full-window compare); stays on the last one.
+    void step_copy(int step);
 
     // What the action buttons allow, as the main window's rules decide it; the bar shows while an
     // action or a scan runs.
@@ -149,6 +154,9 @@ private:
     QWidget* browse_panel_ = nullptr;  // the choices, the order and the filter: hidden in a full compare
     QWidget* compare_panel_ = nullptr;
     bool full_compare_ = false;
+    // The keys of the full-window compare, on only while it shows: the arrows step from copy to copy
+    // and Space chooses whether the copy moves, as they do in the list.
+    std::vector<QShortcut*> full_compare_keys_;
     // The pair in the compare: the file that stays, and the one set beside it.
     Path kept_;
     Path other_;

@@ -312,9 +312,22 @@ void ReviewLibraryTest::the_window_fits_the_screen_and_the_compare_can_fill_it()
     window.list->setFocus();
     QTest::keyClick(&window, Qt::Key_W);
     QTest::qWait(20);
-    QVERIFY(window.full_compare() && window.list->isHidden() && window.properties->isHidden());
+    QVERIFY(window.full_compare() && window.list->isHidden() && window.properties->isVisible());
     QVERIFY(window.compare->height() > window.height() * 3 / 4);
     QCOMPARE(window.full_compare_btn->text(), QStringLiteral("Back to List"));
+    // Inside it, the keys of the list: N to the next group, the arrows from copy to copy, Space for
+    // the Move choice; the compare follows.
+    const QModelIndex first_copy = window.list->currentIndex();
+    QTest::keyClick(&window, Qt::Key_N);
+    QVERIFY(window.list->currentIndex().parent() != first_copy.parent());
+    QTest::keyClick(&window, Qt::Key_Up);
+    QCOMPARE(window.list->currentIndex(), first_copy);
+    QVERIFY(window.compare->shown(1).caption.endsWith(first_copy.data().toString()));
+    const QModelIndex move_cell = first_copy.siblingAtColumn(FindingsModel::move_column);
+    const int before = move_cell.data(Qt::CheckStateRole).toInt();
+    QTest::keyClick(&window, Qt::Key_Space);
+    QVERIFY(move_cell.data(Qt::CheckStateRole).toInt() != before);
+    QTest::keyClick(&window, Qt::Key_Space);
     QTest::keyClick(&window, Qt::Key_Escape);
     QVERIFY(!window.full_compare() && window.list->isVisible());
     QCOMPARE(window.focusWidget(), static_cast<QWidget*>(window.list));
