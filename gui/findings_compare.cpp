@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QShortcut>
 
+#include "difference_elide.h"
 #include "findings_window.h"
 #include "findings_window_style.h"
 #include "gui_test_v5.h"
@@ -63,7 +64,10 @@ void FindingsWindow::build_compare_panel(QWidget* panel) {
     }
     properties->setEditTriggers(QAbstractItemView::NoEditTriggers);
     properties->setFocusPolicy(Qt::NoFocus);
-    properties->setWordWrap(true);
+    // One line a cell, cut where the two files agree, so that what differs shows; the whole text is in
+    // the tooltip and is what a screen reader reads.
+    properties->setWordWrap(false);
+    properties->setItemDelegate(new DifferenceElideDelegate(properties));
     properties->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     properties->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     properties->setFixedWidth(PROPERTIES_WIDTH);
@@ -218,6 +222,7 @@ void FindingsWindow::fill_properties() {
         const bool differs = row != 5 && columns[0][row] != columns[1][row];
         for (int side = 0; side < 2; ++side) {
             auto* item = new QTableWidgetItem(columns[static_cast<std::size_t>(side)][row]);
+            item->setToolTip(item->text());
             if (differs) {
                 item->setForeground(QColor(colours::DIFFERS));
                 item->setBackground(QColor(colours::DIFFERS_GROUND));

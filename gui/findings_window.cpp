@@ -455,8 +455,14 @@ void FindingsWindow::keep_this_instead() {
     }
     // The chosen file now stands first in its group; follow it there.
     list->setCurrentIndex(model_->index_of(place->group, *place->file));
-    show_status(QStringLiteral("%1 is now kept.")
-                    .arg(file_name_of(model_->findings().groups[place->group].files[*place->file])));
+    // Named with its folder when another file of the group has the same name.
+    const FindingGroup& group = model_->findings().groups[place->group];
+    const Path& kept = group.files[*place->file];
+    const QString name = file_name_of(kept);
+    const bool name_shared = std::count_if(group.files.begin(), group.files.end(),
+                                           [&name](const Path& file) { return file_name_of(file) == name; }) > 1;
+    show_status(name_shared ? QStringLiteral("%1 in %2 is now kept.").arg(name, folder_of(kept))
+                            : QStringLiteral("%1 is now kept.").arg(name));
 }
 
 bool FindingsWindow::eventFilter(QObject* watched, QEvent* event) {

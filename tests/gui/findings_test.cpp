@@ -1,5 +1,6 @@
 // The findings window: its rows, the user's choices and what the actions then move, undo, thumbnails
 // and the compare.
+#include <QApplication>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -9,6 +10,7 @@
 
 #include <cstdlib>
 
+#include "difference_elide.h"
 #include "findings_window.h"
 #include "fingerprints/fingerprint_store.h"
 #include "gui_test_support.h"
@@ -144,6 +146,7 @@ private slots:
     void thumbnails_are_made_off_the_gui_thread_and_a_broken_file_shows_its_error();
     void keyboard_and_the_compare_kept_in_step();
     void two_clips_are_compared_frame_by_frame();
+    void long_texts_are_cut_where_they_agree();
 };
 
 void FindingsTest::rows_follow_displaced_keepers_to_the_file_kept() {
@@ -484,6 +487,30 @@ void FindingsTest::two_clips_are_compared_frame_by_frame() {
     QCOMPARE(compare.picture(1).image.size(), QSize(3 * 320, 2 * 180));
     QCOMPARE(window.properties->item(2, 1)->text(), QStringLiteral("320 \u00D7 180"));
     QCOMPARE(window.properties->item(5, 1)->text(), QStringLiteral("other encoding"));
+}
+
+// The properties table shows two names or folders side by side; cut where they agree, the part that
+// tells them apart (an extension, a year's folder) stays in view.
+void FindingsTest::long_texts_are_cut_where_they_agree() {
+    const QFontMetrics metrics(QApplication::font());
+    const int width = metrics.horizontalAdvance(QStringLiteral("lomiri_Picture0"));
+    const struct {
+        QString text;
+        QString other;
+        QString kept;  // a part of the text that must show
+    } cases[] = {
+        {QStringLiteral("lomiri_Picture0B.jpg"), QStringLiteral("lomiri_Picture0B.png"), QStringLiteral(".jpg")},
+        {QStringLiteral("/home/ann/Pictures/2019/Trip"), QStringLiteral("/home/ann/Pictures/2020/Trip"),
+         QStringLiteral("2019")},
+        {QStringLiteral("IMG_0001.jpg"), QStringLiteral("IMG_0001.jpg"), QStringLiteral("IMG")},
+    };
+    for (const auto& c : cases) {
+        const QString shown = elide_keeping_difference(c.text, c.other, metrics, width);
+        QVERIFY2(shown.contains(c.kept), qPrintable(shown));
+        QVERIFY2(metrics.horizontalAdvance(shown) <= width, qPrintable(shown));
+    }
+    QCOMPARE(elide_keeping_difference(QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), metrics, width),
+             QStringLiteral("a.jpg"));
 }
 
 }  // namespace
