@@ -33,7 +33,8 @@ QHBoxLayout* FindingsWindow::build_action_row() {
         "QPushButton { background-color: transparent; color: @failure; border: 1px solid @failure_border; "
         "border-radius: 4px; font-size: 11px; font-weight: bold; padding: 2px 10px; }"
         "QPushButton:hover { background-color: @hover; border: 1px solid @failure; color: @failure_hover; }"
-        "QPushButton:disabled { color: @failure_spent; border: 1px solid @failure_ground; }")));
+        "QPushButton:disabled { color: @failure_spent; border: 1px solid @failure_ground; }"
+        "QPushButton:focus { border: 2px solid @focus; }")));
     stop_btn = small_button(QStringLiteral("Stop"));
     for (QPushButton* button : {move_dup_btn, move_review_btn, move_all_btn, secure_delete_btn, stop_btn}) {
         button->setEnabled(false);

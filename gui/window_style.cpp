@@ -28,6 +28,7 @@ QString themed(QString sheet) {
         {"@failure", colours::FAILURE},
         {"@differs_ground", colours::DIFFERS_GROUND},
         {"@differs", colours::DIFFERS},
+        {"@focus", colours::FOCUS},
     };
     // Longer names first where one begins with another ("@accent_hover" before "@accent").
     for (const auto& [name, value] : NAMED) {
@@ -36,13 +37,15 @@ QString themed(QString sheet) {
     return sheet;
 }
 
-// Set on the window, so it also reaches every dialog and message box whose parent is the window.
+// Set on the window, so it also reaches every dialog and message box whose parent is the window. A
+// field's text is white because this Qt draws its placeholder in the text colour at half strength:
+// from white that reads at 5.3 : 1 on the fields' ground. The focus ring stands out from every face.
 QString window_style_sheet() {
     return themed(QStringLiteral(R"(
 QWidget { background-color: @background; color: @white; font-family: 'Segoe UI', sans-serif; }
 QLabel { font-weight: 500; color: @muted; background: transparent; }
 #TitleLabel { color: @white; font-size: 30px; font-weight: bold; }
-QLineEdit { background-color: @deep; border: 1px solid @border; border-radius: 6px; padding: 10px; color: @text; }
+QLineEdit { background-color: @deep; border: 1px solid @border; border-radius: 6px; padding: 10px; color: @white; }
 QPushButton { background-color: @raised; border: 1px solid @border; border-radius: 6px; padding: 10px 18px; color: @text; font-weight: 600; font-size: 13px; }
 QPushButton:hover { background-color: @border; border: 1px solid @disabled; color: @text; }
 QPushButton#primary { background-color: @accent; color: @background; border: none; font-weight: bold; font-size: 15px; letter-spacing: 0.5px; }
@@ -50,6 +53,9 @@ QPushButton#primary:hover { background-color: @accent_hover; }
 QPushButton#secondary { background-color: @raised; border: 1px solid @border; border-radius: 6px; color: @text; font-weight: bold; font-size: 15px; letter-spacing: 0.5px; }
 QPushButton#secondary:hover { background-color: @border; border-color: @muted; }
 QPushButton:disabled { color: @disabled; border: 1px solid @raised; }
+QPushButton:focus, QLineEdit:focus, QComboBox:focus { border: 2px solid @focus; }
+QPushButton#primary:focus { border: 3px solid @deep; }
+QCheckBox:focus, QRadioButton:focus { border: 1px solid @focus; border-radius: 4px; }
 QPushButton#primary:disabled { background-color: @accent_disabled; color: @background; border: none; }
 QPushButton#secondary:disabled { color: @disabled; border: 1px solid @raised; }
 QRadioButton::indicator { width: 18px; height: 18px; border-radius: 11px; border: 2px solid @border; background-color: @panel; }
@@ -79,6 +85,7 @@ QString mini_style_sheet() {
 QPushButton { background-color: @raised; border: 1px solid @border; border-radius: 4px; color: @muted; font-size: 11px; font-weight: bold; padding: 2px 10px; }
 QPushButton:hover { background-color: @border; color: @text; }
 QPushButton:disabled { color: @disabled; border: 1px solid @raised; }
+QPushButton:focus { border: 2px solid @focus; color: @text; }
 )"));
 }
 
@@ -89,6 +96,7 @@ QPushButton { background-color: transparent; color: @failure; border: 1px solid 
 QPushButton:hover { background-color: @hover; border: 1px solid @failure; color: @failure_hover; }
 QPushButton:pressed { background-color: @failure_ground; border: 1px solid @failure_hover; color: @failure_pressed; }
 QPushButton:disabled { color: @failure_spent; border: 1px solid @failure_ground; }
+QPushButton:focus { border: 2px solid @focus; }
 )"));
 }
 
