@@ -3,6 +3,9 @@
 #include <QHeaderView>
 #include <QShortcut>
 
+#include <algorithm>
+#include <utility>
+
 #include "difference_elide.h"
 #include "findings_window.h"
 #include "findings_window_style.h"
@@ -33,7 +36,8 @@ void FindingsWindow::build_compare_panel(QWidget* panel) {
     auto* hint = new QLabel(
         QStringLiteral("Wheel zooms and dragging pans both pictures. Keys: 0 fit, 1 100 %, S swap sides, F flip, "
                        "W whole window, Escape back. In the list: Space toggles Move, Enter compares, N and P go "
-                       "to the next and previous group."));
+                       "to the next and previous group; Alt+Up and Alt+Down move the line between list and "
+                       "pictures."));
     hint->setWordWrap(true);
     hint->setStyleSheet(themed(QString::fromLatin1(PANEL_LABEL_STYLE)));
     row->addWidget(hint, 1);
@@ -91,6 +95,18 @@ void FindingsWindow::build_compare_panel(QWidget* panel) {
     connect(full_compare_btn, &QPushButton::clicked, this, [this] { set_full_compare(!full_compare_); });
     auto* back = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(back, &QShortcut::activated, this, [this] { set_full_compare(false); });
+    // The line between the list and the compare, for the keyboard: a tenth of the height a press.
+    const auto move_split = [this](int tenths) {
+        const QList<int> sizes = splitter_->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        const int list_height = std::clamp(sizes.value(0) + total * tenths / 10, 0, total);
+        splitter_->setSizes({list_height, total - list_height});
+    };
+    for (const auto& [keys, tenths] :
+         {std::pair{Qt::ALT | Qt::Key_Up, -1}, std::pair{Qt::ALT | Qt::Key_Down, 1}}) {
+        auto* shortcut = new QShortcut(QKeySequence(keys), this);
+        connect(shortcut, &QShortcut::activated, this, [move_split, tenths = tenths] { move_split(tenths); });
+    }
     const auto full_key = [this](Qt::Key pressed, const std::function<void()>& act) {
         auto* shortcut = new QShortcut(QKeySequence(pressed), this);
         shortcut->setEnabled(false);

@@ -310,6 +310,13 @@ void ReviewLibraryTest::the_window_fits_the_screen_and_the_compare_can_fill_it()
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     window.list->setFocus();
+    // The line between list and compare moves from the keyboard too.
+    const int list_height = window.list->height();
+    QTest::keyClick(&window, Qt::Key_Down, Qt::AltModifier);
+    QTest::qWait(20);
+    QVERIFY(window.list->height() > list_height);
+    QTest::keyClick(&window, Qt::Key_Up, Qt::AltModifier);
+    QTest::qWait(20);
     QTest::keyClick(&window, Qt::Key_W);
     QTest::qWait(20);
     QVERIFY(window.full_compare() && window.list->isHidden() && window.properties->isVisible());
