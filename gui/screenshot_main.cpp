@@ -32,17 +32,31 @@ void write_picture(const QString& file, int seed, int width, int height) {
     image.save(file, nullptr, 90);
 }
 
-// Six photos, two exact copies in a sub-folder, a smaller re-save, a video and two other files.
-QString make_demo_folder(const QTemporaryDir& dir) {
+// Six photos, two exact copies in a sub-folder, a smaller re-save, a video and two other files. The
+// photos are real ones from `photos` (PAIRWICK_SCREENSHOT_PHOTOS, a folder of JPEGs) when it holds six,
+// shrunk to 1600 pixels across as a phone's export would be; generated patterns otherwise.
+QString make_demo_folder(const QTemporaryDir& dir, const QString& photos) {
     const QString folder = dir.filePath("Pictures");
     QDir().mkpath(folder + "/2024 holiday");
+    const QStringList real = photos.isEmpty()
+                                 ? QStringList()
+                                 : QDir(photos).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
     for (int seed = 1; seed <= 6; ++seed) {
-        write_picture(folder + QStringLiteral("/IMG_%1.jpg").arg(1000 + seed), seed, 640, 480);
+        const QString name = folder + QStringLiteral("/IMG_%1.jpg").arg(1000 + seed);
+        if (real.size() >= 6) {
+            QImage(photos + QLatin1Char('/') + real[seed - 1])
+                .scaledToWidth(1600, Qt::SmoothTransformation)
+                .save(name, nullptr, 90);
+        } else {
+            write_picture(name, seed, 640, 480);
+        }
     }
     QFile::copy(folder + "/IMG_1001.jpg", folder + "/2024 holiday/IMG_1001 (1).jpg");
     QFile::copy(folder + "/IMG_1004.jpg", folder + "/2024 holiday/IMG_1004 - Copy.jpg");
-    QImage(folder + "/IMG_1002.jpg")
-        .scaled(600, 450)
+    const QImage second(folder + "/IMG_1002.jpg");
+    second
+        .scaled(second.width() * 15 / 16, second.height() * 15 / 16, Qt::IgnoreAspectRatio,
+                Qt::SmoothTransformation)
         .save(folder + "/2024 holiday/IMG_1002_small.jpg", nullptr, 80);
     QFile video(folder + "/clip.mp4");
     video.open(QIODevice::WriteOnly);
@@ -108,7 +122,8 @@ int main(int argc, char** argv) {
     pairwick::init_image_decoding(argv[0]);
     QApplication::setStyle(QStringLiteral("Fusion"));
     QTemporaryDir demo(QDir::tempPath() + QStringLiteral("/pairwick-demo-XXXXXX"));
-    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : make_demo_folder(demo);
+    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2])
+                                    : make_demo_folder(demo, qEnvironmentVariable("PAIRWICK_SCREENSHOT_PHOTOS"));
 
     auto ui = pairwick::gui::build_main_window();
     ui->window->show();

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Regenerates docs/screenshot.png and docs/findings.png: the real window and the findings window,
-# rendered offscreen after a scan of a small generated folder of photos, copies and other files.
+# rendered offscreen after a scan of a small folder of real photos, their copies and other files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+# Real photos: Debian's MATE wallpapers (nature photographs), six of them.
+bash scripts/install-deps.sh mate-backgrounds
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" --target pairwick-screenshot >/dev/null
 mkdir -p docs
+export PAIRWICK_SCREENSHOT_PHOTOS=/usr/share/backgrounds/mate/nature
 QT_QPA_PLATFORM=offscreen build/release/bin/pairwick-screenshot docs/screenshot.png >/dev/null
 QT_QPA_PLATFORM=offscreen build/release/bin/pairwick-screenshot --findings docs/findings.png >/dev/null
 # docs/findings-videos.png: a clip and its copy without its first second, compared frame by frame.

@@ -218,33 +218,34 @@ Verdict exact_step(Pass& pass, FileId file) {
     return Verdict::none;
 }
 
-bool settle(Pass& pass, std::uint32_t slot_number, FileId file) {
-    switch (judge(pass, pass.slots[slot_number], file)) {
+Verdict settle(Pass& pass, std::uint32_t slot_number, FileId file) {
+    const Verdict verdict = judge(pass, pass.slots[slot_number], file);
+    switch (verdict) {
         case Verdict::duplicate:
             record_duplicate(pass, slot_number, file);
-            return true;
+            break;
         case Verdict::review:
             record_review(pass, pass.slots[slot_number], file);
-            return true;
+            break;
         case Verdict::none:
             break;
     }
-    return false;
+    return verdict;
 }
 
 // The near step: the first slot in order that passes the strong or the review test decides.
-bool near_step(Pass& pass, FileId file) {
+Verdict near_step(Pass& pass, FileId file) {
     if (!pass.index) {
         for (std::uint32_t slot_number = 0; slot_number < pass.slots.size(); ++slot_number) {
-            if (settle(pass, slot_number, file)) {
-                return true;
+            if (const Verdict verdict = settle(pass, slot_number, file); verdict != Verdict::none) {
+                return verdict;
             }
         }
-        return false;
+        return Verdict::none;
     }
     const PackedPrint& print = pass.prints[file];
     if (print.media) {
-        return false;  // digests match only when equal, which the exact step has already ruled out
+        return Verdict::none;  // digests match only when equal, which the exact step has already ruled out
     }
     std::vector<std::uint32_t>& found = pass.index->found;
     found.clear();
@@ -252,8 +253,12 @@ bool near_step(Pass& pass, FileId file) {
     hamming_find(pass.index->keeper_dhashes, print.second, found);
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
-    return std::any_of(found.begin(), found.end(),
-                       [&](std::uint32_t slot_number) { return settle(pass, slot_number, file); });
+    for (const std::uint32_t slot_number : found) {
+        if (const Verdict verdict = settle(pass, slot_number, file); verdict != Verdict::none) {
+            return verdict;
+        }
+    }
+    return Verdict::none;
 }
 
 void add_slot(Pass& pass, FileId file) {
@@ -342,8 +347,13 @@ IdOutcome match_bucket(std::span<const FileId> files, std::span<const PackedPrin
         if (exact == Verdict::duplicate) {
             continue;  // exact copies make no progress call
         }
-        if (exact == Verdict::none && (threshold <= 0 || !near_step(pass, file))) {
-            add_slot(pass, file);
+        if (exact == Verdict::none) {
+            const Verdict near = threshold <= 0 ? Verdict::none : near_step(pass, file);
+            // A look-alike is a picture of its own: its copies, which may not look enough like the file
+            // it is a candidate of, are found as its duplicates, as they would be at a stricter level.
+            if (near == Verdict::none || (near == Verdict::review && !prints[file].media)) {
+                add_slot(pass, file);
+            }
         }
         if (progress.worker != nullptr) {
             progress.worker->progress_update(position, total,

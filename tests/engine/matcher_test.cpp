@@ -287,6 +287,27 @@ TEST(Matcher, ACopyOfTheSecondPictureOfAFingerprintIsItsDuplicate) {
     }
 }
 
+// A look-alike is a picture of its own: a re-save of it, too small beside the picture it looks like
+// for the size filter, is still found as its duplicate, as it is at threshold 0, where the look-alike is
+// a keeper. Before, the re-save was in no group at all at any level above 0.
+TEST(Matcher, ACopyOfALookAlikeIsItsDuplicate) {
+    const std::vector<PackedPrint> prints{
+        {A, DC, false}, {A ^ bits(4), DC ^ 1, false}, {A ^ bits(4), DC ^ 1, false}};
+    const std::vector<FileStats> stats{{1000, 300, 0}, {1000, 280, 1}, {1000, 90, 2}};
+    const std::vector<FileId> order{0, 1, 2};
+    const LookAtPair look = [](FileId kept, FileId file) {
+        return PairLook{kept == 1 && file == 2 ? CopyVerdict::copy : CopyVerdict::unrelated, false};
+    };
+    for (int threshold : {0, 2, 10}) {
+        SCOPED_TRACE(threshold);
+        const IdOutcome out = match_bucket(order, prints, stats, {threshold, false, &look}, {});
+        EXPECT_EQ(out.strong_moves, std::vector<FileId>{2});
+        ASSERT_EQ(out.duplicate_groups.size(), 1U);
+        EXPECT_EQ(out.duplicate_groups[0].keeper, 1U);
+        EXPECT_EQ(out.review_moves.size(), threshold == 0 ? 0U : 1U);
+    }
+}
+
 // A camera's JPEG takes the place of its PNG conversion through the near step; a re-save with the JPEG's
 // very fingerprint, less than half its size, meets it in the exact step, where the size filter does not
 // stand between them.
