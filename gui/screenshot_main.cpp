@@ -53,11 +53,16 @@ QString make_demo_folder(const QTemporaryDir& dir, const QString& photos) {
     }
     QFile::copy(folder + "/IMG_1001.jpg", folder + "/2024 holiday/IMG_1001 (1).jpg");
     QFile::copy(folder + "/IMG_1004.jpg", folder + "/2024 holiday/IMG_1004 - Copy.jpg");
-    const QImage second(folder + "/IMG_1002.jpg");
-    second
-        .scaled(second.width() * 15 / 16, second.height() * 15 / 16, Qt::IgnoreAspectRatio,
-                Qt::SmoothTransformation)
-        .save(folder + "/2024 holiday/IMG_1002_small.jpg", nullptr, 80);
+    // An edit: the same photo made a little brighter, which looks alike but is no copy.
+    QImage edited = QImage(folder + "/IMG_1002.jpg").convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < edited.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(edited.scanLine(y));
+        for (int x = 0; x < edited.width(); ++x) {
+            const auto brighter = [](int level) { return std::min(255, level * 109 / 100); };
+            line[x] = qRgb(brighter(qRed(line[x])), brighter(qGreen(line[x])), brighter(qBlue(line[x])));
+        }
+    }
+    edited.save(folder + "/2024 holiday/IMG_1002 (edited).jpg", nullptr, 90);
     QFile video(folder + "/clip.mp4");
     video.open(QIODevice::WriteOnly);
     video.write(QByteArray(300000, 'v'));
