@@ -25,6 +25,25 @@ namespace {
 
 constexpr int PREFETCH_ROWS = 24;
 
+// A screen reader picks an item of an open list by selecting it (AT-SPI's Toggle or Select), which the
+// combo box leaves unchosen until a click or Enter. The keys and the mouse move the list's current item
+// along with its selection; a selection made without it is such a pick, and is taken.
+void take_items_picked_by_screen_readers(QComboBox* combo) {
+    QAbstractItemView* view = combo->view();
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, combo,
+                     [combo, view](const QItemSelection& selected) {
+                         if (selected.indexes().isEmpty() || !view->isVisible()) {
+                             return;
+                         }
+                         const QModelIndex picked = selected.indexes().front();
+                         if (picked == view->currentIndex()) {
+                             return;
+                         }
+                         combo->setCurrentIndex(picked.row());
+                         combo->hidePopup();
+                     });
+}
+
 QString qt_folder_chooser(QWidget* parent) {
     return QFileDialog::getExistingDirectory(parent, QStringLiteral("Keep the files in this folder"));
 }
@@ -240,12 +259,14 @@ QHBoxLayout* FindingsWindow::build_arrange_row() {
                            QStringLiteral("Space freed, most first"), QStringLiteral("Distance, farthest first")});
     order_combo->setAccessibleName(QStringLiteral("Sort groups by"));
     order_combo->view()->setAccessibleName(QStringLiteral("Orders of the groups"));
+    take_items_picked_by_screen_readers(order_combo);
     label(QStringLiteral("Sort:"), order_combo);
     show_combo = new QComboBox;
     show_combo->addItems({QStringLiteral("All groups"), QStringLiteral("Duplicates only"),
                           QStringLiteral("Review pairs only"), QStringLiteral("Protected groups")});
     show_combo->setAccessibleName(QStringLiteral("Show groups"));
     show_combo->view()->setAccessibleName(QStringLiteral("Groups to show"));
+    take_items_picked_by_screen_readers(show_combo);
     label(QStringLiteral("Show:"), show_combo);
     filter_edit = new QLineEdit;
     filter_edit->setPlaceholderText(QStringLiteral("Filter by name or folder"));

@@ -247,7 +247,19 @@ void ReviewLibraryTest::groups_are_sorted_filtered_and_stepped_through() {
     // garden.jpg is the largest picture: sorted by the space a group frees, it comes first.
     window.order_combo->setCurrentIndex(static_cast<int>(FindingsModel::Order::space_freed));
     QVERIFY(library.group_texts().first().startsWith(QStringLiteral("Duplicates of garden.jpg")));
-    window.order_combo->setCurrentIndex(static_cast<int>(FindingsModel::Order::folder));
+    // Picked from the open list as a screen reader picks (Toggle on the item), the order is taken.
+    window.order_combo->showPopup();
+    QAccessibleInterface* orders = QAccessible::queryAccessibleInterface(window.order_combo->view());
+    QAccessibleInterface* by_folder = nullptr;
+    for (int child = 0; orders != nullptr && child < orders->childCount(); ++child) {
+        if (orders->child(child)->text(QAccessible::Name) == QStringLiteral("Folder")) {
+            by_folder = orders->child(child);
+        }
+    }
+    QVERIFY(by_folder != nullptr && by_folder->actionInterface() != nullptr);
+    by_folder->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(window.order_combo->currentIndex(), static_cast<int>(FindingsModel::Order::folder));
+    QVERIFY(!window.order_combo->view()->isVisible());
     // Kept in photos/ (garden, snow) before kept in photos/archive/ (beach).
     QVERIFY(library.group_texts().first().startsWith(QStringLiteral("Duplicates of garden.jpg")));
     QVERIFY(library.group_texts().last().startsWith(QStringLiteral("Duplicates of beach.jpg")));
