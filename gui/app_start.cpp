@@ -45,7 +45,8 @@ StartRequest parse_start_arguments(const QStringList& arguments) {
     }
     if (parser.isSet(version)) {
         request.action = StartRequest::Action::version;
-        request.text = QStringLiteral("pairwick %1\n").arg(QStringLiteral(PAIRWICK_VERSION));
+        request.text = QStringLiteral("pairwick %1\n%2\n")
+                           .arg(QStringLiteral(PAIRWICK_VERSION), QString::fromUtf8(LICENCE_NOTICE));
         return request;
     }
     const QStringList folders = parser.positionalArguments();

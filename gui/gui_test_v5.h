@@ -167,7 +167,7 @@ QString resource_path(const QString& relative_path);
 void set_taskbar_identity();
 
 // The id of the installed desktop entry (and of the icon and metainfo), so docks match the window to it.
-inline constexpr const char* DESKTOP_ID = "example.pairwick.Pairwick";
+inline constexpr const char* DESKTOP_ID = "io.github.pairwick.Pairwick";
 
 // What the command line asks of the window program: open the window (with `folder` in the field when
 // one is given), or print `text` (help, version, or a usage error) and exit.

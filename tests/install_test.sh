@@ -8,7 +8,7 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-id=example.pairwick.Pairwick
+id=io.github.pairwick.Pairwick
 for file in bin/pairwick bin/pairwick-scan share/pairwick/PWK-Icon.ico \
     share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
     share/icons/hicolor/256x256/apps/$id.png share/icons/hicolor/scalable/apps/$id.svg \
@@ -24,19 +24,28 @@ grep -qx 'StartupWMClass=pairwick' "$prefix/share/applications/$id.desktop"
 grep -qx 'Exec=pairwick %f' "$prefix/share/applications/$id.desktop"
 # One version everywhere, and the window program answers on a terminal without a display.
 no_display=(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=)
-version=$("${no_display[@]}" "$prefix/bin/pairwick" --version)
+version=$("${no_display[@]}" "$prefix/bin/pairwick" --version | head -n 1)
 version=${version#pairwick }
-if [[ $("$prefix/bin/pairwick-scan" --version) != "pairwick-scan $version" ]] ||
+if [[ $("$prefix/bin/pairwick-scan" --version | head -n 1) != "pairwick-scan $version" ]] ||
     ! grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$id.metainfo.xml"; then
-    echo "pairwick $version, $("$prefix/bin/pairwick-scan" --version) and the metainfo disagree" >&2
+    echo "pairwick $version, $("$prefix/bin/pairwick-scan" --version | head -n 1) and the metainfo disagree" >&2
     exit 1
 fi
+# The licence: in the package, in both programs' --version and in the metainfo.
+for program in pairwick pairwick-scan; do
+    "${no_display[@]}" "$prefix/bin/$program" --version | grep -q 'License GPL-3.0-or-later'
+done
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$prefix/share/metainfo/$id.metainfo.xml"
+[[ -s "$prefix/share/doc/pairwick/LICENSE" ]]
+grep -qx 'MimeType=inode/directory;' "$prefix/share/applications/$id.desktop"
 "${no_display[@]}" "$prefix/bin/pairwick" --help | grep -q '^Usage: pairwick'
-appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml"
+appstreamcli validate --strict --no-net "$prefix/share/metainfo/$id.metainfo.xml"
 # The man pages read as man shows them: each names its program and lists its options.
 for program in pairwick pairwick-scan; do
     page=$(MANWIDTH=100 man --local-file "$prefix/share/man/man1/$program.1" 2>/dev/null || true)
-    if ! grep -q "^NAME" <<<"$page" || ! grep -q -- "--version" <<<"$page"; then
+    if ! grep -q "^NAME" <<<"$page" || ! grep -q -- "--version" <<<"$page" ||
+        ! grep -q "^EXIT STATUS" <<<"$page" || ! grep -q "^FILES" <<<"$page" ||
+        ! grep -q "^ENVIRONMENT" <<<"$page" || ! grep -q "^COPYRIGHT" <<<"$page"; then
         echo "the man page of $program does not read as one" >&2
         exit 1
     fi

@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
             std::cout << usage_text();
             return finish(0);
         case CliRequest::Action::version:
-            std::cout << "pairwick-scan " << PAIRWICK_VERSION << "\n";
+            std::cout << "pairwick-scan " << PAIRWICK_VERSION << "\n" << pairwick::LICENCE_NOTICE << "\n";
             return finish(0);
         case CliRequest::Action::usage_error:
             std::cerr << "pairwick-scan: " << request.error << "\n"

@@ -147,6 +147,14 @@ struct FingerprintCache {
 // What the engine may ask of the handle that drives a scan. The two flags are the only state shared
 // with another thread; `stop` writes `_was_stopped` before clearing `_is_running`, so the engine never
 // sees a cleared running flag without the stop flag.
+// What both programs say of their copyright and licence after their version, as GNU programs do. The
+// programs link FFmpeg as Debian builds it, with its GPL parts, so the whole is under the GPL.
+inline constexpr const char* LICENCE_NOTICE =
+    "Copyright (C) 2026-2027 The Pairwick developers\n"
+    "License GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.";
+
 struct ScanWorker {
     std::atomic<bool> _is_running{true};
     std::atomic<bool> _was_stopped{false};

@@ -192,6 +192,7 @@ void WindowTest::about_box() {
         seen.text.startsWith("<b style='font-size: 13px;'>Pairwick v1.0</b><br>Professional File Management "
                              "Utility.<br><br>"));
     QVERIFY(seen.text.contains("LGPLv3"));
+    QVERIFY(seen.text.contains("GPL-3.0-or-later"));
     QVERIFY(ui->status_label->text().isEmpty());
 }
 
@@ -330,8 +331,9 @@ void WindowTest::command_line_data() {
         << "";
     QTest::newRow("help") << QStringList{"pairwick", "--help"} << int(Action::help) << ""
                           << "Usage: pairwick [options] [FOLDER]";
-    QTest::newRow("version") << QStringList{"pairwick", "--version"} << int(Action::version) << ""
-                             << "pairwick " PAIRWICK_TEST_VERSION "\n";
+    QTest::newRow("version")
+        << QStringList{"pairwick", "--version"} << int(Action::version) << ""
+        << QStringLiteral("pairwick " PAIRWICK_TEST_VERSION "\n%1\n").arg(QString::fromUtf8(LICENCE_NOTICE));
     QTest::newRow("unknown option") << QStringList{"pairwick", "--bogus"} << int(Action::usage_error) << ""
                                     << "pairwick: Unknown option 'bogus'.";
     QTest::newRow("two folders") << QStringList{"pairwick", "/a", "/b"} << int(Action::usage_error) << ""
@@ -351,7 +353,7 @@ void WindowTest::command_line() {
 
 void WindowTest::docks_can_match_the_window_to_its_entry() {
     set_application_identity();
-    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("example.pairwick.Pairwick"));
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("io.github.pairwick.Pairwick"));
     QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("pairwick"));
 }
 

@@ -905,7 +905,8 @@ TEST_F(ScanToolTest, HelpAndVersionExitWithStatusZero) {
         std::regex expected_out;
     } cases[] = {
         {"--help", std::regex("Usage: pairwick-scan [\\s\\S]*")},
-        {"--version", std::regex("pairwick-scan [0-9]+\\.[0-9]+\\.[0-9]+\n")},
+        {"--version", std::regex("pairwick-scan [0-9]+\\.[0-9]+\\.[0-9]+\nCopyright [\\s\\S]*\nLicense "
+                                 "GPL-3\\.0-or-later: [\\s\\S]*NO WARRANTY[\\s\\S]*\n")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option);
