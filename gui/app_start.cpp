@@ -92,7 +92,7 @@ int run_application(int argc, char** argv) {
     init_image_decoding(argv[0]);
     qRegisterMetaType<pairwick::ScanResult>();
     // A missing icon file gives an empty icon: the platform's default shows and nothing is reported.
-    QApplication::setWindowIcon(QIcon(resource_path(QStringLiteral("PWK-Icon.ico"))));
+    QApplication::setWindowIcon(program_icon());
     QApplication::setStyle(QStringLiteral("Fusion"));
     std::unique_ptr<MainWindow> ui = build_main_window(default_protected_store());
     if (!request.folder.isEmpty()) {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaType>
@@ -162,6 +163,9 @@ struct MainWindow {
 // Full path of a data file that travels with the program: the program's own data folder when it has
 // one ("share/pairwick" beside its "bin"), otherwise the working directory. Existence is not tested.
 QString resource_path(const QString& relative_path);
+
+// The program's icon: the icon theme's, by the desktop entry's id, or the data folder's icon file.
+QIcon program_icon();
 
 // Gives the process its taskbar identity on Windows; does nothing elsewhere and never fails.
 void set_taskbar_identity();

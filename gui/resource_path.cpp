@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 
 #include "gui_test_v5.h"
 
@@ -46,6 +47,12 @@ void set_taskbar_identity() {
         }
     }
 #endif
+}
+
+QIcon program_icon() {
+    // The theme's icon of the installed entry, at every size the theme has; where Pairwick is not
+    // installed (a build folder), the icon file in its data folder.
+    return QIcon::fromTheme(QString::fromLatin1(DESKTOP_ID), QIcon(resource_path(QStringLiteral("PWK-Icon.ico"))));
 }
 
 }  // namespace pairwick::gui

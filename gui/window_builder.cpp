@@ -252,7 +252,7 @@ std::unique_ptr<MainWindow> build_main_window(const QString& protected_store) {
     ui->protected_store = protected_store;
     ui->choose_folder = qt_folder_chooser;
     ui->window = std::make_unique<QWidget>();
-    ui->window->setWindowIcon(QIcon(resource_path(QStringLiteral("PWK-Icon.ico"))));
+    ui->window->setWindowIcon(program_icon());
     ui->window->setWindowTitle(QStringLiteral("Pairwick"));
     ui->window->setStyleSheet(window_style_sheet());
 

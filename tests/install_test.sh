@@ -11,7 +11,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 id=io.github.pairwick.Pairwick
 for file in bin/pairwick bin/pairwick-scan share/pairwick/PWK-Icon.ico \
     share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
-    share/icons/hicolor/256x256/apps/$id.png share/icons/hicolor/scalable/apps/$id.svg \
+    share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256,512x512}/apps/$id.png \
+    share/icons/hicolor/scalable/apps/$id.svg \
     share/man/man1/pairwick.1 share/man/man1/pairwick-scan.1; do
     if [[ ! -e "$prefix/$file" ]]; then
         echo "not installed: $file" >&2
