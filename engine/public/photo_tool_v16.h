@@ -38,8 +38,10 @@ enum class MediaCategory { images, videos, audio, others };
 // "tif" is the spelling most cameras, scanners and editors write.
 inline constexpr std::array<std::string_view, 10> IMAGE_FORMATS{"png",  "jpg",  "jpeg", "bmp", "heic",
                                                                 "heif", "webp", "tiff", "tif", "raw"};
-inline constexpr std::array<std::string_view, 8> VIDEO_FORMATS{"mp4", "mov", "mkv",  "avi",
-                                                               "wmv", "flv", "mpeg", "m4v"};
+// Beyond the common containers, what phones (3gp), camcorders (mts, m2ts, ts), discs (mpg) and browsers
+// (webm, ogv) write.
+inline constexpr std::array<std::string_view, 15> VIDEO_FORMATS{
+    "mp4", "mov", "mkv", "avi", "wmv", "flv", "mpeg", "m4v", "webm", "3gp", "mpg", "mts", "m2ts", "ts", "ogv"};
 inline constexpr std::array<std::string_view, 7> AUDIO_FORMATS{"mp3", "wav", "m4a", "flac", "aac", "ogg", "wma"};
 
 // ---------------------------------------------------------------------------------------------

@@ -36,8 +36,12 @@ TEST_P(MediaCategoryNames, FollowTheLastExtension) {
 INSTANTIATE_TEST_SUITE_P(
     Table, MediaCategoryNames,
     ::testing::Values(NameCase{"Holiday.JPG", MediaCategory::images}, NameCase{"scan.tif", MediaCategory::images},
-                      NameCase{"clip.mpg", MediaCategory::others}, NameCase{"anim.gif", MediaCategory::others},
-                      NameCase{"movie.webm", MediaCategory::others},
+                      NameCase{"anim.gif", MediaCategory::others},
+                      // What phones, camcorders, discs and browsers write is video too.
+                      NameCase{"clip.mpg", MediaCategory::videos}, NameCase{"movie.webm", MediaCategory::videos},
+                      NameCase{"VID_0001.3gp", MediaCategory::videos},
+                      NameCase{"00001.MTS", MediaCategory::videos}, NameCase{"00002.m2ts", MediaCategory::videos},
+                      NameCase{"recording.ts", MediaCategory::videos}, NameCase{"talk.ogv", MediaCategory::videos},
                       NameCase{"photo.zip.jpg", MediaCategory::images},
                       NameCase{"archive.jpg.zip", MediaCategory::others},
                       NameCase{"README", MediaCategory::others}, NameCase{"photo.", MediaCategory::others},
