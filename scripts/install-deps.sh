@@ -10,7 +10,7 @@ PACKAGES=(
     build-essential cmake pkg-config
     libvips-dev libjpeg62-turbo-dev libglib2.0-dev libheif-dev libtiff-dev libwebp-dev libpng-dev
     libtsl-ordered-map-dev nlohmann-json3-dev libcli11-dev help2man
-    libsqlite3-dev libexif-dev
+    libsqlite3-dev libexif-dev libxxhash-dev
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
     qt6-base-dev fonts-dejavu-core
 )

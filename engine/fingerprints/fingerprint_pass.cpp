@@ -8,6 +8,7 @@
 #include <limits>
 #include <mutex>
 
+#include "fingerprints/content_digest.h"
 #include "fingerprints/media_category.h"
 #include "fingerprints/task_pool.h"
 #include "scan/diagnostics.h"
@@ -83,6 +84,8 @@ struct TaskOutcome {
     bool keep = false;          // a fresh record the store may keep
     bool refresh_seen = false;  // a reused record last seen on an earlier day
     std::optional<FullDigest> full_digest;
+    std::optional<ContentDigest> content_digest;  // a picture's whole bytes, for the record kept
+    std::int64_t status_before_ns = 0;            // a confirmed picture's status-change time before
 };
 
 // The detail print goes to the scan's file from the task's own thread; the collecting thread needs it
@@ -130,6 +133,15 @@ std::optional<FileReading> reuse(const std::optional<StoredPrint>& stored, const
     return reading;
 }
 
+// Only the status-change time moved since the record was made (a hard link, chmod, chown, an extended
+// attribute): device, inode, size and modification time are as recorded, and so is the picture's kind.
+bool only_status_changed(const StoredPrint& stored, const FileIdentity& now, const Path& path) {
+    FileIdentity recorded = stored.identity;
+    recorded.ctime_ns = now.ctime_ns;
+    return recorded == now && !stored.print.media && media_category(path) == MediaCategory::images &&
+           stored.detail && stored.content_digest;
+}
+
 // The task: the stored record when it still stands, else a fresh reading. A fresh record may be kept
 // only when the file did not change while it was read, and changed last long enough ago that a change
 // during the read would have moved its status-change time.
@@ -155,9 +167,29 @@ TaskOutcome read_task(std::size_t file, const PathTable& paths, StoredBatches* s
         outcome.full_digest = stored->full_digest;
         return outcome;
     }
+    // A file changes its bytes without its status-change time only through the clock: a status change
+    // long enough ago, with the bytes as digested, is the file the record was made of. Reading and
+    // digesting it costs a small part of a decode; the record is kept again with the new time.
+    const bool settled = before.ctime_ns + RACY_SECONDS * NANOSECONDS < started_ns;
+    if (stored && settled && only_status_changed(*stored, before, path) &&
+        content_digest_of(path, before) == stored->content_digest) {
+        StoredPrint refreshed = *stored;
+        refreshed.identity = before;
+        outcome.reading = std::move(*reuse(refreshed, before, path));
+        outcome.reused = true;
+        outcome.keep = true;
+        outcome.content_digest = stored->content_digest;
+        outcome.status_before_ns = stored->identity.ctime_ns;
+        return outcome;
+    }
     outcome.reading = read_fingerprint(path);
     outcome.keep = (outcome.reading.kind == RecordKind::image || outcome.reading.kind == RecordKind::media) &&
-                   outcome.reading.after == before && before.ctime_ns + RACY_SECONDS * NANOSECONDS < started_ns;
+                   outcome.reading.after == before && settled;
+    // A picture's bytes are in the page cache now: their digest costs little beside the decode. A video
+    // is read for its first 10 MiB only, and is not read whole for this.
+    if (outcome.keep && outcome.reading.kind == RecordKind::image) {
+        outcome.content_digest = content_digest_of(path, before);
+    }
     return outcome;
 }
 
@@ -185,6 +217,9 @@ void take(FingerprintTable& table, const TaskOutcome& outcome, const Path& path)
         table.identities[outcome.file] = *reading.after;
     }
     table.reused += outcome.reused ? 1 : 0;
+    if (outcome.status_before_ns != 0) {
+        table.status_before_ns[outcome.file] = outcome.status_before_ns;
+    }
     if (outcome.full_digest) {
         table.full_digests.emplace(outcome.file, *outcome.full_digest);
     }
@@ -207,7 +242,7 @@ struct StoreWrites {
             const FileReading& reading = outcome.reading;
             records.push_back({keys->key_of(path),
                                {*reading.after, reading.print, reading.stats.pixels, 0, reading.stats.format,
-                                reading.stats.camera, reading.detail, std::nullopt}});
+                                reading.stats.camera, reading.detail, std::nullopt, outcome.content_digest}});
         }
         if (records.size() + seen.size() >= STORE_WRITE_BATCH) {
             flush();
@@ -244,6 +279,7 @@ FingerprintTable fingerprint_files(const PathTable& paths, ScanWorker* worker,
     table.prints.resize(count);
     table.stats.resize(count);
     table.identities.resize(count);
+    table.status_before_ns.assign(count, 0);
     write_diagnostic(worker, "");
     write_diagnostic(worker, "Building cache (threaded)...");
 

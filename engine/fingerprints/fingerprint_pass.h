@@ -46,6 +46,9 @@ struct FingerprintTable {
     // Whole-file digests the store already held, by file number: only media files that once met a
     // file with their first 10 MiB have one.
     std::unordered_map<FileId, FullDigest> full_digests;
+    // By file number: for a picture whose status alone changed since its record was made (its bytes
+    // confirmed by their digest), its status-change time then; 0 for every other file.
+    std::vector<std::int64_t> status_before_ns;
 };
 
 // The store is keyed by absolute path: the same relative path names other files from another folder.

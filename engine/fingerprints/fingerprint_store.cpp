@@ -26,7 +26,7 @@ namespace {
 // The layout of the store's tables, as PRAGMA user_version records it. 2 added each record's method,
 // 3 the table of video prints, 4 a picture's format, camera and detail print and a media file's full
 // digest, 5 the table of close looks and the fingerprints' table with rowids.
-constexpr int SCHEMA_VERSION = 5;
+constexpr int SCHEMA_VERSION = 6;
 // Another scan holds the write lock for one batch, a few milliseconds; a lock held longer belongs to
 // something that is not a scan, and the scan goes on without the store rather than wait for it.
 constexpr int BUSY_TIMEOUT_MS = 2000;
@@ -53,7 +53,8 @@ CREATE TABLE fingerprints (
     format INTEGER NOT NULL DEFAULT 0,
     camera INTEGER NOT NULL DEFAULT 0,
     detail BLOB,
-    full_digest BLOB
+    full_digest BLOB,
+    content_digest BLOB
 );
 CREATE INDEX fingerprints_by_seen_day ON fingerprints (seen_day);
 )sql";
@@ -62,6 +63,8 @@ constexpr const char* STATE_TABLE =
 // The records of a store of an older layout were made by older methods and are never reused: the
 // table is made anew in the current layout.
 constexpr const char* DROP_FINGERPRINTS = "DROP TABLE fingerprints;";
+// Layout 6 adds each file's content digest; the records of layout 5 stand, without one.
+constexpr const char* ADD_CONTENT_DIGEST = "ALTER TABLE fingerprints ADD COLUMN content_digest BLOB;";
 
 // The re-encoded-video search's prints, beside the digests: `frames` holds the six hashes, 8 bytes
 // each, little-endian.
@@ -102,8 +105,8 @@ CREATE TABLE IF NOT EXISTS close_looks (
 const std::string& upsert_sql() {
     static const std::string sql =
         "INSERT OR REPLACE INTO fingerprints (path, device, inode, size, mtime_ns, ctime_ns, media, pixels, "
-        "first, second, seen_day, checksum, format, camera, detail, full_digest, method) VALUES (?1, ?2, ?3, "
-        "?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, " +
+        "first, second, seen_day, checksum, format, camera, detail, full_digest, content_digest, method) VALUES "
+        "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, " +
         std::to_string(FINGERPRINT_METHOD) + ")";
     return sql;
 }
@@ -126,7 +129,7 @@ bool is_damage(int code) {
 std::string lookup_sql() {
     std::string sql =
         "SELECT path, device, inode, size, mtime_ns, ctime_ns, media, pixels, first, second, seen_day, checksum, "
-        "format, camera, detail, full_digest FROM fingerprints WHERE method = " +
+        "format, camera, detail, full_digest, content_digest FROM fingerprints WHERE method = " +
         std::to_string(FINGERPRINT_METHOD) + " AND path IN (";
     for (std::size_t i = 0; i < STORE_LOOKUP_BATCH; ++i) {
         sql += i == 0 ? "?" : ", ?";
@@ -168,6 +171,10 @@ std::int64_t record_checksum(std::string_view key, const StoredPrint& stored) {
     }
     if (stored.full_digest) {
         bytes.append(reinterpret_cast<const char*>(stored.full_digest->data()), stored.full_digest->size());
+    }
+    if (stored.content_digest) {
+        bytes += 'c';  // never read as the end of a full digest
+        bytes.append(reinterpret_cast<const char*>(stored.content_digest->data()), stored.content_digest->size());
     }
     return key_and_fields_checksum(key, bytes.data(), bytes.size());
 }
@@ -306,6 +313,9 @@ int ensure_schema(sqlite3* connection) {
     if (code == SQLITE_OK && version < 5) {
         code = execute(connection, CLOSE_LOOK_SCHEMA);
     }
+    if (code == SQLITE_OK && version == 5) {
+        code = execute(connection, ADD_CONTENT_DIGEST);
+    }
     if (code == SQLITE_OK && version < SCHEMA_VERSION) {
         code = execute(connection, ("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION)).c_str());
     }
@@ -417,6 +427,10 @@ StoredPrint read_row(sqlite3_stmt* row) {
         stored.full_digest.emplace();
         std::memcpy(stored.full_digest->data(), sqlite3_column_blob(row, 15), sizeof(FullDigest));
     }
+    if (sqlite3_column_bytes(row, 16) == static_cast<int>(sizeof(ContentDigest))) {
+        stored.content_digest.emplace();
+        std::memcpy(stored.content_digest->data(), sqlite3_column_blob(row, 16), sizeof(ContentDigest));
+    }
     return stored;
 }
 
@@ -445,6 +459,11 @@ int write_record(sqlite3_stmt* upsert, const StoreRecord& record, std::int64_t t
         sqlite3_bind_blob(upsert, 16, stored.full_digest->data(), sizeof(FullDigest), SQLITE_STATIC);
     } else {
         sqlite3_bind_null(upsert, 16);
+    }
+    if (stored.content_digest) {
+        sqlite3_bind_blob(upsert, 17, stored.content_digest->data(), sizeof(ContentDigest), SQLITE_STATIC);
+    } else {
+        sqlite3_bind_null(upsert, 17);
     }
     const int code = sqlite3_step(upsert);
     sqlite3_reset(upsert);

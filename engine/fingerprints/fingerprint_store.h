@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "fingerprints/content_digest.h"
 #include "fingerprints/detail_print.h"
 #include "fingerprints/packed_print.h"
 #include "fingerprints/video_print.h"
@@ -61,6 +62,9 @@ struct StoredPrint {
     bool camera = false;
     std::optional<DetailPrint> detail;      // a picture's
     std::optional<FullDigest> full_digest;  // a video's or audio file's, once made
+    // The whole file's bytes when the record was made: a record of a file whose status alone changed
+    // since (same device, inode, size and modification time) stands when the file still has them.
+    std::optional<ContentDigest> content_digest;
 };
 
 struct StoreRecord {

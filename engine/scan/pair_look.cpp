@@ -112,8 +112,29 @@ public:
         }
         return pair;
     }
-    std::optional<bool> find(const ClosePair& pair) const {
-        return sources_.store != nullptr ? store_lookup_close_look(*sources_.store, pair) : std::nullopt;
+    // The look kept for the pair; for a file whose status alone changed since (its bytes confirmed by
+    // their digest this scan), the look kept for it as it was before.
+    std::optional<bool> find(const ClosePair& pair, FilePair files) const {
+        if (sources_.store == nullptr) {
+            return std::nullopt;
+        }
+        if (std::optional<bool> found = store_lookup_close_look(*sources_.store, pair)) {
+            return found;
+        }
+        const auto before = [this](FileId file) { return sources_.table.status_before_ns[file]; };
+        if (sources_.table.status_before_ns.empty() || (before(files.first) == 0 && before(files.second) == 0)) {
+            return std::nullopt;
+        }
+        ClosePair as_before = keys_of(files);
+        for (FileId file : {files.first, files.second}) {
+            if (before(file) != 0) {
+                FileIdentity& identity = keys_.key_of(sources_.media[file]) == as_before.first
+                                             ? as_before.first_identity
+                                             : as_before.second_identity;
+                identity.ctime_ns = before(file);
+            }
+        }
+        return store_lookup_close_look(*sources_.store, as_before);
     }
     // Kept, or kept again when found, so that it lasts as long as the files are seen.
     void keep(ClosePair pair, bool copies) {
@@ -171,7 +192,7 @@ struct PairLooker::State {
             return known->second;
         }
         ClosePair keys = stored.keys_of(pair);
-        std::optional<bool> copies = stored.find(keys);
+        std::optional<bool> copies = stored.find(keys, pair);
         if (!copies) {
             copies = look_closely_at(sources, views, pair);
         }
@@ -232,7 +253,7 @@ void PairLooker::look_closely(std::span<const FilePair> pairs, unsigned threads,
             continue;
         }
         ClosePair keys = state.stored.keys_of(pair);
-        if (const std::optional<bool> copies = state.stored.find(keys)) {
+        if (const std::optional<bool> copies = state.stored.find(keys, pair)) {
             state.stored.keep(std::move(keys), *copies);
             state.close_copies.emplace(pair, *copies);
         } else {

@@ -117,6 +117,24 @@ TEST_F(StoredFingerprints, RescansReuseUnchangedFilesAndReportTheSame) {
     EXPECT_EQ(after_changes, scan_tool::scan_report_text(fresh));
 }
 
+// A change of status alone (chmod -R, chown -R, a hard-link backup) leaves a picture's bytes as they
+// were: their digest confirms it, and the fingerprints stand; a picture whose bytes changed behind a
+// restored time (the test above) is read again. Videos, cheap to read again, are.
+TEST_F(StoredFingerprints, AChangeOfStatusAloneKeepsThePicturesFingerprints) {
+    test::let_files_settle();
+    report(true);
+    ASSERT_EQ(pass().reused, VALID_FILES);
+    for (const auto& entry : fs::recursive_directory_iterator(path("tree"))) {
+        if (entry.is_regular_file() && !entry.is_symlink()) {
+            ASSERT_EQ(::chmod(entry.path().c_str(), 0600), 0);
+        }
+    }
+    test::let_files_settle();
+    EXPECT_EQ(pass().reused, VALID_FILES - 2);
+    EXPECT_EQ(pass().reused, VALID_FILES) << "kept again with the new status time";
+    EXPECT_EQ(report(true), report(false));
+}
+
 TEST_F(StoredFingerprints, FileReplacedDuringAScanIsReadAgainByTheNext) {
     test::let_files_settle();
     report(true);

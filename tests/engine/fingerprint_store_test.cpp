@@ -158,7 +158,7 @@ TEST_F(FingerprintStoreTest, AStoreOfTheFirstLayoutIsUpgradedAndItsRecordsReadAg
         store_save(*opened.store, std::span(&fresh, 1), {});
         expect_same(look_up(*opened.store, {"/photos/a.jpg"})[0], fresh);
     }
-    EXPECT_EQ(RawStore(store_file()).integer("PRAGMA user_version"), 5);
+    EXPECT_EQ(RawStore(store_file()).integer("PRAGMA user_version"), 6);
     EXPECT_EQ(RawStore(store_file()).integer("SELECT COUNT(*) FROM video_prints"), 0);
     EXPECT_EQ(RawStore(store_file()).integer("SELECT COUNT(*) FROM close_looks"), 0);
     // Made anew with rowids, so that a record and its detail print stay in their page.
