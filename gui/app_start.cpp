@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+#include <QMessageBox>
 
 #include <iostream>
 
@@ -89,7 +90,13 @@ int run_application(int argc, char** argv) {
     set_taskbar_identity();
     QApplication app(argc, argv);
     set_application_identity();
-    init_image_decoding(argv[0]);
+    try {
+        init_image_decoding(argv[0]);
+    } catch (const std::exception& error) {
+        QMessageBox::critical(nullptr, QStringLiteral("Pairwick"),
+                              QStringLiteral("Pairwick cannot start: %1").arg(to_display_text(error.what())));
+        return 1;
+    }
     qRegisterMetaType<pairwick::ScanResult>();
     // A missing icon file gives an empty icon: the platform's default shows and nothing is reported.
     QApplication::setWindowIcon(program_icon());

@@ -70,7 +70,9 @@ signals:
     void noticed(const QString& line);
 
 public:
-    // Goes to standard output as before, and to the window through `noticed`.
+    // The scan's diagnostic lines: standard output.
+    void diagnostic(std::string_view line) override;
+    // Goes to standard output as a diagnostic line, and to the window through `noticed`.
     void notice(std::string_view line) override;
 
 protected:

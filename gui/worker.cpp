@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <iostream>
 #include <string>
 #include <utility>
 
@@ -40,8 +41,14 @@ Worker::Worker(Path scan_folder, int scan_threshold, bool resized, PathList prot
       protected_folders(std::move(protected_list)),
       find_similar_videos(similar_videos) {}
 
+void Worker::diagnostic(std::string_view line) {
+    // The window's diagnostic lines go to its standard output, flushed per line so that they keep their
+    // place among its other output.
+    std::cout << line << std::endl;
+}
+
 void Worker::notice(std::string_view line) {
-    ScanWorker::diagnostic(line);
+    diagnostic(line);
     emit noticed(to_display_text(std::string(line).c_str()));
 }
 

@@ -2,6 +2,8 @@
 #include <vips/vips8>
 
 #include <mutex>
+#include <stdexcept>
+#include <string>
 
 #include "decoding/image_kind.h"
 #include "photo_tool_v16.h"
@@ -20,8 +22,14 @@ void drop_library_warning(const gchar* /*domain*/, GLogLevelFlags /*level*/, con
 void init_image_decoding(const char* argv0) {
     static std::once_flag once;
     std::call_once(once, [argv0] {
+        // A library never ends its caller: the front-end says why and ends as it sees fit.
         if (VIPS_INIT(argv0 != nullptr ? argv0 : "pairwick") != 0) {
-            vips_error_exit("cannot start libvips");
+            std::string why = vips_error_buffer();
+            vips_error_clear();
+            while (!why.empty() && why.back() == '\n') {
+                why.pop_back();
+            }
+            throw std::runtime_error(why.empty() ? "cannot start libvips" : "cannot start libvips: " + why);
         }
         // Decoders allocate and free large blocks on every pool thread, and glibc's per-thread arenas
         // keep what was freed: on a mixed photo folder that nearly doubled a scan's peak memory. One

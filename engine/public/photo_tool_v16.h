@@ -177,13 +177,13 @@ struct ScanWorker {
                                  std::int64_t review) = 0;
 
     // Where the scan's diagnostic lines go ("Building cache (threaded)...", "[DEBUG] ..."), one line per
-    // call without its newline, on the thread that runs the scan. Standard output unless the front-end
-    // chooses otherwise.
+    // call without its newline, on the thread that runs the scan. Nowhere unless the front-end says
+    // where: a library writes to no stream its caller owns.
     virtual void diagnostic(std::string_view line);
 
     // Trouble the user should hear of although it changes nothing in the result, such as a fingerprint
-    // store that cannot be used: one line per call, on the thread that runs the scan. A diagnostic line
-    // unless the front-end chooses otherwise.
+    // store that cannot be used: one line per call, on the thread that runs the scan. Nowhere unless the
+    // front-end says where; each front-end shows it to its user.
     virtual void notice(std::string_view line);
 };
 
@@ -218,7 +218,8 @@ inline constexpr std::int64_t MAX_IMAGE_PIXELS = 300'000'000;
 // Sets up the image decoders once per process (libvips start-up, its cache off, one thread per
 // operation, loaders limited to the kinds we read, its warnings kept off the console, one malloc arena
 // so freed decode buffers are reused). The arena setting holds for the whole process that calls it, the
-// window's too. Call from main before the first scan; safe to call more than once.
+// window's too. Call from main before the first scan; safe to call more than once. Throws
+// std::runtime_error, saying why, when libvips cannot start.
 void init_image_decoding(const char* argv0);
 
 // A colour picture for display: rows of width x 3 bytes, 8-bit sRGB.

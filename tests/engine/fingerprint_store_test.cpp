@@ -294,18 +294,18 @@ protected:
 
     // The JSON report of a scan on one thread, whose order of completion is the order of the files.
     // `duration` is the one field that measures time, and waiting for a lock takes seconds.
-    std::string report(const ScanOptions& options) const {
+    std::string report(const ScanOptions& options, ScanWorker* worker = nullptr) const {
         ScanOptions one_thread = options;
         one_thread.fingerprint_threads = 1;
         one_thread.store_clock = test::store_clock;
-        ScanResult result = run_cleaner(path("tree"), 2, nullptr, one_thread);
+        ScanResult result = run_cleaner(path("tree"), 2, worker, one_thread);
         result.duration = 0;
         return scan_tool::scan_report_text(result);
     }
-    std::string report_with_store(const std::string& file) const {
+    std::string report_with_store(const std::string& file, ScanWorker* worker = nullptr) const {
         ScanOptions options;
         options.fingerprint_store_file = file;
-        return report(options);
+        return report(options, worker);
     }
     std::string report_without_store() const {
         ScanOptions options;
@@ -378,13 +378,13 @@ TEST_F(TroubledStoreTest, GivesTheResultOfAScanWithoutAStore) {
         fs::create_directories(fs::path(file).parent_path());
         fs::copy_file(filled, file);
         trouble.make(file);
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(report_with_store(file), expected);
-        const std::string out = testing::internal::GetCapturedStdout();
+        test::RecordingWorker worker;
+        EXPECT_EQ(report_with_store(file, &worker), expected);
         holder.reset();
-        const std::size_t told = out.find("Fingerprint store ");
-        EXPECT_EQ(told != std::string::npos, trouble.told) << out;
-        EXPECT_EQ(out.find("Fingerprint store ", told + 1), std::string::npos) << "told more than once: " << out;
+        const auto told = std::count_if(worker.notices.begin(), worker.notices.end(), [](const std::string& line) {
+            return line.rfind("Fingerprint store ", 0) == 0;
+        });
+        EXPECT_EQ(told, trouble.told ? 1 : 0) << ::testing::PrintToString(worker.notices);
         EXPECT_EQ(fs::exists(file + ".damaged"), trouble.set_aside);
         // Whatever happened, the next scan is right too, and a store set aside was made anew.
         EXPECT_EQ(report_with_store(file), expected);
@@ -403,10 +403,10 @@ TEST_F(TroubledStoreTest, GivesTheResultOfAScanWithoutAStore) {
 
 TEST_F(TroubledStoreTest, NowhereToKeepTheStoreGivesTheSameResult) {
     const std::string expected = report_without_store();
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(report_with_store(path("tree/a.jpg/fingerprints.sqlite")), expected);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Fingerprint store "), std::string::npos) << out;
+    test::RecordingWorker worker;
+    EXPECT_EQ(report_with_store(path("tree/a.jpg/fingerprints.sqlite"), &worker), expected);
+    ASSERT_EQ(worker.notices.size(), 1U);
+    EXPECT_EQ(worker.notices[0].rfind("Fingerprint store ", 0), 0U) << worker.notices[0];
     EXPECT_TRUE(fs::is_regular_file(path("tree/a.jpg")));
 }
 

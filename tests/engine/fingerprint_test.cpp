@@ -365,9 +365,9 @@ TEST_F(Fingerprints, ProgressCountsEveryTaskAndStopEndsTheCollection) {
     }
 
     RecordingWorker none;
-    testing::internal::CaptureStdout();
     FingerprintCache empty = build_cache({}, &none);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nBuilding cache (threaded)...\n\nCache complete.\n");
+    EXPECT_EQ(none.diagnostics,
+              (std::vector<std::string>{"", "Building cache (threaded)...", "", "Cache complete."}));
     EXPECT_TRUE(none.calls.empty());
     EXPECT_TRUE(empty.valid_files.empty());
 }

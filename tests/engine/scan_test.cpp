@@ -68,6 +68,10 @@ TEST_F(Scan, DiagnosticLinesGoToTheWorkersSinkInOrder) {
                                         "[DEBUG] Total groups created: 1", "[DEBUG] Largest group size: 2",
                                         "[DEBUG] Processing group media_0 with 2 files",
                                         "[DEBUG] Recoverable Size: 4.9 KB"}));
+    // Without a worker the engine writes to no stream of its caller's.
+    testing::internal::CaptureStdout();
+    run_cleaner(root.string(), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 // The bytes of a JPEG with `extra` bytes of application data (APP15 segments, which decoders skip) after

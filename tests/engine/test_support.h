@@ -62,9 +62,13 @@ struct RecordingWorker : ScanWorker {
     }
     void progress_update(std::int64_t scanned, std::int64_t total, std::int64_t duplicates,
                          std::int64_t review) override;
+    void diagnostic(std::string_view line) override { diagnostics.emplace_back(line); }
+    void notice(std::string_view line) override { notices.emplace_back(line); }
 
     int stop_after;
     std::vector<Call> calls;
+    std::vector<std::string> diagnostics;
+    std::vector<std::string> notices;
 };
 
 std::string read_file(const std::string& file);
