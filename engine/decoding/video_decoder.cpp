@@ -1,5 +1,9 @@
 #include "decoding/video_decoder.h"
 
+extern "C" {
+#include <libavutil/display.h>
+}
+
 #include <sys/stat.h>
 #include <time.h>
 
@@ -128,6 +132,24 @@ double thread_seconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+namespace {
+
+// The display matrix gives the turn counter-clockwise; players turn the frame back clockwise by it.
+int quarter_turns_of(const AVStream& stream) {
+    const std::uint8_t* matrix = av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
+    if (matrix == nullptr) {
+        return 0;
+    }
+    const double counter_clockwise = av_display_rotation_get(reinterpret_cast<const std::int32_t*>(matrix));
+    if (std::isnan(counter_clockwise)) {
+        return 0;
+    }
+    const long turns = std::lround(-counter_clockwise / 90.0);
+    return static_cast<int>(((turns % 4) + 4) % 4);
+}
+
+}  // namespace
+
 std::optional<OpenVideo> open_video(const Path& path, const Deadline& deadline, std::string& error,
                                     bool for_display) {
     set_up_ffmpeg();
@@ -217,6 +239,7 @@ std::optional<OpenVideo> open_video(const Path& path, const Deadline& deadline, 
     video_file.duration = duration;
     video_file.width = parameters.width;
     video_file.height = parameters.height;
+    video_file.quarter_turns = quarter_turns_of(video);
     return video_file;
 }
 

@@ -93,8 +93,11 @@ struct OpenVideo {
     std::unique_ptr<AVCodecContext, CodecFree> codec;
     int stream = -1;
     double duration = 0.0;
-    int width = 0;
+    int width = 0;  // of the frames as stored
     int height = 0;
+    // Clockwise quarter turns that show a frame as the clip is shown: phones store a portrait clip as
+    // landscape frames and a rotation in the container's display matrix.
+    int quarter_turns = 0;
 };
 
 // `path` opened, its best video stream found and its decoder set up, or the reason in `error`: not a

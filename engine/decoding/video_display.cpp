@@ -10,15 +10,47 @@ namespace pairwick {
 
 namespace {
 
-// `path` opened for a picture to show, with the loop filter; the video's own size, or why there is no
-// picture, in `shown`.
+// `path` opened for a picture to show, with the loop filter; the video's size as it is shown, or why
+// there is no picture, in `shown`.
 std::optional<OpenVideo> open_for_display(const Path& path, const Deadline& deadline, Thumbnail& shown) {
     std::optional<OpenVideo> video = open_video(path, deadline, shown.error, true);
     if (video) {
-        shown.width = video->width;
-        shown.height = video->height;
+        const bool sideways = video->quarter_turns % 2 == 1;
+        shown.width = sideways ? video->height : video->width;
+        shown.height = sideways ? video->width : video->height;
     }
     return video;
+}
+
+// `image` turned clockwise by `quarter_turns` quarter turns, as the clip is shown.
+ColourImage turned(const ColourImage& image, int quarter_turns) {
+    if (quarter_turns == 0 || image.rgb.empty()) {
+        return image;
+    }
+    const bool sideways = quarter_turns % 2 == 1;
+    ColourImage shown;
+    shown.width = sideways ? image.height : image.width;
+    shown.height = sideways ? image.width : image.height;
+    shown.rgb.resize(image.rgb.size());
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const int to_x = quarter_turns == 1   ? image.height - 1 - y
+                             : quarter_turns == 2 ? image.width - 1 - x
+                                                  : y;
+            const int to_y = quarter_turns == 1   ? x
+                             : quarter_turns == 2 ? image.height - 1 - y
+                                                  : image.width - 1 - x;
+            const auto from = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+                               static_cast<std::size_t>(x)) *
+                              3;
+            const auto to = (static_cast<std::size_t>(to_y) * static_cast<std::size_t>(shown.width) +
+                             static_cast<std::size_t>(to_x)) *
+                            3;
+            std::copy_n(image.rgb.begin() + static_cast<std::ptrdiff_t>(from), 3,
+                        shown.rgb.begin() + static_cast<std::ptrdiff_t>(to));
+        }
+    }
+    return shown;
 }
 
 }  // namespace
@@ -43,6 +75,7 @@ Thumbnail video_thumbnail(const Path& path, int box) {
     if (thumbnail.image.rgb.empty() && thumbnail.error.empty()) {
         thumbnail.error = "no frame of the video has a picture to show";
     }
+    thumbnail.image = turned(thumbnail.image, video->quarter_turns);
     return thumbnail;
 }
 
@@ -59,17 +92,20 @@ Thumbnail video_frame_grid(const Path& path, int box) {
     constexpr int rows = static_cast<int>(VIDEO_SAMPLE_COUNT / VIDEO_FROM_END);
     int slot_width = 0;
     int slot_height = 0;
-    fit_inside_rect(video->width, video->height, std::max(1, box / columns), std::max(1, box / rows), slot_width,
+    fit_inside_rect(grid.width, grid.height, std::max(1, box / columns), std::max(1, box / rows), slot_width,
                     slot_height);
+    // A frame stored sideways is taken at the slot's size turned, then turned to stand in it.
+    const bool sideways = video->quarter_turns % 2 == 1;
     const auto row_bytes = static_cast<std::size_t>(slot_width) * columns * 3;
     // A moment with no frame of detail stays dark grey, so the two clips' frames stay level.
     std::vector<unsigned char> rgb(row_bytes * static_cast<std::size_t>(slot_height) * rows, 48);
     int shown = 0;
     for (std::size_t i = 0; i < VIDEO_SAMPLE_COUNT; ++i) {
-        ColourImage frame;
-        sampler.keep_colour(slot_width, slot_height, frame);
+        ColourImage stored;
+        sampler.keep_colour(sideways ? slot_height : slot_width, sideways ? slot_width : slot_height, stored);
         std::string error;
         sampler.frame_from(stream_time(stream, video_sample_time(video->duration, i)), error);
+        const ColourImage frame = turned(stored, video->quarter_turns);
         if (frame.width == slot_width && frame.height == slot_height) {
             const auto column = static_cast<std::size_t>(i % VIDEO_FROM_END);
             const auto top = static_cast<std::size_t>(i / VIDEO_FROM_END) * static_cast<std::size_t>(slot_height);

@@ -16,6 +16,39 @@ namespace {
 // must share to be compared.
 constexpr long MIN_FRAMES_WHEN_LATE = 3;
 
+// `frame` turned clockwise by `quarter_turns` quarter turns, as the clip is shown.
+GrayImage turned(const GrayImage& frame, int quarter_turns) {
+    if (quarter_turns == 0) {
+        return frame;
+    }
+    const bool sideways = quarter_turns % 2 == 1;
+    GrayImage shown;
+    shown.width = sideways ? frame.height : frame.width;
+    shown.height = sideways ? frame.width : frame.height;
+    shown.pixels.resize(frame.pixels.size());
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            int to_x = x;
+            int to_y = y;
+            if (quarter_turns == 1) {
+                to_x = frame.height - 1 - y;
+                to_y = x;
+            } else if (quarter_turns == 2) {
+                to_x = frame.width - 1 - x;
+                to_y = frame.height - 1 - y;
+            } else {
+                to_x = y;
+                to_y = frame.width - 1 - x;
+            }
+            shown.pixels[static_cast<std::size_t>(to_y) * static_cast<std::size_t>(shown.width) +
+                         static_cast<std::size_t>(to_x)] =
+                frame.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width) +
+                             static_cast<std::size_t>(x)];
+        }
+    }
+    return shown;
+}
+
 }  // namespace
 
 double video_sample_span(double duration) {
@@ -45,13 +78,19 @@ std::optional<VideoSample> sample_video(const Path& path, std::string& error) {
     const AVStream& stream = *video->format->streams[video->stream];
     VideoSample sample;
     sample.duration = video->duration;
-    sample.width = video->width;
-    sample.height = video->height;
+    // The clip as it is shown: a portrait clip stored sideways is sampled upright, as its copy with the
+    // turn applied is.
+    const bool sideways = video->quarter_turns % 2 == 1;
+    sample.width = sideways ? video->height : video->width;
+    sample.height = sideways ? video->width : video->height;
     Sampler sampler(*video->format, video->stream, *video->codec, deadline);
     for (std::size_t i = 0; i < VIDEO_SAMPLE_COUNT; ++i) {
         sample.frames[i] = sampler.frame_from(stream_time(stream, video_sample_time(video->duration, i)), error);
         if (!error.empty()) {
             break;
+        }
+        if (sample.frames[i]) {
+            sample.frames[i] = turned(*sample.frames[i], video->quarter_turns);
         }
     }
     // A clip whose key frames lie far apart can spend its time before the last targets: the frames

@@ -165,6 +165,23 @@ protected:
     }
 };
 
+// A portrait clip as phones store it: landscape frames and a rotation in the display matrix. Its copy
+// with the turn applied (what any re-encoding tool writes) is the same clip, shown alike.
+TEST_F(ReencodedVideos, APortraitClipStoredSidewaysIsItsTurnedCopy) {
+    ffmpeg("-f lavfi -i testsrc2=size=320x180:rate=25:duration=10 -pix_fmt yuv420p -c:v libx264 " +
+           clip("landscape.mp4"));
+    ffmpeg("-i " + clip("landscape.mp4") + " -c copy -metadata:s:v:0 rotate=90 " + clip("phone.mp4"));
+    ffmpeg("-i " + clip("phone.mp4") + " -c:v libx264 " + clip("phone turned.mp4"));
+    std::filesystem::remove(path("landscape.mp4"));
+    const ScanResult result = scan(true);
+    EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+    ASSERT_EQ(result.dup_groups.size(), 1U) << "the two are not found alike";
+    EXPECT_EQ(result.dup_groups.begin()->second.moved.size(), 1U);
+    EXPECT_TRUE(result.review.empty());
+    // Its pixels are counted as shown; both hold 180 x 320.
+    EXPECT_EQ(result.scanned.at(path("phone.mp4")).stats.pixels, 180 * 320);
+}
+
 TEST_F(ReencodedVideos, CopiesAreFoundAndBarsBlackAndOtherClipsMatchNothing) {
     const std::string source = "-f lavfi -i testsrc2=size=320x180:rate=25:duration=10 -pix_fmt yuv420p ";
     ffmpeg(source + "-c:v libx264 " + clip("original.mp4"));
