@@ -13,8 +13,8 @@
 namespace pairwick {
 
 // How video prints are made; raised with every change to the sampling, the crop or the hash, so that
-// the store hands back only prints made the current way.
-inline constexpr std::int64_t VIDEO_PRINT_METHOD = 2;
+// the store hands back only prints made the current way. 3: frames are turned as the clip is shown.
+inline constexpr std::int64_t VIDEO_PRINT_METHOD = 3;
 
 struct VideoPrint {
     double duration = 0.0;    // seconds
