@@ -78,6 +78,20 @@ TEST_F(JournalTrust, ALogActsOnlyInTheAbsoluteFolderThatHoldsIt) {
     EXPECT_EQ(read_file(path("home/a.jpg")), "a");
 }
 
+// A record whose origin climbs out of the folder with ".." names a place outside it, however its text
+// begins: the file stays where it is, and nothing is made outside.
+TEST_F(JournalTrust, AnOriginThatClimbsOutOfTheFolderIsLeft) {
+    const std::string moved = write_file("tree/Duplicates/Images/evil.desktop", "[Desktop Entry]");
+    const std::string log =
+        write_file("tree/log_20260101_000000.txt",
+                   journal_of_move(path("tree"), path("tree/../home/.config/autostart/evil.desktop"), moved));
+    const UndoReport report = undo_action(log);
+    EXPECT_EQ(report.put_back, 0);
+    ASSERT_EQ(report.not_put_back.size(), 1U);
+    EXPECT_TRUE(fs::exists(moved));
+    EXPECT_FALSE(fs::exists(path("home")));
+}
+
 // A run killed between a move's intent and its outcome: the file untouched at its origin needs nothing;
 // a finished copy across disks whose source is gone comes back; a file in neither place is said.
 // A record without an inode is none of a run's: left unread, however well its size and time match.

@@ -563,16 +563,20 @@ TEST_F(MoveActionTest, ASecondActionInTheSameTreeWaitsItsTurn) {
     }
 }
 
+// The plan names what the moves will do: two files of one name from two folders get two names beside
+// the one already taken, and nothing is touched.
 TEST_F(MoveActionTest, DryRunTouchesNothing) {
     const std::string a = add("a/x.jpg", "x");
+    const std::string b = add("b/x.jpg", "another x");
     add("Duplicates/Images/x.jpg", "present");
-    const ScanResult result = result_over(tree, {a}, {}, keeper);
+    const ScanResult result = result_over(tree, {a, b}, {}, keeper);
     ActionRequest request;
     request.selection = default_selection(result, true, false);
     const std::vector<std::string> before = files_under(tree);
     const std::vector<PlannedStep> steps = plan_action(result, request);
-    ASSERT_EQ(steps.size(), 1U);
+    ASSERT_EQ(steps.size(), 2U);
     EXPECT_EQ(steps[0].to, in_tree("Duplicates/Images/x_1.jpg"));
+    EXPECT_EQ(steps[1].to, in_tree("Duplicates/Images/x_2.jpg"));
     EXPECT_EQ(files_under(tree), before);
 }
 

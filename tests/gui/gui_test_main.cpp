@@ -11,8 +11,10 @@
 
 #include "gui_test_v5.h"
 #include "gui_tests.h"
+#include "private_folders.h"
 
 int main(int argc, char** argv) {
+    pairwick::test::keep_out_of_the_users_folders();
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     // Closing the window in a test must not end anything but that window.
