@@ -38,7 +38,7 @@ QString elide_keeping_difference(const QString& text, const QString& other, cons
     const QString kept = text.mid(cut_from);
     // As much of the shared start as fits before the cut.
     for (qsizetype head = cut_from; head > 0; --head) {
-        const QString candidate = text.left(head) + ELLIPSIS + kept;
+        QString candidate = text.left(head) + ELLIPSIS + kept;
         if (metrics.horizontalAdvance(candidate) <= width) {
             return candidate;
         }
@@ -47,7 +47,7 @@ QString elide_keeping_difference(const QString& text, const QString& other, cons
     // at its end, the difference first.
     for (const qsizetype context : {qsizetype{2}, qsizetype{1}, qsizetype{0}}) {
         const qsizetype from = std::max<qsizetype>(shared - context, 0);
-        const QString candidate = (from > 0 ? ELLIPSIS : QString()) + text.mid(from);
+        QString candidate = (from > 0 ? ELLIPSIS : QString()) + text.mid(from);
         if (metrics.horizontalAdvance(candidate) <= width) {
             return candidate;
         }

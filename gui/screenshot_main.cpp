@@ -36,7 +36,7 @@ void write_picture(const QString& file, int seed, int width, int height) {
 // photos are real ones from `photos` (PAIRWICK_SCREENSHOT_PHOTOS, a folder of JPEGs) when it holds six,
 // shrunk to 1600 pixels across as a phone's export would be; generated patterns otherwise.
 QString make_demo_folder(const QTemporaryDir& dir, const QString& photos) {
-    const QString folder = dir.filePath("Pictures");
+    QString folder = dir.filePath("Pictures");
     QDir().mkpath(folder + "/2024 holiday");
     const QStringList real = photos.isEmpty()
                                  ? QStringList()

@@ -237,7 +237,9 @@ CliRequest parse_cli(const std::vector<std::string>& args) {
         // A mistyped folder would protect nothing without a word: refuse it before anything is read.
         std::string why;
         if (!resolve_protected_folder(folder, why)) {
-            return usage_error("--protect " + folder + ": " + why);
+            std::string message = "--protect ";
+            message.append(folder).append(": ").append(why);
+            return usage_error(message);
         }
     }
     request.options.folder = folders.front();

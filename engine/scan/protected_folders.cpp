@@ -60,8 +60,9 @@ std::vector<ProtectedFolder> resolve_protected_folders(const PathList& given, st
         if (std::optional<ProtectedFolder> resolved = resolve_protected_folder(folder, why)) {
             folders.push_back(std::move(*resolved));
         } else {
-            notices.push_back("Protected folder " + folder + " cannot be reached (" + why +
-                              "); it protects nothing.");
+            std::string notice = "Protected folder ";
+            notice.append(folder).append(" cannot be reached (").append(why).append("); it protects nothing.");
+            notices.push_back(std::move(notice));
         }
     }
     return folders;

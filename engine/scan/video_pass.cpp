@@ -82,7 +82,7 @@ VideoPassOutcome match_reencoded_videos(const VideoPassInput& input, ScanWorker*
                 if (input.store != nullptr && unchanged_and_settled(input, done->file)) {
                     to_store.push_back({key_of(done->file), input.table.identities[done->file], *done->print});
                 }
-                prints[done->file] = std::move(done->print);
+                prints[done->file] = done->print;
             } else {
                 result.errors.push_back("[ERROR] " + input.media[done->file] + ": " + done->error);
             }
