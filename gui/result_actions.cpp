@@ -44,23 +44,11 @@ QString destination_text(const MovePlan& plan, const ScanResult& result, const P
 // Files the action left alone on purpose, said after the action's own text; empty when there are none.
 QString left_text(const ActionReport& report) {
     QString text;
-    if (const std::int64_t changed = report.changed_count(); changed > 0) {
-        text += QStringLiteral(" %1.").arg(counted(changed, "file was left because it changed since the scan",
-                                                   "files were left because they changed since the scan"));
-    }
-    if (const std::int64_t kept = report.kept_file_count(); kept > 0) {
-        text += QStringLiteral(" %1.").arg(counted(kept, "file was left because it is the kept file itself",
-                                                   "files were left because they are the kept file itself"));
-    }
-    if (const std::int64_t kept_changed = report.kept_changed_count(); kept_changed > 0) {
-        text += QStringLiteral(" %1.").arg(
-            counted(kept_changed, "file was left because the file kept in its place changed since the scan",
-                    "files were left because the file kept in their place changed since the scan"));
-    }
-    if (const std::int64_t in_protected = report.left_count(LeftReason::protected_folder); in_protected > 0) {
-        text +=
-            QStringLiteral(" %1.").arg(counted(in_protected, "file was left because it is in a protected folder",
-                                               "files were left because they are in a protected folder"));
+    for (const LeftReason reason : LEFT_REASONS) {
+        if (const std::int64_t count = report.left_count(reason); count > 0) {
+            const LeftWords words = left_because(reason);
+            text += QStringLiteral(" %1.").arg(counted(count, words.one, words.many));
+        }
     }
     return text;
 }

@@ -1,7 +1,5 @@
 #include "scan_actions.h"
 
-#include <map>
-
 #include "scan_summary.h"
 
 namespace pairwick::scan_tool {
@@ -21,29 +19,14 @@ ActionRequest request_for(const CliOptions& options, const ScanResult& result,
     return request;
 }
 
-// What each reason says of one file, and of several.
-const std::map<LeftReason, std::pair<const char*, const char*>> LEFT_BECAUSE{
-    {LeftReason::changed,
-     {"file was left because it changed since the scan", "files were left because they changed since the scan"}},
-    {LeftReason::kept_file,
-     {"file was left because it is the kept file itself",
-      "files were left because they are the kept file itself"}},
-    {LeftReason::kept_changed,
-     {"file was left because the file kept in its place changed since the scan",
-      "files were left because the file kept in their place changed since the scan"}},
-    {LeftReason::protected_folder,
-     {"file was left because it is in a protected folder",
-      "files were left because they are in a protected folder"}},
-};
-
 void print_left(const ActionReport& report, std::ostream& out) {
-    for (const auto& [reason, words] : LEFT_BECAUSE) {
+    for (const LeftReason reason : LEFT_REASONS) {
         const std::int64_t count = report.left_count(reason);
         if (count == 0) {
             continue;
         }
-        const auto& [one, many] = words;
-        out << count_text(count, one, many) << ":\n";
+        const LeftWords words = left_because(reason);
+        out << count_text(count, words.one, words.many) << ":\n";
         for (const LeftFile& file : report.left) {
             if (file.reason == reason) {
                 out << "  " << file.path << ": " << file.detail << "\n";

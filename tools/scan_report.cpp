@@ -1,6 +1,7 @@
 #include "scan_report.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace pairwick::scan_tool {
 
@@ -94,6 +95,33 @@ ordered_json review_pairs_to_json(const ScanResult& result) {
     return pairs;
 }
 
+const char* ending_name(ScanEnding ending) {
+    switch (ending) {
+        case ScanEnding::complete:
+            return "complete";
+        case ScanEnding::empty:
+            return "empty";
+        case ScanEnding::aborted:
+            return "aborted";
+        case ScanEnding::stopped_during_matching:
+            return "stopped_during_matching";
+    }
+    return "complete";
+}
+
+// Why each file of a group moves or stays, as the window and --list say it; a file of several groups
+// (a look-alike that keeps its own copies) by the first.
+std::unordered_map<Path, std::string> reasons_of(const ScanResult& result) {
+    std::unordered_map<Path, std::string> reasons;
+    const Findings findings = findings_of(result);
+    for (const FindingGroup& group : findings.groups) {
+        for (std::size_t file = 0; file < group.files.size(); ++file) {
+            reasons.try_emplace(group.files[file], reason_of(result, group, file));
+        }
+    }
+    return reasons;
+}
+
 // Every file named in a group, by path, with what the scan read of it.
 ordered_json files_to_json(const ScanResult& result) {
     std::vector<const OrderedMap<ScannedFile>::value_type*> files;
@@ -102,12 +130,17 @@ ordered_json files_to_json(const ScanResult& result) {
         files.push_back(&entry);
     }
     std::sort(files.begin(), files.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    const std::unordered_map<Path, std::string> reasons = reasons_of(result);
     ordered_json list = ordered_json::array();
     for (const auto* file : files) {
-        list.push_back({{"path", text_to_json(file->first)},
-                        {"size", file->second.stats.size},
-                        {"pixels", file->second.stats.pixels},
-                        {"protected", file->second.stats.in_protected_folder}});
+        ordered_json entry{{"path", text_to_json(file->first)},
+                           {"size", file->second.stats.size},
+                           {"pixels", file->second.stats.pixels},
+                           {"protected", file->second.stats.in_protected_folder}};
+        if (const auto reason = reasons.find(file->first); reason != reasons.end()) {
+            entry["reason"] = reason->second;
+        }
+        list.push_back(std::move(entry));
     }
     return list;
 }
@@ -164,6 +197,7 @@ ordered_json scan_result_to_json(const ScanResult& result) {
     report["skipped_log"] = optional_text_to_json(result.skipped_log);
     report["aborted"] = result.aborted;
     report["empty"] = result.empty;
+    report["ending"] = ending_name(result.ending);
     report["recoverable_size"] = optional_text_to_json(result.recoverable_size);
     report["recoverable_bytes"] =
         result.recoverable_bytes ? ordered_json(*result.recoverable_bytes) : ordered_json(nullptr);

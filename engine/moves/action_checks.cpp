@@ -9,6 +9,28 @@
 #include "fingerprints/fingerprint_store.h"
 #include "moves/sys_calls.h"
 
+namespace pairwick {
+
+LeftWords left_because(LeftReason reason) {
+    switch (reason) {
+        case LeftReason::changed:
+            return {"file was left because it changed since the scan",
+                    "files were left because they changed since the scan"};
+        case LeftReason::kept_file:
+            return {"file was left because it is the kept file itself",
+                    "files were left because they are the kept file itself"};
+        case LeftReason::kept_changed:
+            return {"file was left because the file kept in its place changed since the scan",
+                    "files were left because the file kept in their place changed since the scan"};
+        case LeftReason::protected_folder:
+            return {"file was left because it is in a protected folder",
+                    "files were left because they are in a protected folder"};
+    }
+    return {"file was left", "files were left"};
+}
+
+}  // namespace pairwick
+
 namespace pairwick::detail {
 
 namespace {

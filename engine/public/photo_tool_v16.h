@@ -545,6 +545,16 @@ enum class LeftReason {
     protected_folder,  // inside a folder the user protected
 };
 
+// What `reason` says of one file left and of several, after their count ("1 file was left because it
+// changed since the scan"), the same words in every front-end; LEFT_REASONS is the order they are said in.
+struct LeftWords {
+    const char* one;
+    const char* many;
+};
+LeftWords left_because(LeftReason reason);
+inline constexpr std::array<LeftReason, 4> LEFT_REASONS{LeftReason::changed, LeftReason::kept_file,
+                                                        LeftReason::kept_changed, LeftReason::protected_folder};
+
 struct LeftFile {
     Path path;
     LeftReason reason;

@@ -176,14 +176,30 @@ TEST_F(ScanToolTest, ReportsEveryFieldOfACompleteScanAndMovesNothing) {
     for (const auto& item : report.items()) {
         keys.insert(item.key());
     }
-    EXPECT_EQ(keys,
-              (std::set<std::string>{"schema",           "duplicates",    "review",           "inventory",
-                                     "true_total",       "dup_groups",    "review_groups",    "errors",
-                                     "dup_folder",       "review_folder", "duration",         "skipped_log",
-                                     "aborted",          "empty",         "recoverable_size", "recoverable_bytes",
-                                     "review_pairs",     "files",         "resized",          "similar_videos",
-                                     "protected_folders"}));
+    EXPECT_EQ(keys, (std::set<std::string>{"schema",
+                                           "duplicates",
+                                           "review",
+                                           "inventory",
+                                           "true_total",
+                                           "dup_groups",
+                                           "review_groups",
+                                           "errors",
+                                           "dup_folder",
+                                           "review_folder",
+                                           "duration",
+                                           "skipped_log",
+                                           "aborted",
+                                           "empty",
+                                           "recoverable_size",
+                                           "recoverable_bytes",
+                                           "review_pairs",
+                                           "files",
+                                           "resized",
+                                           "similar_videos",
+                                           "protected_folders",
+                                           "ending"}));
     EXPECT_EQ(report["schema"], 1);
+    EXPECT_EQ(report["ending"], "complete");
     EXPECT_EQ(report["resized"], false);
     EXPECT_EQ(report["similar_videos"], false);
     const std::set<std::string> copies{path("tree/a.jpg"), path("tree/sub/a_copy.jpg")};
@@ -1030,6 +1046,7 @@ ScanResult hand_made_result() {
     result.scanned["c.jpg"] = {{50, 5, 0.0}, {}, 0xFF, 0, false};
     result.scanned["r.jpg"] = {{50, 6, 0.0}, {}, 0x0F, 0, false};
     result.aborted = true;
+    result.ending = ScanEnding::aborted;
     return result;
 }
 
@@ -1044,11 +1061,13 @@ TEST(ScanToolReport, KeepsGroupOrderAndMarksAbsentFields) {
     EXPECT_EQ(report["review_groups"], json::parse(R"([{"reference": "r.jpg", "candidates": ["c.jpg"]}])"));
     EXPECT_EQ(report["review_pairs"],
               json::parse(R"([{"candidate": "c.jpg", "reference": "r.jpg", "p": 4, "d": 0}])"));
-    EXPECT_EQ(report["files"][0],
-              json::parse(R"({"path": "c.jpg", "size": 5, "pixels": 50, "protected": false})"));
+    // Each file says why it moves or stays, as the window and --list say it.
+    EXPECT_EQ(report["files"][0], json::parse(R"({"path": "c.jpg", "size": 5, "pixels": 50, "protected": false,
+                              "reason": "looks alike: for review"})"));
     EXPECT_TRUE(report["recoverable_bytes"].is_null());
     EXPECT_EQ(report["aborted"], true);
     EXPECT_EQ(report["empty"], false);
+    EXPECT_EQ(report["ending"], "aborted");
     EXPECT_TRUE(report["skipped_log"].is_null());
     EXPECT_TRUE(report["recoverable_size"].is_null());
 }
