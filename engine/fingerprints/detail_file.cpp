@@ -41,7 +41,9 @@ off_t offset_of(FileId file) {
 }  // namespace
 
 DetailFile::DetailFile(std::size_t count, const std::string& folder)
-    : count_(count), present_(std::make_unique<std::atomic<bool>[]>(count)) {
+    : count_(count),
+      present_(std::make_unique<std::atomic<bool>[]>(count)),
+      summaries_(std::make_unique<Summary[]>(count)) {
     fd_ = unnamed_file(folder);
     if (fd_ < 0) {
         fd_ = unnamed_file(temporary_folder());
@@ -82,7 +84,19 @@ void DetailFile::put(FileId file, const DetailPrint& print) {
         const std::lock_guard lock(in_memory_mutex_);
         in_memory_.insert_or_assign(file, print);
     }
+    std::uint32_t sum = 0;
+    for (const std::uint8_t cell : print.luma) {
+        sum += cell;
+    }
+    summaries_[file] = {sum, is_flat(print)};
     present_[file].store(true, std::memory_order_release);
+}
+
+std::optional<DetailFile::Summary> DetailFile::summary(FileId file) const {
+    if (file >= count_ || !present_[file].load(std::memory_order_acquire)) {
+        return std::nullopt;
+    }
+    return summaries_[file];
 }
 
 std::optional<DetailPrint> DetailFile::get(FileId file) const {

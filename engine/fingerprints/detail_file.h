@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,12 +32,23 @@ public:
     // The print put for `file`, or nothing when none was (or it cannot be read back).
     std::optional<DetailPrint> get(FileId file) const;
 
+    // What is known of a print without reading it back, kept in memory as it is put: the sum of its
+    // cells and whether it is flat. Two prints whose means lie further apart than any two similar
+    // prints' cells can are told apart without a read, however many pairs meet (a folder of thousands
+    // of plain fills, all of one fingerprint, meets each with every other).
+    struct Summary {
+        std::uint32_t luma_sum = 0;
+        bool flat = false;
+    };
+    std::optional<Summary> summary(FileId file) const;
+
 private:
     bool write(FileId file, const DetailPrint& print) const;
 
     std::size_t count_;
     int fd_ = -1;
     std::unique_ptr<std::atomic<bool>[]> present_;
+    std::unique_ptr<Summary[]> summaries_;  // by file: written once by put, before present_ says so
     mutable std::mutex in_memory_mutex_;
     std::unordered_map<FileId, DetailPrint> in_memory_;
 };

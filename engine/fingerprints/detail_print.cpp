@@ -24,8 +24,6 @@ constexpr Tolerance RESIZED{3.0, 20};
 const Tolerance& tolerance_for(DetailKinship kinship) {
     return for_kinship(kinship, SAME_FORMAT_AND_SIZE, SAME_SIZE, RESIZED);
 }
-// Pictures not copies of each other may still be worth a look when, cell for cell, they are this close.
-constexpr double LOOK_ALIKE_LUMA_MEAN = 8.0;
 // Below this spread of brightness, in levels, the hashes of a picture are patterns of noise.
 constexpr double FLAT_LUMA_SPREAD = 6.0;
 

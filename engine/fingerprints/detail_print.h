@@ -67,6 +67,9 @@ DetailKinship kinship_of(const FileStats& a, const FileStats& b);
 // Whether two pictures whose fingerprints match are copies.
 CopyVerdict compare_details(const DetailPrint& a, const DetailPrint& b, DetailKinship kinship);
 
+// Two prints whose cells differ by more than this on average are unrelated pictures (not even look-alikes).
+inline constexpr double LOOK_ALIKE_LUMA_MEAN = 8.0;
+
 // A picture with so little in it (a flat fill, a sky, a blank page with one mark) that its hashes fall
 // on a few fixed patterns and match other such pictures: it matches nothing on its fingerprints alone.
 bool is_flat(const DetailPrint& print);

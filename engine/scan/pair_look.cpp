@@ -1,6 +1,7 @@
 #include "scan/pair_look.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <list>
 #include <map>
 #include <thread>
@@ -172,6 +173,17 @@ struct PrintLook {
 };
 
 PrintLook look_at_prints(const PairLookSources& sources, FileId kept, FileId file) {
+    // The mean of the cells' differences is at least the difference of their means: two prints whose
+    // means lie further apart are unrelated, and need not be read back.
+    const std::optional<DetailFile::Summary> kept_summary = sources.details.summary(kept);
+    const std::optional<DetailFile::Summary> file_summary = sources.details.summary(file);
+    if (kept_summary && file_summary) {
+        const auto apart = std::abs(static_cast<std::int64_t>(kept_summary->luma_sum) -
+                                    static_cast<std::int64_t>(file_summary->luma_sum));
+        if (static_cast<double>(apart) > LOOK_ALIKE_LUMA_MEAN * DETAIL_LUMA_SIDE * DETAIL_LUMA_SIDE) {
+            return {{CopyVerdict::unrelated, kept_summary->flat || file_summary->flat}, false};
+        }
+    }
     const std::optional<DetailPrint> a = sources.details.get(kept);
     const std::optional<DetailPrint> b = a ? sources.details.get(file) : std::nullopt;
     if (!a || !b) {
@@ -179,7 +191,9 @@ PrintLook look_at_prints(const PairLookSources& sources, FileId kept, FileId fil
     }
     const DetailKinship kinship = kinship_of(sources.table.stats[kept], sources.table.stats[file]);
     const CopyVerdict verdict = compare_details(*a, *b, kinship);
-    return {{verdict, is_flat(*a) || is_flat(*b)}, verdict == CopyVerdict::copy};
+    const bool flat =
+        kept_summary && file_summary ? kept_summary->flat || file_summary->flat : is_flat(*a) || is_flat(*b);
+    return {{verdict, flat}, verdict == CopyVerdict::copy};
 }
 
 }  // namespace
