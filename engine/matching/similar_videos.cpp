@@ -81,10 +81,14 @@ IdOutcome match_similar_videos(const std::vector<FileId>& files,
                 review = keeper->second;
             }
             // The keeper may be the copy most changed (an MPEG-4 larger than its H.264 source): a file
-            // the same clip as one of its copies is a copy too, though a step further from the keeper.
+            // the same clip as one of its copies is a copy too, though a step further from the keeper,
+            // and a file close to one of them is for review beside the group.
             for (std::size_t m = 0; !same && m < group.members.size(); ++m) {
-                if (compare_clips(print, *prints[group.members[m]], threshold) == ClipMatch::same) {
+                const ClipMatch with_copy = compare_clips(print, *prints[group.members[m]], threshold);
+                if (with_copy == ClipMatch::same) {
                     same = keeper->second;
+                } else if (with_copy == ClipMatch::review && !review) {
+                    review = keeper->second;
                 }
             }
         }

@@ -148,6 +148,22 @@ TEST(SimilarVideos, AFileTheSameClipAsACopyJoinsItsGroup) {
     EXPECT_TRUE(outcome.review_moves.empty());
 }
 
+TEST(SimilarVideos, AFileCloseToACopyIsForReviewBesideItsGroup) {
+    // The keeper is a conversion; the file agrees with the copy beside it at its start and not with the
+    // keeper, from which it lies a step further.
+    const VideoPrint keeper = print_of(30.0, 1.778, {0x3, 0x3, 0x3, 0x3, 0x3, 0x3});
+    const VideoPrint copy = print_of(30.0, 1.778, {0x0, 0x0, 0x0, 0x0, 0x0, 0x0});
+    const VideoPrint file = print_of(30.0, 1.778, {0xC, 0xC, 0xC, ~0ULL, ~0ULL, ~0ULL});
+    ASSERT_EQ(compare_clips(copy, keeper, 2), ClipMatch::same);
+    ASSERT_EQ(compare_clips(file, keeper, 2), ClipMatch::none);
+    ASSERT_EQ(compare_clips(file, copy, 2), ClipMatch::review);
+    const std::vector<std::optional<VideoPrint>> prints{keeper, copy, file};
+    const IdOutcome outcome = match_similar_videos({0, 1, 2}, prints, 2);
+    ASSERT_EQ(outcome.duplicate_groups.size(), 1U);
+    EXPECT_EQ(outcome.duplicate_groups[0].members, std::vector<FileId>{1});
+    EXPECT_EQ(outcome.review_moves, (std::vector<std::pair<FileId, FileId>>{{2, 0}}));
+}
+
 class ReencodedVideos : public TempDirTest {
 protected:
     // Runs ffmpeg quietly; its arguments are the test's own.
