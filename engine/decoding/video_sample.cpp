@@ -125,7 +125,11 @@ std::optional<VideoSample> sample_video(const Path& path, std::string& error) {
     const Borders borders = shared_borders(whole);
     for (std::optional<GrayImage>& frame : sample.frames) {
         if (frame) {
+            const double area = static_cast<double>(frame->width) * frame->height;
             frame = crop_borders(*frame, borders);
+            if (area > 0) {
+                sample.picture_share = static_cast<double>(frame->width) * frame->height / area;
+            }
         }
     }
     return sample;

@@ -42,8 +42,11 @@ inline constexpr int VIDEO_WALL_SECONDS = 20;
 
 struct VideoSample {
     double duration = 0.0;  // seconds
-    int width = 0;          // the coded frame, before any crop
+    int width = 0;          // the coded frame as it is shown, before any crop
     int height = 0;
+    // The share of the frame's area inside the borders the frames share (1 without bars), so that a
+    // copy padded to a larger frame is not counted by its bars.
+    double picture_share = 1.0;
     // One gray picture per sample time, inside the borders the clip's frames share; none where the clip
     // has no frame with detail from that time on (black, a still of one colour).
     std::array<std::optional<GrayImage>, VIDEO_SAMPLE_COUNT> frames;

@@ -1,6 +1,7 @@
 #include "fingerprints/video_print.h"
 
 #include <bit>
+#include <cmath>
 
 namespace pairwick {
 
@@ -15,7 +16,9 @@ std::optional<VideoPrint> video_print(const Path& path, std::string& error) {
     }
     VideoPrint print;
     print.duration = sample->duration;
-    print.pixels = static_cast<std::int64_t>(sample->width) * sample->height;
+    // The picture inside its bars: of an original and its copy upscaled into a padded frame, the
+    // original shows more of the clip.
+    print.pixels = std::llround(static_cast<double>(sample->width) * sample->height * sample->picture_share);
     for (std::size_t i = 0; i < sample->frames.size(); ++i) {
         if (const std::optional<GrayImage>& frame = sample->frames[i]) {
             print.frames[i] = phash(*frame);

@@ -14,12 +14,13 @@ namespace pairwick {
 
 // How video prints are made; raised with every change to the sampling, the crop or the hash, so that
 // the store hands back only prints made the current way. 3: frames are turned as the clip is shown.
-inline constexpr std::int64_t VIDEO_PRINT_METHOD = 3;
+// 4: pixels counted inside the bars.
+inline constexpr std::int64_t VIDEO_PRINT_METHOD = 4;
 
 struct VideoPrint {
     double duration = 0.0;    // seconds
     double aspect = 0.0;      // width / height of the picture inside its bars; 0 when no frame had detail
-    std::int64_t pixels = 0;  // the coded frame's width x height, for the keeper rule
+    std::int64_t pixels = 0;  // the picture's width x height inside the frame's bars, for the keeper rule
     std::array<std::uint64_t, VIDEO_SAMPLE_COUNT> frames{};
     std::uint8_t valid = 0;  // bit i set when frames[i] holds a hash
     bool operator==(const VideoPrint&) const = default;

@@ -181,6 +181,19 @@ protected:
     }
 };
 
+// A copy shrunk and padded into a larger frame holds less of the picture than its original, though its
+// frame has more pixels: the original is kept.
+TEST_F(ReencodedVideos, TheCopyWithMorePictureInsideItsBarsIsKept) {
+    ffmpeg("-f lavfi -i testsrc2=size=320x180:rate=25:duration=10 -pix_fmt yuv420p -c:v libx264 " +
+           clip("original.mp4"));
+    ffmpeg("-i " + clip("original.mp4") + " -vf scale=288:162,pad=400:226:56:32 -c:v libx264 -b:v 2M " +
+           clip("padded.mp4"));
+    const ScanResult result = scan(true);
+    ASSERT_EQ(result.dup_groups.size(), 1U);
+    EXPECT_EQ(result.dup_groups.begin()->second.master, path("original.mp4"));
+    EXPECT_LT(result.scanned.at(path("padded.mp4")).stats.pixels, 320 * 180);
+}
+
 // A portrait clip as phones store it: landscape frames and a rotation in the display matrix. Its copy
 // with the turn applied (what any re-encoding tool writes) is the same clip, shown alike.
 TEST_F(ReencodedVideos, APortraitClipStoredSidewaysIsItsTurnedCopy) {
