@@ -1,5 +1,6 @@
 // The groups as the user sees and changes them before acting.
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <set>
 #include <string_view>
@@ -188,6 +189,15 @@ bool FindingGroup::all_protected() const {
 std::string reason_not_kept(const FileStats& copy, const FileStats& kept) {
     if (copy.pixels != kept.pixels) {
         return copy.pixels < kept.pixels ? "fewer pixels" : "more pixels, but displaced";
+    }
+    if (both_sampled_videos(copy, kept)) {
+        if (std::abs(copy.duration - kept.duration) > VIDEO_LENGTH_TIE_SECONDS) {
+            return copy.duration < kept.duration ? "shorter" : "longer, but displaced";
+        }
+        if (copy.mod_date != kept.mod_date) {
+            return copy.mod_date > kept.mod_date ? "newer" : "older, but displaced";
+        }
+        return copy.size < kept.size ? "smaller file" : "the same file";
     }
     if (in_other_formats(copy, kept)) {
         if (copy.mod_date != kept.mod_date) {

@@ -101,12 +101,19 @@ MatchOutcome outcome_with_paths(const IdOutcome& outcome, PathOf path_of) {
 }
 
 // True when a file with `new_stats` should replace the keeper with `old_stats`: a file in a protected
-// folder before one outside, then more pixels; then, between pictures of different formats, a strictly
-// older modification time, then camera metadata; otherwise a larger size, then a strictly older time.
+// folder before one outside, then more pixels; then, between two sampled videos, the longer, then a
+// strictly older time, then a larger size; between pictures of different formats, a strictly older
+// modification time, then camera metadata; otherwise a larger size, then a strictly older time.
 bool is_better(const FileStats& new_stats, const FileStats& old_stats);
 
 // True for two pictures of different formats (by content), where file size says nothing of quality.
 bool in_other_formats(const FileStats& a, const FileStats& b);
+
+// Both are videos the re-encoded search sampled, whose lengths it knows.
+bool both_sampled_videos(const FileStats& a, const FileStats& b);
+// Two sampled videos whose lengths differ by no more than this are of one length for the keeper rule
+// (containers round a clip's length differently).
+inline constexpr double VIDEO_LENGTH_TIE_SECONDS = 0.5;
 
 // One pass over a bucket, in the order given. Every path of `files` must have entries in the three
 // maps. Returns four empty results when the worker's running flag is found cleared.

@@ -302,6 +302,10 @@ NearSearch chosen_search(std::size_t file_count, int threshold) {
 
 }  // namespace
 
+bool both_sampled_videos(const FileStats& a, const FileStats& b) {
+    return a.duration > 0.0 && b.duration > 0.0;
+}
+
 bool in_other_formats(const FileStats& a, const FileStats& b) {
     return a.format != 0 && b.format != 0 && a.format != b.format;
 }
@@ -312,6 +316,17 @@ bool is_better(const FileStats& new_stats, const FileStats& old_stats) {
     }
     if (new_stats.pixels != old_stats.pixels) {
         return new_stats.pixels > old_stats.pixels;
+    }
+    // Two videos sampled alike: the longer (a copy cut short is not the whole clip), then the older,
+    // the original; a larger file or bitrate is no better copy of a video.
+    if (both_sampled_videos(new_stats, old_stats)) {
+        if (std::abs(new_stats.duration - old_stats.duration) > VIDEO_LENGTH_TIE_SECONDS) {
+            return new_stats.duration > old_stats.duration;
+        }
+        if (new_stats.mod_date != old_stats.mod_date) {
+            return new_stats.mod_date < old_stats.mod_date;
+        }
+        return new_stats.size > old_stats.size;
     }
     // A PNG or TIFF made from a camera's JPEG is many times its size and no better: across formats the
     // file that came first is the original, and a camera's metadata tells one too.

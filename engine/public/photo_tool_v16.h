@@ -82,6 +82,8 @@ struct FileStats {
     // of which is the better one.
     std::uint8_t format = 0;
     bool camera = false;
+    // A video's length in seconds when the re-encoded search sampled it; 0 otherwise.
+    double duration = 0.0;
     bool operator==(const FileStats&) const = default;
 };
 

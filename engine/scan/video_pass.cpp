@@ -57,6 +57,7 @@ VideoPassOutcome match_reencoded_videos(const VideoPassInput& input, ScanWorker*
         }
         if (prints[file]) {
             input.table.stats[file].pixels = prints[file]->pixels;
+            input.table.stats[file].duration = prints[file]->duration;
         } else {
             to_sample.push_back(file);
         }
@@ -79,6 +80,7 @@ VideoPassOutcome match_reencoded_videos(const VideoPassInput& input, ScanWorker*
             }
             if (done->print) {
                 input.table.stats[done->file].pixels = done->print->pixels;
+                input.table.stats[done->file].duration = done->print->duration;
                 if (input.store != nullptr && unchanged_and_settled(input, done->file)) {
                     to_store.push_back({key_of(done->file), input.table.identities[done->file], *done->print});
                 }

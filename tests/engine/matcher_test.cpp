@@ -7,6 +7,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "matching/findings.h"
 #include "matching/match_pass.h"
 #include "photo_tool_v16.h"
 #include "test_support.h"
@@ -354,6 +355,35 @@ TEST(Matcher, TheKeeperAcrossFormatsIsTheOlderThenTheCameraFile) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(is_better(c.candidate, c.keeper), c.better) << c.name;
+    }
+}
+
+// Of two copies of a clip, a larger file or bitrate is no better one: the one with more picture, then
+// the longer, then the older (the original) is kept, and the reason says so.
+TEST(Matcher, TheVideoKeptIsTheLongerThenTheOlderNotTheLarger) {
+    const auto clip = [](std::int64_t size, double date, double duration) {
+        FileStats stats{1280 * 720, size, date};
+        stats.duration = duration;
+        return stats;
+    };
+    const struct {
+        const char* name;
+        FileStats candidate;
+        FileStats keeper;
+        bool better;
+        const char* reason;  // why the worse of the two is not kept
+    } cases[] = {
+        {"a larger re-encode, newer", clip(3'000'000, 9, 30.0), clip(1'000'000, 1, 30.0), false, "newer"},
+        {"the original, older and smaller", clip(1'000'000, 1, 30.0), clip(3'000'000, 9, 30.0), true, "newer"},
+        {"a copy cut by two seconds", clip(900'000, 1, 28.0), clip(1'000'000, 9, 30.0), false, "shorter"},
+        {"a length within rounding", clip(900'000, 1, 30.2), clip(1'000'000, 9, 30.0), true, "newer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(is_better(c.candidate, c.keeper), c.better);
+        const FileStats& worse = c.better ? c.keeper : c.candidate;
+        const FileStats& kept = c.better ? c.candidate : c.keeper;
+        EXPECT_EQ(reason_not_kept(worse, kept), c.reason);
     }
 }
 
