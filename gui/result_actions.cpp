@@ -223,9 +223,9 @@ void finish_secure_delete(MainWindow& ui, std::size_t chosen, const ActionReport
 // Both windows say how the undo went: it was started in the findings window, and the main window's
 // status showed its progress.
 void finish_undo(MainWindow& ui, const UndoReport& report) {
-    const auto say = [&ui](const QString& text, bool failure) { show_status(ui, text, failure); };
     if (report.ending == ActionEnding::log_not_made || report.ending == ActionEnding::busy) {
-        say(QStringLiteral("Nothing was put back: %1").arg(to_display_text(report.message.c_str())), true);
+        show_status(ui, QStringLiteral("Nothing was put back: %1").arg(to_display_text(report.message.c_str())),
+                    true);
         return;
     }
     QString text = counted(report.put_back, "file put back.", "files put back.");
@@ -249,7 +249,7 @@ void finish_undo(MainWindow& ui, const UndoReport& report) {
     } else if (report.ending != ActionEnding::done) {
         text += QStringLiteral(" The undo stopped: %1").arg(to_display_text(report.message.c_str()));
     }
-    say(text, !report.not_put_back.empty() || report.ending != ActionEnding::done);
+    show_status(ui, text, !report.not_put_back.empty() || report.ending != ActionEnding::done);
     follow_put_back(ui, report.returned);
     if (ui.scan_result.has_value()) {
         note_put_back(*ui.scan_result, report);

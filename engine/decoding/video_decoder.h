@@ -100,6 +100,28 @@ struct OpenVideo {
     int quarter_turns = 0;
 };
 
+// Where the pixel at (x, y) of a `width` x `height` frame lands when the frame is turned clockwise by
+// `quarter_turns` (0 to 3) quarter turns, as a clip with a rotation in its display matrix is shown.
+inline void turned_position(int x, int y, int width, int height, int quarter_turns, int& to_x, int& to_y) {
+    switch (quarter_turns) {
+        case 1:
+            to_x = height - 1 - y;
+            to_y = x;
+            return;
+        case 2:
+            to_x = width - 1 - x;
+            to_y = height - 1 - y;
+            return;
+        case 3:
+            to_x = y;
+            to_y = width - 1 - x;
+            return;
+        default:
+            to_x = x;
+            to_y = y;
+    }
+}
+
 // `path` opened, its best video stream found and its decoder set up, or the reason in `error`: not a
 // regular file, not a video, no video stream, frames larger than MAX_VIDEO_PIXELS, no usable duration.
 // `for_display` keeps the loop filter, which a gray copy for hashing does without.

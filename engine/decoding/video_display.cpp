@@ -34,12 +34,9 @@ ColourImage turned(const ColourImage& image, int quarter_turns) {
     shown.rgb.resize(image.rgb.size());
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
-            const int to_x = quarter_turns == 1   ? image.height - 1 - y
-                             : quarter_turns == 2 ? image.width - 1 - x
-                                                  : y;
-            const int to_y = quarter_turns == 1   ? x
-                             : quarter_turns == 2 ? image.height - 1 - y
-                                                  : image.width - 1 - x;
+            int to_x = 0;
+            int to_y = 0;
+            turned_position(x, y, image.width, image.height, quarter_turns, to_x, to_y);
             const auto from = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
                                static_cast<std::size_t>(x)) *
                               3;

@@ -28,18 +28,9 @@ GrayImage turned(const GrayImage& frame, int quarter_turns) {
     shown.pixels.resize(frame.pixels.size());
     for (int y = 0; y < frame.height; ++y) {
         for (int x = 0; x < frame.width; ++x) {
-            int to_x = x;
-            int to_y = y;
-            if (quarter_turns == 1) {
-                to_x = frame.height - 1 - y;
-                to_y = x;
-            } else if (quarter_turns == 2) {
-                to_x = frame.width - 1 - x;
-                to_y = frame.height - 1 - y;
-            } else {
-                to_x = y;
-                to_y = frame.width - 1 - x;
-            }
+            int to_x = 0;
+            int to_y = 0;
+            turned_position(x, y, frame.width, frame.height, quarter_turns, to_x, to_y);
             shown.pixels[static_cast<std::size_t>(to_y) * static_cast<std::size_t>(shown.width) +
                          static_cast<std::size_t>(to_x)] =
                 frame.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width) +
