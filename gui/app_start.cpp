@@ -22,25 +22,24 @@ StartRequest parse_start_arguments(const QStringList& arguments) {
     name_the_application();
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Finds duplicate and look-alike pictures, videos and audio in a folder tree and moves them "
-                       "out of the way."));
+        Texts::tr("Finds duplicate and look-alike pictures, videos and audio in a folder tree and moves them "
+                  "out of the way."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("folder"),
-                                 QStringLiteral("The folder to put in the folder field."),
-                                 QStringLiteral("[FOLDER]"));
+    parser.addPositionalArgument(Texts::tr("folder"), Texts::tr("The folder to put in the folder field."),
+                                 Texts::tr("[FOLDER]"));
     StartRequest request;
     if (!parser.parse(arguments)) {
         request.action = StartRequest::Action::usage_error;
         request.text =
-            QStringLiteral("pairwick: %1\nTry 'pairwick --help' for more information.\n").arg(parser.errorText());
+            Texts::tr("pairwick: %1\nTry 'pairwick --help' for more information.\n").arg(parser.errorText());
         return request;
     }
     if (parser.isSet(help)) {
         request.action = StartRequest::Action::help;
         // The parser names the program by how it was started; the help names it as a user types it.
         QStringList lines = parser.helpText().split(QLatin1Char('\n'));
-        lines.front() = QStringLiteral("Usage: pairwick [options] [FOLDER]");
+        lines.front() = Texts::tr("Usage: pairwick [options] [FOLDER]");
         request.text = lines.join(QLatin1Char('\n'));
         return request;
     }
@@ -53,7 +52,7 @@ StartRequest parse_start_arguments(const QStringList& arguments) {
     const QStringList folders = parser.positionalArguments();
     if (folders.size() > 1) {
         request.action = StartRequest::Action::usage_error;
-        request.text = QStringLiteral(
+        request.text = Texts::tr(
                            "pairwick: only one folder, got '%1' too\nTry 'pairwick --help' for more "
                            "information.\n")
                            .arg(folders[1]);
@@ -75,7 +74,14 @@ int run_application(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
     }
-    const StartRequest request = parse_start_arguments(arguments);
+    StartRequest request;
+    {
+        // The help and the errors of the command line are said in the user's language, before any
+        // display is needed.
+        QCoreApplication reader(argc, argv);
+        install_translations(reader);
+        request = parse_start_arguments(arguments);
+    }
     switch (request.action) {
         case StartRequest::Action::help:
         case StartRequest::Action::version:
@@ -89,12 +95,13 @@ int run_application(int argc, char** argv) {
     }
     set_taskbar_identity();
     QApplication app(argc, argv);
+    install_translations(app);
     set_application_identity();
     try {
         init_image_decoding(argv[0]);
     } catch (const std::exception& error) {
-        QMessageBox::critical(nullptr, QStringLiteral("Pairwick"),
-                              QStringLiteral("Pairwick cannot start: %1").arg(to_display_text(error.what())));
+        QMessageBox::critical(nullptr, Texts::tr("Pairwick"),
+                              Texts::tr("Pairwick cannot start: %1").arg(to_display_text(error.what())));
         return 1;
     }
     qRegisterMetaType<pairwick::ScanResult>();

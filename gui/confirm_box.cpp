@@ -27,7 +27,7 @@ QPushButton* add_answer(QMessageBox& box, const QString& text, QMessageBox::Butt
 
 bool confirm_action(QWidget* parent, const QString& question, const QString& detail) {
     QMessageBox box(parent);
-    box.setWindowTitle(QStringLiteral("Confirm"));
+    box.setWindowTitle(Texts::tr("Confirm"));
     box.setMinimumWidth(320);
     box.setIcon(QMessageBox::NoIcon);
 
@@ -53,8 +53,8 @@ bool confirm_action(QWidget* parent, const QString& question, const QString& det
         }
     }
 
-    add_answer(box, QStringLiteral("Yes"), QMessageBox::YesRole);
-    QPushButton* no_button = add_answer(box, QStringLiteral("No"), QMessageBox::NoRole);
+    add_answer(box, Texts::tr("Yes"), QMessageBox::YesRole);
+    QPushButton* no_button = add_answer(box, Texts::tr("No"), QMessageBox::NoRole);
     box.exec();
     // No is the only button with the No role, so Qt makes it the escape button: Escape and closing the
     // box report it as clicked.

@@ -13,7 +13,7 @@ namespace pairwick::gui {
 QHBoxLayout* FindingsWindow::build_action_row() {
     auto* row = new QHBoxLayout;
     action_bar = new QProgressBar;
-    action_bar->setAccessibleName(QStringLiteral("Progress of the action"));
+    action_bar->setAccessibleName(Texts::tr("Progress of the action"));
     action_bar->setTextVisible(true);
     action_bar->setRange(0, 100);
     action_bar->setFixedHeight(22);
@@ -24,10 +24,10 @@ QHBoxLayout* FindingsWindow::build_action_row() {
     action_bar->hide();
     row->addWidget(action_bar, 1);
     row->addSpacing(12);
-    move_dup_btn = small_button(QStringLiteral("Move Duplicates"));
-    move_review_btn = small_button(QStringLiteral("Move Review"));
-    move_all_btn = small_button(QStringLiteral("Move All"));
-    secure_delete_btn = small_button(QStringLiteral("Secure Delete"));
+    move_dup_btn = small_button(Texts::tr("Move Duplicates"));
+    move_review_btn = small_button(Texts::tr("Move Review"));
+    move_all_btn = small_button(Texts::tr("Move All"));
+    secure_delete_btn = small_button(Texts::tr("Secure Delete"));
     // The row's small size, in the warning colour the main window gives this action.
     secure_delete_btn->setStyleSheet(themed(QStringLiteral(
         "QPushButton { background-color: transparent; color: @failure; border: 1px solid @failure_border; "
@@ -35,7 +35,7 @@ QHBoxLayout* FindingsWindow::build_action_row() {
         "QPushButton:hover { background-color: @hover; border: 1px solid @failure; color: @failure_hover; }"
         "QPushButton:disabled { color: @failure_spent; border: 1px solid @failure_ground; }"
         "QPushButton:focus { border: 2px solid @focus; }")));
-    stop_btn = small_button(QStringLiteral("Stop"));
+    stop_btn = small_button(Texts::tr("Stop"));
     for (QPushButton* button : {move_dup_btn, move_review_btn, move_all_btn, secure_delete_btn, stop_btn}) {
         button->setEnabled(false);
         row->addWidget(button);

@@ -26,45 +26,44 @@ void FindingsWindow::build_compare_panel(QWidget* panel) {
     layout->setContentsMargins(0, 4, 0, 0);
     layout->setSpacing(6);
     auto* row = new QHBoxLayout;
-    fit_btn = small_button(QStringLiteral("Fit"), QStringLiteral("Fit both pictures"));
-    actual_size_btn = small_button(QStringLiteral("100 %"), QStringLiteral("Show both pictures at 100 percent"));
-    swap_btn = small_button(QStringLiteral("Swap Sides"), QStringLiteral("Swap the two pictures"));
-    flip_btn = small_button(QStringLiteral("Flip"), QStringLiteral("Flip between the two pictures in one place"));
+    fit_btn = small_button(Texts::tr("Fit"), Texts::tr("Fit both pictures"));
+    actual_size_btn = small_button(QStringLiteral("100 %"), Texts::tr("Show both pictures at 100 percent"));
+    swap_btn = small_button(Texts::tr("Swap Sides"), Texts::tr("Swap the two pictures"));
+    flip_btn = small_button(Texts::tr("Flip"), Texts::tr("Flip between the two pictures in one place"));
     for (QPushButton* button : {fit_btn, actual_size_btn, swap_btn, flip_btn}) {
         row->addWidget(button);
     }
     auto* hint = new QLabel(
-        QStringLiteral("Wheel zooms and dragging pans both pictures. Keys: 0 fit, 1 100 %, S swap sides, F flip, "
-                       "W whole window, Escape back. In the list: Space toggles Move, Enter compares, N and P go "
-                       "to the next and previous group; Alt+Up and Alt+Down move the line between list and "
-                       "pictures."));
+        Texts::tr("Wheel zooms and dragging pans both pictures. Keys: 0 fit, 1 100 %, S swap sides, F flip, "
+                  "W whole window, Escape back. In the list: Space toggles Move, Enter compares, N and P go "
+                  "to the next and previous group; Alt+Up and Alt+Down move the line between list and "
+                  "pictures."));
     hint->setWordWrap(true);
     hint->setStyleSheet(themed(QString::fromLatin1(PANEL_LABEL_STYLE)));
     row->addWidget(hint, 1);
     layout->addLayout(row);
 
-    full_compare_btn = small_button(QStringLiteral("Full Window"),
-                                    QStringLiteral("Compare the two pictures over the whole window"));
+    full_compare_btn =
+        small_button(Texts::tr("Full Window"), Texts::tr("Compare the two pictures over the whole window"));
     row->insertWidget(4, full_compare_btn);
 
     // The properties stand beside the pictures, so the pictures keep the panel's whole height.
     auto* pictures = new QHBoxLayout;
     pictures->setSpacing(8);
     compare = new PictureCompare;
-    compare->setAccessibleName(QStringLiteral("Compare"));
+    compare->setAccessibleName(Texts::tr("Compare"));
     pictures->addWidget(compare, 1);
 
     properties = new QTableWidget(6, 2);
-    properties->setAccessibleName(QStringLiteral("Properties of the compared files"));
+    properties->setAccessibleName(Texts::tr("Properties of the compared files"));
     properties->setStyleSheet(list_style_sheet());
-    properties->setVerticalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Folder"),
-                                         QStringLiteral("Width \u00D7 Height"), QStringLiteral("Size"),
-                                         QStringLiteral("Date"), QStringLiteral("Distance")});
-    properties->horizontalHeader()->setAccessibleName(QStringLiteral("Compared files"));
-    properties->verticalHeader()->setAccessibleName(QStringLiteral("Properties"));
+    properties->setVerticalHeaderLabels({Texts::tr("Name"), Texts::tr("Folder"), Texts::tr("Width \u00D7 Height"),
+                                         Texts::tr("Size"), Texts::tr("Date"), Texts::tr("Distance")});
+    properties->horizontalHeader()->setAccessibleName(Texts::tr("Compared files"));
+    properties->verticalHeader()->setAccessibleName(Texts::tr("Properties"));
     // The table's corner button selects every cell; it has no text for a screen reader to say.
     if (auto* corner = properties->findChild<QAbstractButton*>()) {
-        corner->setAccessibleName(QStringLiteral("Select all properties"));
+        corner->setAccessibleName(Texts::tr("Select all properties"));
     }
     properties->setEditTriggers(QAbstractItemView::NoEditTriggers);
     properties->setFocusPolicy(Qt::NoFocus);
@@ -131,11 +130,10 @@ void FindingsWindow::set_full_compare(bool full) {
     for (QShortcut* key : full_compare_keys_) {
         key->setEnabled(full);
     }
-    full_compare_btn->setText(full ? QStringLiteral("Back to List") : QStringLiteral("Full Window"));
+    full_compare_btn->setText(full ? Texts::tr("Back to List") : Texts::tr("Full Window"));
     full_compare_btn->setAccessibleName(full_compare_btn->text());
-    full_compare_btn->setAccessibleDescription(
-        full ? QStringLiteral("Back to the list (Escape)")
-             : QStringLiteral("Compare the two pictures over the whole window"));
+    full_compare_btn->setAccessibleDescription(full ? Texts::tr("Back to the list (Escape)")
+                                                    : Texts::tr("Compare the two pictures over the whole window"));
     if (full) {
         compare->pane(0)->setFocus();
     } else {
@@ -191,9 +189,9 @@ void FindingsWindow::show_current() {
     }
     kept_ = kept;
     other_ = copy;
-    compare->set_pictures(picture_of(kept_, QStringLiteral("Kept")),
-                          picture_of(other_, group.kind == GroupKind::review ? QStringLiteral("Look-alike")
-                                                                             : QStringLiteral("Copy")));
+    compare->set_pictures(
+        picture_of(kept_, Texts::tr("Kept")),
+        picture_of(other_, group.kind == GroupKind::review ? Texts::tr("Look-alike") : Texts::tr("Copy")));
 }
 
 void FindingsWindow::picture_ready(const QByteArray& path, int box) {
@@ -242,7 +240,7 @@ void FindingsWindow::fill_properties() {
             if (differs) {
                 item->setForeground(QColor(colours::DIFFERS));
                 item->setBackground(QColor(colours::DIFFERS_GROUND));
-                item->setData(Qt::AccessibleTextRole, item->text() + QStringLiteral(" (differs)"));
+                item->setData(Qt::AccessibleTextRole, item->text() + Texts::tr(" (differs)"));
             } else if (item->text().isEmpty()) {
                 item->setData(Qt::AccessibleTextRole, QStringLiteral("none"));
             }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
+#include <QLocale>
 #include <QPainter>
 #include <QSize>
 
@@ -22,7 +23,7 @@ constexpr quintptr GROUP_ROW = 0;
 
 // "12.2 MP", "0.3 MP": a picture's size when its width and height are not at hand.
 QString megapixels_text(std::int64_t pixels) {
-    return QStringLiteral("%1 MP").arg(static_cast<double>(pixels) / 1e6, 0, 'f', 1);
+    return Texts::tr("%1 MP").arg(QLocale().toString(static_cast<double>(pixels) / 1e6, 'f', 1));
 }
 
 QImage placeholder(bool broken) {
@@ -59,7 +60,7 @@ QString date_text(double seconds, bool with_seconds) {
 
 QString distance_text(const ScanResult& result, const Path& file, const Path& kept) {
     if (const std::optional<HashDistance> distance = hash_distance(result, file, kept)) {
-        return QStringLiteral("p %1, d %2").arg(distance->p).arg(distance->d);
+        return Texts::tr("p %1, d %2").arg(distance->p).arg(distance->d);
     }
     // Video and audio match by their digest, or, for the re-encoded-video search, by their frames.
     const auto first = result.scanned.find(file);
@@ -67,9 +68,9 @@ QString distance_text(const ScanResult& result, const Path& file, const Path& ke
     if (first != result.scanned.end() && second != result.scanned.end() &&
         (first->second.print_first != second->second.print_first ||
          first->second.print_second != second->second.print_second)) {
-        return QStringLiteral("other encoding");
+        return Texts::tr("other encoding");
     }
-    return QStringLiteral("same content");
+    return Texts::tr("same content");
 }
 
 FindingsModel::FindingsModel(const ScanResult& result, Findings& findings, ThumbnailLoader& loader,
@@ -199,11 +200,11 @@ QVariant FindingsModel::group_data(std::size_t group, int column, int role) cons
     }
     const QString kept = file_name_of(found.files[found.keeper]);
     const auto chosen = static_cast<std::size_t>(std::count(found.move.begin(), found.move.end(), true));
-    const QString what = found.kind == GroupKind::duplicates ? QStringLiteral("Duplicates of %1: %2, %3")
-                                                             : QStringLiteral("Look-alikes of %1: %2, %3");
-    return what.arg(kept, counted(static_cast<std::int64_t>(found.files.size()), "file", "files"),
-                    found.all_protected() ? QStringLiteral("all protected, nothing moves")
-                                          : QStringLiteral("%1 to move").arg(chosen));
+    const QString what = found.kind == GroupKind::duplicates ? Texts::tr("Duplicates of %1: %2, %3")
+                                                             : Texts::tr("Look-alikes of %1: %2, %3");
+    return what.arg(
+        kept, Texts::tr("%Ln files", nullptr, static_cast<std::int64_t>(found.files.size())),
+        found.all_protected() ? Texts::tr("all protected, nothing moves") : Texts::tr("%1 to move").arg(chosen));
 }
 
 QVariant FindingsModel::file_data(std::size_t group, std::size_t file, int column, int role) const {
@@ -229,7 +230,7 @@ QVariant FindingsModel::file_data(std::size_t group, std::size_t file, int colum
         const std::shared_ptr<const Thumbnail> thumbnail = loader_.find(path, thumbnail_pixels_);
         QString tip = to_display_path(path);
         if (thumbnail != nullptr && !thumbnail->error.empty()) {
-            tip += QStringLiteral("\nCannot show it: ") + to_display_text(thumbnail->error.c_str());
+            tip += Texts::tr("\nCannot show it: ") + to_display_text(thumbnail->error.c_str());
         }
         return tip;
     }
@@ -237,24 +238,24 @@ QVariant FindingsModel::file_data(std::size_t group, std::size_t file, int colum
         return QColor(colours::ACCENT);
     }
     if (role == Qt::AccessibleTextRole && column == distance_column && is_keeper) {
-        return QStringLiteral("no distance: the file kept");
+        return Texts::tr("no distance: the file kept");
     }
     if (role == Qt::AccessibleTextRole && column == move_column) {
         if (has_moved) {
-            return QStringLiteral("%1 moved").arg(file_name_of(path));
+            return Texts::tr("%1 moved").arg(file_name_of(path));
         }
         if (is_keeper || in_protected) {
-            return QStringLiteral("%1 stays%2")
-                .arg(file_name_of(path), in_protected ? QStringLiteral(": protected") : QString());
+            return Texts::tr("%1 stays%2")
+                .arg(file_name_of(path), in_protected ? Texts::tr(": protected") : QString());
         }
-        return QStringLiteral("Move %1").arg(file_name_of(path));
+        return Texts::tr("Move %1").arg(file_name_of(path));
     }
     // Screen readers on this Qt do not hear a cell's "checkable" state, so an unticked copy would sound
     // like a plain cell: its description says it.
     if (role == Qt::AccessibleDescriptionRole && column == move_column && !has_moved && !is_keeper &&
         !in_protected) {
-        return found.move[file] ? QStringLiteral("ticked: moves with the action")
-                                : QStringLiteral("not ticked: stays where it is");
+        return found.move[file] ? Texts::tr("ticked: moves with the action")
+                                : Texts::tr("not ticked: stays where it is");
     }
     if (role == Qt::ForegroundRole && in_protected && column == move_column) {
         return QColor(colours::LINK);
@@ -267,12 +268,12 @@ QVariant FindingsModel::file_data(std::size_t group, std::size_t file, int colum
             return file_name_of(path);
         case move_column:
             if (has_moved) {
-                return QStringLiteral("Moved");
+                return Texts::tr("Moved");
             }
             if (in_protected) {
-                return is_keeper ? QStringLiteral("Kept, protected") : QStringLiteral("Protected");
+                return is_keeper ? Texts::tr("Kept, protected") : Texts::tr("Protected");
             }
-            return is_keeper ? QStringLiteral("Kept") : QString();
+            return is_keeper ? Texts::tr("Kept") : QString();
         case folder_column:
             return folder_of(has_moved ? found.moved_to[file] : path);
         case dimensions_column: {
@@ -283,7 +284,7 @@ QVariant FindingsModel::file_data(std::size_t group, std::size_t file, int colum
                                                                          : QString();
             }
             if (!thumbnail->error.empty()) {
-                return QStringLiteral("cannot read");
+                return Texts::tr("cannot read");
             }
             return QStringLiteral("%1 \u00D7 %2").arg(thumbnail->width).arg(thumbnail->height);
         }
@@ -302,7 +303,7 @@ QVariant FindingsModel::file_data(std::size_t group, std::size_t file, int colum
 }
 
 QString FindingsModel::reason_text(std::size_t group, std::size_t file) const {
-    return QString::fromStdString(reason_of(result_, findings_.groups[group], file));
+    return translated_reason(reason_of(result_, findings_.groups[group], file));
 }
 
 QVariant FindingsModel::thumbnail_data(const Path& path) const {
@@ -365,21 +366,21 @@ QVariant FindingsModel::headerData(int section, Qt::Orientation orientation, int
     }
     switch (section) {
         case name_column:
-            return QStringLiteral("Name");
+            return Texts::tr("Name");
         case move_column:
-            return QStringLiteral("Move");
+            return Texts::tr("Move");
         case folder_column:
-            return QStringLiteral("Folder");
+            return Texts::tr("Folder");
         case dimensions_column:
-            return QStringLiteral("Width \u00D7 Height");
+            return Texts::tr("Width \u00D7 Height");
         case size_column:
-            return QStringLiteral("Size");
+            return Texts::tr("Size");
         case date_column:
-            return QStringLiteral("Date");
+            return Texts::tr("Date");
         case distance_column:
-            return QStringLiteral("Distance");
+            return Texts::tr("Distance");
         case reason_column:
-            return QStringLiteral("Why not kept");
+            return Texts::tr("Why not kept");
         default:
             return {};
     }

@@ -45,15 +45,15 @@ void take_items_picked_by_screen_readers(QComboBox* combo) {
 }
 
 QString qt_folder_chooser(QWidget* parent) {
-    return QFileDialog::getExistingDirectory(parent, QStringLiteral("Keep the files in this folder"));
+    return QFileDialog::getExistingDirectory(parent, Texts::tr("Keep the files in this folder"));
 }
 
 }  // namespace
 
 FindingsWindow::FindingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
-    setWindowTitle(QStringLiteral("Pairwick: Findings"));
+    setWindowTitle(Texts::tr("Pairwick: Findings"));
     setObjectName(QStringLiteral("FindingsWindow"));
-    setAccessibleName(QStringLiteral("Findings"));
+    setAccessibleName(Texts::tr("Findings"));
     // The main window's sheet reaches this window as its child; closing it never ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
     setMinimumSize(900, 600);
@@ -77,7 +77,7 @@ FindingsWindow::FindingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     splitter_ = splitter;
     splitter->setChildrenCollapsible(false);
     list = new QTreeView;
-    list->setAccessibleName(QStringLiteral("Groups and files"));
+    list->setAccessibleName(Texts::tr("Groups and files"));
     list->setStyleSheet(list_style_sheet());
     list->setUniformRowHeights(true);
     list->setAlternatingRowColors(true);
@@ -88,7 +88,7 @@ FindingsWindow::FindingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     list->setIconSize(QSize(FindingsModel::THUMBNAIL_BOX, FindingsModel::THUMBNAIL_BOX));
     list->setExpandsOnDoubleClick(false);
     list->setItemDelegateForColumn(FindingsModel::move_column, new MoveCellDelegate(list));
-    list->header()->setAccessibleName(QStringLiteral("Columns of the list"));
+    list->header()->setAccessibleName(Texts::tr("Columns of the list"));
     list->installEventFilter(this);
     list->setMinimumHeight(120);
     splitter->addWidget(list);
@@ -107,7 +107,7 @@ FindingsWindow::FindingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     status_label = new QLabel;
     status_label->setStyleSheet(themed(QString::fromLatin1(STATUS_STYLE)));
     status_label->setWordWrap(true);
-    status_label->setAccessibleName(QStringLiteral("Status"));
+    status_label->setAccessibleName(Texts::tr("Status"));
     status_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     status_label->setMinimumHeight(status_label->fontMetrics().lineSpacing() * 2);
     layout->addWidget(status_label);
@@ -136,35 +136,33 @@ QHBoxLayout* FindingsWindow::build_choice_row() {
     auto* row = new QHBoxLayout;
     summary_label = new QLabel;
     summary_label->setStyleSheet(themed(QString::fromLatin1(COUNTS_STYLE)));
-    summary_label->setAccessibleName(QStringLiteral("Chosen files"));
+    summary_label->setAccessibleName(Texts::tr("Chosen files"));
     row->addWidget(summary_label);
     row->addStretch(1);
-    auto* helpers = new QLabel(QStringLiteral("In every group keep:"));
+    auto* helpers = new QLabel(Texts::tr("In every group keep:"));
     helpers->setStyleSheet(themed(QString::fromLatin1(PANEL_LABEL_STYLE)));
     row->addWidget(helpers);
-    keep_oldest_btn =
-        small_button(QStringLiteral("Oldest"), QStringLiteral("Keep the oldest file of every group"));
-    keep_largest_btn =
-        small_button(QStringLiteral("Largest"), QStringLiteral("Keep the largest file of every group"));
-    keep_most_pixels_btn = small_button(QStringLiteral("Most Pixels"),
-                                        QStringLiteral("Keep the file with the most pixels in every group"));
-    keep_in_folder_btn = small_button(QStringLiteral("From Folder\u2026"),
-                                      QStringLiteral("Keep the file inside a chosen folder in every group"));
+    keep_oldest_btn = small_button(Texts::tr("Oldest"), Texts::tr("Keep the oldest file of every group"));
+    keep_largest_btn = small_button(Texts::tr("Largest"), Texts::tr("Keep the largest file of every group"));
+    keep_most_pixels_btn =
+        small_button(Texts::tr("Most Pixels"), Texts::tr("Keep the file with the most pixels in every group"));
+    keep_in_folder_btn = small_button(Texts::tr("From Folder\u2026"),
+                                      Texts::tr("Keep the file inside a chosen folder in every group"));
     for (QPushButton* button : {keep_oldest_btn, keep_largest_btn, keep_most_pixels_btn, keep_in_folder_btn}) {
         row->addWidget(button);
     }
     row->addSpacing(16);
-    keep_instead_btn = small_button(QStringLiteral("Keep This Instead"));
-    undo_btn = small_button(QStringLiteral("Undo Last Move"));
+    keep_instead_btn = small_button(Texts::tr("Keep This Instead"));
+    undo_btn = small_button(Texts::tr("Undo Last Move"));
     row->addWidget(keep_instead_btn);
     row->addWidget(undo_btn);
 
     connect(keep_oldest_btn, &QPushButton::clicked, this,
-            [this] { keep_by(KeepRule::oldest, QStringLiteral("the oldest file")); });
+            [this] { keep_by(KeepRule::oldest, Texts::tr("the oldest file")); });
     connect(keep_largest_btn, &QPushButton::clicked, this,
-            [this] { keep_by(KeepRule::largest, QStringLiteral("the largest file")); });
+            [this] { keep_by(KeepRule::largest, Texts::tr("the largest file")); });
     connect(keep_most_pixels_btn, &QPushButton::clicked, this,
-            [this] { keep_by(KeepRule::most_pixels, QStringLiteral("the file with the most pixels")); });
+            [this] { keep_by(KeepRule::most_pixels, Texts::tr("the file with the most pixels")); });
     connect(keep_in_folder_btn, &QPushButton::clicked, this, [this] { keep_in_folder(); });
     connect(keep_instead_btn, &QPushButton::clicked, this, [this] { keep_this_instead(); });
     connect(undo_btn, &QPushButton::clicked, this, &FindingsWindow::undo_requested);
@@ -196,13 +194,20 @@ void FindingsWindow::show_findings(const ScanResult* result, Findings* findings)
         delete made;
         QHeaderView* header = list->header();
         header->setStretchLastSection(true);
-        header->resizeSection(FindingsModel::name_column, 260);
-        header->resizeSection(FindingsModel::move_column, 60);
-        header->resizeSection(FindingsModel::folder_column, 240);
-        header->resizeSection(FindingsModel::dimensions_column, 120);
-        header->resizeSection(FindingsModel::size_column, 80);
-        header->resizeSection(FindingsModel::date_column, 130);
-        header->resizeSection(FindingsModel::distance_column, 90);
+        // Each column is at least as wide as its title, which a translation may lengthen.
+        const auto set_width = [&](int column, int width) {
+            const QString title = model_->headerData(column, Qt::Horizontal).toString();
+            constexpr int TITLE_PADDING = 24;
+            header->resizeSection(column,
+                                  std::max(width, header->fontMetrics().horizontalAdvance(title) + TITLE_PADDING));
+        };
+        set_width(FindingsModel::name_column, 260);
+        set_width(FindingsModel::move_column, 60);
+        set_width(FindingsModel::folder_column, 240);
+        set_width(FindingsModel::dimensions_column, 120);
+        set_width(FindingsModel::size_column, 80);
+        set_width(FindingsModel::date_column, 130);
+        set_width(FindingsModel::distance_column, 90);
         connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { show_current(); });
         connect(model_.get(), &FindingsModel::choices_changed, this, [this] {
             update_summary();
@@ -255,31 +260,31 @@ QHBoxLayout* FindingsWindow::build_arrange_row() {
         row->addWidget(buddy);
     };
     order_combo = new QComboBox;
-    order_combo->addItems({QStringLiteral("Scan order"), QStringLiteral("Folder"),
-                           QStringLiteral("Space freed, most first"), QStringLiteral("Distance, farthest first")});
-    order_combo->setAccessibleName(QStringLiteral("Sort groups by"));
-    order_combo->view()->setAccessibleName(QStringLiteral("Orders of the groups"));
+    order_combo->addItems({Texts::tr("Scan order"), Texts::tr("Folder"), Texts::tr("Space freed, most first"),
+                           Texts::tr("Distance, farthest first")});
+    order_combo->setAccessibleName(Texts::tr("Sort groups by"));
+    order_combo->view()->setAccessibleName(Texts::tr("Orders of the groups"));
     take_items_picked_by_screen_readers(order_combo);
-    label(QStringLiteral("Sort:"), order_combo);
+    label(Texts::tr("Sort:"), order_combo);
     show_combo = new QComboBox;
-    show_combo->addItems({QStringLiteral("All groups"), QStringLiteral("Duplicates only"),
-                          QStringLiteral("Review pairs only"), QStringLiteral("Protected groups")});
-    show_combo->setAccessibleName(QStringLiteral("Show groups"));
-    show_combo->view()->setAccessibleName(QStringLiteral("Groups to show"));
+    show_combo->addItems({Texts::tr("All groups"), Texts::tr("Duplicates only"), Texts::tr("Review pairs only"),
+                          Texts::tr("Protected groups")});
+    show_combo->setAccessibleName(Texts::tr("Show groups"));
+    show_combo->view()->setAccessibleName(Texts::tr("Groups to show"));
     take_items_picked_by_screen_readers(show_combo);
-    label(QStringLiteral("Show:"), show_combo);
+    label(Texts::tr("Show:"), show_combo);
     filter_edit = new QLineEdit;
-    filter_edit->setPlaceholderText(QStringLiteral("Filter by name or folder"));
-    filter_edit->setAccessibleName(QStringLiteral("Filter by name or folder"));
+    filter_edit->setPlaceholderText(Texts::tr("Filter by name or folder"));
+    filter_edit->setAccessibleName(Texts::tr("Filter by name or folder"));
     filter_edit->setClearButtonEnabled(true);
     filter_edit->setFixedHeight(28);
     filter_edit->setStyleSheet(QStringLiteral("QLineEdit { padding: 2px 8px; }"));
     for (QToolButton* clear : filter_edit->findChildren<QToolButton*>()) {
-        clear->setAccessibleName(QStringLiteral("Clear the filter"));
+        clear->setAccessibleName(Texts::tr("Clear the filter"));
     }
     row->addWidget(filter_edit, 1);
-    compact_check = new QCheckBox(QStringLiteral("Compact Rows"));
-    compact_check->setAccessibleName(QStringLiteral("Compact rows, without pictures"));
+    compact_check = new QCheckBox(Texts::tr("Compact Rows"));
+    compact_check->setAccessibleName(Texts::tr("Compact rows, without pictures"));
     row->addWidget(compact_check);
 
     connect(order_combo, &QComboBox::currentIndexChanged, this, [this] { arrange(); });
@@ -349,11 +354,11 @@ void FindingsWindow::toggle_move(const QModelIndex& index) {
     }
     const FindingGroup& group = model_->findings().groups[place->group];
     if (*place->file == group.keeper) {
-        show_status(QStringLiteral("The kept file stays: choose another with Keep This Instead."));
+        show_status(Texts::tr("The kept file stays: choose another with Keep This Instead."));
     } else {
-        show_status(QStringLiteral("%1 cannot be chosen to move (%2).")
+        show_status(Texts::tr("%1 cannot be chosen to move (%2).")
                         .arg(file_name_of(group.files[*place->file]),
-                             QString::fromStdString(reason_of(model_->result(), group, *place->file))));
+                             translated_reason(reason_of(model_->result(), group, *place->file))));
     }
 }
 
@@ -424,21 +429,21 @@ void FindingsWindow::show_status(const QString& text, bool failure) {
 
 void FindingsWindow::update_summary() {
     if (model_ == nullptr) {
-        summary_label->setText(QStringLiteral("No findings: run a scan first."));
+        summary_label->setText(Texts::tr("No findings: run a scan first."));
         summary_label->setAccessibleDescription(summary_label->text());
         return;
     }
     const auto groups = static_cast<std::int64_t>(model_->group_count());
     const QString shown =
         model_->shown_groups() == static_cast<int>(groups)
-            ? counted(groups, "group", "groups")
-            : QStringLiteral("%1 of %2 shown")
-                  .arg(display_count(model_->shown_groups()), counted(groups, "group", "groups"));
-    summary_label->setText(QStringLiteral("%1, %2, %3")
-                               .arg(shown,
-                                    counted(static_cast<std::int64_t>(model_->chosen_count()),
-                                            "file chosen to move", "files chosen to move"),
-                                    QString::fromStdString(format_size(model_->chosen_bytes()))));
+            ? Texts::tr("%Ln groups", nullptr, groups)
+            : Texts::tr("%1 of %2 shown")
+                  .arg(display_count(model_->shown_groups()), Texts::tr("%Ln groups", nullptr, groups));
+    summary_label->setText(
+        QStringLiteral("%1, %2, %3")
+            .arg(shown,
+                 Texts::tr("%Ln files chosen to move", nullptr, static_cast<std::int64_t>(model_->chosen_count())),
+                 QString::fromStdString(format_size(model_->chosen_bytes()))));
     summary_label->setAccessibleDescription(summary_label->text());
 }
 
@@ -448,7 +453,7 @@ void FindingsWindow::keep_by(KeepRule rule, const QString& what) {
     }
     const std::size_t changed = model_->keep_by_rule(rule);
     show_status(QStringLiteral("%1 %2.").arg(
-        counted(static_cast<std::int64_t>(changed), "group now keeps", "groups now keep"), what));
+        Texts::tr("%Ln groups now keep", nullptr, static_cast<std::int64_t>(changed)), what));
 }
 
 void FindingsWindow::keep_in_folder() {
@@ -460,9 +465,8 @@ void FindingsWindow::keep_in_folder() {
         return;
     }
     const std::size_t changed = model_->keep_by_rule(KeepRule::in_folder, to_engine_path(folder));
-    show_status(QStringLiteral("%1 in %2.")
-                    .arg(counted(static_cast<std::int64_t>(changed), "group now keeps its file",
-                                 "groups now keep their file"),
+    show_status(Texts::tr("%1 in %2.")
+                    .arg(Texts::tr("%Ln groups now keep their file", nullptr, static_cast<std::int64_t>(changed)),
                          folder));
 }
 
@@ -482,8 +486,8 @@ void FindingsWindow::keep_this_instead() {
     const QString name = file_name_of(kept);
     const bool name_shared = std::count_if(group.files.begin(), group.files.end(),
                                            [&name](const Path& file) { return file_name_of(file) == name; }) > 1;
-    show_status(name_shared ? QStringLiteral("%1 in %2 is now kept.").arg(name, folder_of(kept))
-                            : QStringLiteral("%1 is now kept.").arg(name));
+    show_status(name_shared ? Texts::tr("%1 in %2 is now kept.").arg(name, folder_of(kept))
+                            : Texts::tr("%1 is now kept.").arg(name));
 }
 
 bool FindingsWindow::eventFilter(QObject* watched, QEvent* event) {

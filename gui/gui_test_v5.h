@@ -29,6 +29,7 @@
 
 #include "action_thread.h"
 #include "photo_tool_v16.h"
+#include "texts.h"
 
 Q_DECLARE_METATYPE(pairwick::ScanResult)
 
@@ -230,9 +231,6 @@ QWidget* dialog_parent(MainWindow& ui);
 // ---------------------------------------------------------------------------------------------
 // Scan controller
 
-// A count and the words that agree with it ("1 file was moved", "2 files were moved"), by the engine's
-// one plural rule.
-QString counted(std::int64_t count, const char* one, const char* many);
 // A count as the window shows it, with the thousands grouped.
 QString display_count(std::int64_t count);
 

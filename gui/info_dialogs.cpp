@@ -42,23 +42,23 @@ void show_info_box(MainWindow& ui, const InfoBox& info) {
 }  // namespace
 
 void show_about(MainWindow& ui) {
-    show_info_box(
-        ui, {"About PWK", false, "QMessageBox { messagebox-text-interaction-flags: 5; min-width: 300px; }",
-             QMargins(15, 15, 15, 25),
-             QStringLiteral("<b style='font-size: 13px;'>Pairwick v1.0</b><br>Professional File Management "
-                            "Utility.<br><br>Made by the Pairwick developers with the Qt toolkit, which is "
-                            "available under the LGPLv3.<br><br>\u00A9 2026\u20132027 The Pairwick developers. "
-                            "Pairwick is free software under the GNU General Public License, version 3 "
-                            "or later (GPL-3.0-or-later); it comes with NO WARRANTY.")});
+    show_info_box(ui,
+                  {"About PWK", false, "QMessageBox { messagebox-text-interaction-flags: 5; min-width: 300px; }",
+                   QMargins(15, 15, 15, 25),
+                   Texts::tr("<b style='font-size: 13px;'>Pairwick v1.0</b><br>Professional File Management "
+                             "Utility.<br><br>Made by the Pairwick developers with the Qt toolkit, which is "
+                             "available under the LGPLv3.<br><br>\u00A9 2026\u20132027 The Pairwick developers. "
+                             "Pairwick is free software under the GNU General Public License, version 3 "
+                             "or later (GPL-3.0-or-later); it comes with NO WARRANTY.")});
 }
 
 void show_support(MainWindow& ui) {
     show_info_box(
         ui, {"Contact Support", true, "QMessageBox { messagebox-text-interaction-flags: 5; min-width: 280px; }",
              QMargins(15, 15, 15, 10),
-             QStringLiteral("<b style='font-size: 13px;'>PWK Support</b><br>Need help or have a feature "
-                            "request?<br><span style='color: %2;'>%1</span><br><br>We reply within "
-                            "48 hours.")
+             Texts::tr("<b style='font-size: 13px;'>PWK Support</b><br>Need help or have a feature "
+                       "request?<br><span style='color: %2;'>%1</span><br><br>We reply within "
+                       "48 hours.")
                  .arg(QString::fromUtf8(SUPPORT_ADDRESS), QString::fromLatin1(colours::LINK))});
 }
 

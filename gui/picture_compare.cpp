@@ -1,4 +1,5 @@
 #include "picture_compare.h"
+#include "texts.h"
 #include "window_colours.h"
 
 #include <QHBoxLayout>
@@ -23,7 +24,7 @@ PicturePane::PicturePane(PictureCompare& owner, int side) : owner_(owner), side_
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setFocusPolicy(Qt::ClickFocus);
     setCursor(Qt::OpenHandCursor);
-    setAccessibleName(side == 0 ? QStringLiteral("Left picture") : QStringLiteral("Right picture"));
+    setAccessibleName(side == 0 ? Texts::tr("Left picture") : Texts::tr("Right picture"));
 }
 
 const ComparedPicture& PicturePane::shown() const {
@@ -79,8 +80,8 @@ void PicturePane::paintEvent(QPaintEvent* /*event*/) {
     } else {
         painter.setPen(picture.error.isEmpty() ? QColor(colours::MUTED) : QColor(colours::FAILURE));
         const QString text = picture.error.isEmpty()
-                                 ? (picture.caption.isEmpty() ? QString() : QStringLiteral("Loading…"))
-                                 : QStringLiteral("Cannot show this file:\n") + picture.error;
+                                 ? (picture.caption.isEmpty() ? QString() : Texts::tr("Loading…"))
+                                 : Texts::tr("Cannot show this file:\n") + picture.error;
         painter.drawText(picture_area.adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, text);
     }
     painter.setClipping(false);

@@ -19,13 +19,12 @@ void show_protected_count(MainWindow& ui) {
     for (const Path& folder : ui.protected_folders) {
         shown << to_display_path(folder);
     }
-    ui.protected_label->setText(counted(count, "folder protected", "folders protected"));
+    ui.protected_label->setText(Texts::tr("%Ln folders protected", nullptr, count));
     ui.protected_label->setToolTip(shown.join(QLatin1Char('\n')));
     ui.protected_label->setVisible(count > 0);
-    ui.protected_btn->setAccessibleDescription(count == 0
-                                                   ? QStringLiteral("No folder is protected")
-                                                   : counted(count, "folder protected: ", "folders protected: ") +
-                                                         shown.join(QStringLiteral(", ")));
+    ui.protected_btn->setAccessibleDescription(count == 0 ? Texts::tr("No folder is protected")
+                                                          : Texts::tr("%Ln folders protected: ", nullptr, count) +
+                                                                shown.join(QStringLiteral(", ")));
 }
 
 void fill_list(QListWidget& list, const MainWindow& ui) {
@@ -55,7 +54,7 @@ QString save_protected_folders(const MainWindow& ui) {
     store.sync();
     return store.status() == QSettings::NoError
                ? QString()
-               : QStringLiteral("The protected folders could not be kept for the next start (%1).")
+               : Texts::tr("The protected folders could not be kept for the next start (%1).")
                      .arg(ui.protected_store);
 }
 
@@ -87,13 +86,13 @@ std::optional<QString> add_protected_folder(MainWindow& ui, const QString& folde
     std::string why;
     const std::optional<ProtectedFolder> resolved = resolve_protected_folder(to_engine_path(folder), why);
     if (!resolved) {
-        return QStringLiteral("%1 cannot be protected: %2").arg(folder, to_display_text(why.c_str()));
+        return Texts::tr("%1 cannot be protected: %2").arg(folder, to_display_text(why.c_str()));
     }
     for (const Path& known : ui.protected_folders) {
         std::string ignored;
         const std::optional<ProtectedFolder> other = resolve_protected_folder(known, ignored);
         if (other && other->device == resolved->device && other->inode == resolved->inode) {
-            return QStringLiteral("%1 is protected already.").arg(folder);
+            return Texts::tr("%1 is protected already.").arg(folder);
         }
     }
     ui.protected_folders.push_back(to_engine_path(folder));
@@ -107,20 +106,20 @@ std::optional<QString> add_protected_folder(MainWindow& ui, const QString& folde
 void edit_protected_folders(MainWindow& ui) {
     auto* dialog = new QDialog(ui.window.get());
     dialog->setObjectName(QStringLiteral("ProtectedFoldersDialog"));
-    dialog->setWindowTitle(QStringLiteral("Protected Folders"));
-    dialog->setAccessibleName(QStringLiteral("Protected Folders"));
+    dialog->setWindowTitle(Texts::tr("Protected Folders"));
+    dialog->setAccessibleName(Texts::tr("Protected Folders"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->resize(560, 360);
 
     auto* layout = new QVBoxLayout(dialog);
-    auto* intro = new QLabel(QStringLiteral(
+    auto* intro = new QLabel(Texts::tr(
         "Files in these folders are never moved or sent to the trash. A group keeps a file from them before "
         "any other, so the rest of the library is cleaned against them. Changes apply to the next scan."));
     intro->setWordWrap(true);
     layout->addWidget(intro);
     auto* list = new QListWidget;
     list->setObjectName(QStringLiteral("protected_list"));
-    list->setAccessibleName(QStringLiteral("Protected folders"));
+    list->setAccessibleName(Texts::tr("Protected folders"));
     layout->addWidget(list, 1);
     auto* problem = new QLabel;
     problem->setObjectName(QStringLiteral("protected_problem"));
@@ -129,11 +128,11 @@ void edit_protected_folders(MainWindow& ui) {
     layout->addWidget(problem);
 
     auto* buttons = new QHBoxLayout;
-    auto* add_btn = new QPushButton(QStringLiteral("Add Folder\u2026"));
+    auto* add_btn = new QPushButton(Texts::tr("Add Folder\u2026"));
     add_btn->setObjectName(QStringLiteral("protected_add_btn"));
-    auto* remove_btn = new QPushButton(QStringLiteral("Remove"));
+    auto* remove_btn = new QPushButton(Texts::tr("Remove"));
     remove_btn->setObjectName(QStringLiteral("protected_remove_btn"));
-    auto* close_btn = new QPushButton(QStringLiteral("Close"));
+    auto* close_btn = new QPushButton(Texts::tr("Close"));
     close_btn->setObjectName(QStringLiteral("protected_close_btn"));
     buttons->addWidget(add_btn);
     buttons->addWidget(remove_btn);

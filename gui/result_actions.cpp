@@ -32,10 +32,10 @@ Path action_log_folder(const MainWindow& ui) {
 QString destination_text(const MovePlan& plan, const ScanResult& result, const Path& log_path) {
     QStringList lines;
     if (plan.moves_duplicates) {
-        lines << QStringLiteral("Duplicates") + QString::fromUtf8(ARROW) + to_display_path(result.dup_folder);
+        lines << Texts::tr("Duplicates") + QString::fromUtf8(ARROW) + to_display_path(result.dup_folder);
     }
     if (plan.moves_review) {
-        lines << QStringLiteral("Review") + QString::fromUtf8(ARROW) + to_display_path(result.review_folder);
+        lines << Texts::tr("Review") + QString::fromUtf8(ARROW) + to_display_path(result.review_folder);
     }
     lines << QString() << QString::fromUtf8(plan.log_intro) << to_display_path(log_path);
     return lines.join(QLatin1Char('\n'));
@@ -46,8 +46,7 @@ QString left_text(const ActionReport& report) {
     QString text;
     for (const LeftReason reason : LEFT_REASONS) {
         if (const std::int64_t count = report.left_count(reason); count > 0) {
-            const LeftWords words = left_because(reason);
-            text += QStringLiteral(" %1.").arg(counted(count, words.one, words.many));
+            text += QStringLiteral(" %1.").arg(left_words(count, reason));
         }
     }
     return text;
@@ -67,15 +66,15 @@ ActionRequest request_for(const MainWindow& ui, ActionKind kind, bool duplicates
 QString destination_detail(const ActionRequest& request, const ScanResult& result, bool duplicates, bool review) {
     QStringList lines;
     if (duplicates) {
-        lines << QStringLiteral("%1 into %2.")
-                     .arg(counted(static_cast<std::int64_t>(request.selection.duplicates.size()),
-                                  "duplicate file goes", "duplicate files go"),
+        lines << Texts::tr("%1 into %2.")
+                     .arg(Texts::tr("%Ln duplicate files go", nullptr,
+                                    static_cast<std::int64_t>(request.selection.duplicates.size())),
                           to_display_path(result.dup_folder));
     }
     if (review) {
-        lines << QStringLiteral("%1 into %2.")
-                     .arg(counted(static_cast<std::int64_t>(request.selection.review.size()), "review file goes",
-                                  "review files go"),
+        lines << Texts::tr("%1 into %2.")
+                     .arg(Texts::tr("%Ln review files go", nullptr,
+                                    static_cast<std::int64_t>(request.selection.review.size())),
                           to_display_path(result.review_folder));
     }
     return lines.join(QLatin1Char('\n'));
@@ -96,13 +95,12 @@ void finish_move(MainWindow& ui, const MovePlan& plan, const ActionReport& repor
     const ScanResult& result = *ui.scan_result;
     remember_action(ui, report);
     const QString log = to_display_path(report.log_path);
-    const QString moved_text =
-        counted(report.moved_count(), "file moved successfully", "files moved successfully");
+    const QString moved_text = Texts::tr("%Ln files moved successfully", nullptr, report.moved_count());
     switch (report.ending) {
         case ActionEnding::log_not_made:
         case ActionEnding::no_trash:
             show_status(ui,
-                        QStringLiteral("No files were moved: the log could not be written: %1")
+                        Texts::tr("No files were moved: the log could not be written: %1")
                             .arg(to_display_text(report.message.c_str())),
                         true);
             return;
@@ -113,19 +111,18 @@ void finish_move(MainWindow& ui, const MovePlan& plan, const ActionReport& repor
         case ActionEnding::stopped:
             // Said plainly, so an earlier action's success text is never taken for this one's.
             show_status(ui,
-                        QStringLiteral("Move stopped after %1: %2. The log lists them: %3")
-                            .arg(counted(report.moved_count(), "file", "files"),
+                        Texts::tr("Move stopped after %1: %2. The log lists them: %3")
+                            .arg(Texts::tr("%Ln files", nullptr, report.moved_count()),
                                  to_display_text(report.message.c_str()), log),
                         true);
             return;
         case ActionEnding::log_incomplete:
-            show_status(
-                ui,
-                moved_text +
-                    QStringLiteral(", but the full log could not be written (%1); %2 lists every moved file")
-                        .arg(to_display_text(report.message.c_str()), log) +
-                    left_text(report),
-                true);
+            show_status(ui,
+                        moved_text +
+                            Texts::tr(", but the full log could not be written (%1); %2 lists every moved file")
+                                .arg(to_display_text(report.message.c_str()), log) +
+                            left_text(report),
+                        true);
             return;
         case ActionEnding::done:
             break;
@@ -172,18 +169,18 @@ void run_move_action(MainWindow& ui, const MovePlan& plan) {
         return;
     }
     start_engine_action(
-        ui, QStringLiteral("Moving files"), std::move(request),
+        ui, Texts::tr("Moving files"), std::move(request),
         [plan](MainWindow& shown, const ActionReport& report) { finish_move(shown, plan, report); });
 }
 
 bool confirm_secure_delete(QWidget* parent, std::size_t files) {
-    const QString text = QStringLiteral(
+    const QString text = Texts::tr(
         "This Secure Delete action will send all detected duplicate and review files to the Recycle Bin.\n\n"
         "You can restore them if needed.\n\nContinue?");
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Secure Delete"), text,
-                    QMessageBox::Yes | QMessageBox::No, parent);
-    box.setInformativeText(QStringLiteral("%1 to the trash.")
-                               .arg(counted(static_cast<std::int64_t>(files), "file goes", "files go")));
+    QMessageBox box(QMessageBox::Question, Texts::tr("Secure Delete"), text, QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    box.setInformativeText(
+        Texts::tr("%1 to the trash.").arg(Texts::tr("%Ln files go", nullptr, static_cast<std::int64_t>(files))));
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -196,24 +193,23 @@ void finish_secure_delete(MainWindow& ui, std::size_t chosen, const ActionReport
     if (report.ending == ActionEnding::no_trash || report.ending == ActionEnding::log_not_made ||
         report.ending == ActionEnding::busy) {
         // Nothing was touched: without its log, a trashing could not be undone.
-        QMessageBox::critical(
-            dialog_parent(ui), QStringLiteral("Error"),
-            QStringLiteral("Secure Delete failed: %1").arg(to_display_text(report.message.c_str())));
+        QMessageBox::critical(dialog_parent(ui), Texts::tr("Error"),
+                              Texts::tr("Secure Delete failed: %1").arg(to_display_text(report.message.c_str())));
         return;
     }
     if (report.trash_failures.empty() && report.ending == ActionEnding::done) {
-        show_status(ui, QStringLiteral("Files sent to Recycle Bin.") + left_text(report));
+        show_status(ui, Texts::tr("Files sent to Recycle Bin.") + left_text(report));
     } else if (report.trash_failures.empty()) {
         show_status(ui,
-                    QStringLiteral("Secure Delete stopped after %1: %2. The log lists them: %3")
-                        .arg(counted(report.moved_count(), "file", "files"),
+                    Texts::tr("Secure Delete stopped after %1: %2. The log lists them: %3")
+                        .arg(Texts::tr("%Ln files", nullptr, report.moved_count()),
                              to_display_text(report.message.c_str()), to_display_path(report.log_path)),
                     true);
     } else {
         show_status(ui,
-                    QStringLiteral("%1 of %2 could not be sent to Recycle Bin.")
+                    Texts::tr("%1 of %2 could not be sent to Recycle Bin.")
                             .arg(report.trash_failures.size())
-                            .arg(counted(static_cast<std::int64_t>(chosen), "file", "files")) +
+                            .arg(Texts::tr("%Ln files", nullptr, static_cast<std::int64_t>(chosen))) +
                         left_text(report),
                     true);
     }
@@ -224,30 +220,26 @@ void finish_secure_delete(MainWindow& ui, std::size_t chosen, const ActionReport
 // status showed its progress.
 void finish_undo(MainWindow& ui, const UndoReport& report) {
     if (report.ending == ActionEnding::log_not_made || report.ending == ActionEnding::busy) {
-        show_status(ui, QStringLiteral("Nothing was put back: %1").arg(to_display_text(report.message.c_str())),
-                    true);
+        show_status(ui, Texts::tr("Nothing was put back: %1").arg(to_display_text(report.message.c_str())), true);
         return;
     }
-    QString text = counted(report.put_back, "file put back.", "files put back.");
+    QString text = Texts::tr("%Ln files put back.", nullptr, report.put_back);
     if (report.already_home > 0) {
-        text += QLatin1Char(' ') + counted(report.already_home, "was already back where it was.",
-                                           "were already back where they were.");
+        text +=
+            QLatin1Char(' ') + Texts::tr("%Ln were already back where they were.", nullptr, report.already_home);
     }
     if (!report.removed_cut_off_copies.empty()) {
-        text += QLatin1Char(' ') + counted(static_cast<std::int64_t>(report.removed_cut_off_copies.size()),
-                                           "incomplete copy left by a stopped run was removed.",
-                                           "incomplete copies left by a stopped run were removed.");
+        text += QLatin1Char(' ') + Texts::tr("%Ln incomplete copies left by a stopped run were removed.", nullptr,
+                                             static_cast<std::int64_t>(report.removed_cut_off_copies.size()));
     }
     if (!report.not_put_back.empty()) {
         const LeftFile& first = report.not_put_back.front();
-        text += QStringLiteral(" %1 (%2: %3). The undo log lists %4: %5")
-                    .arg(counted(static_cast<std::int64_t>(report.not_put_back.size()), "file stays where it is",
-                                 "files stay where they are"),
-                         to_display_path(first.path), to_display_text(first.detail.c_str()),
-                         report.not_put_back.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"),
-                         to_display_path(report.log_path));
+        const auto staying = static_cast<std::int64_t>(report.not_put_back.size());
+        text += Texts::tr(" %1 (%2: %3). The undo log lists them: %4", nullptr, staying)
+                    .arg(Texts::tr("%Ln files stay where they are", nullptr, staying), to_display_path(first.path),
+                         to_display_text(first.detail.c_str()), to_display_path(report.log_path));
     } else if (report.ending != ActionEnding::done) {
-        text += QStringLiteral(" The undo stopped: %1").arg(to_display_text(report.message.c_str()));
+        text += Texts::tr(" The undo stopped: %1").arg(to_display_text(report.message.c_str()));
     }
     show_status(ui, text, !report.not_put_back.empty() || report.ending != ActionEnding::done);
     follow_put_back(ui, report.returned);
@@ -289,7 +281,7 @@ void secure_delete_logic(MainWindow& ui) {
         return;
     }
     start_engine_action(
-        ui, QStringLiteral("Sending files to Recycle Bin"), std::move(request),
+        ui, Texts::tr("Sending files to Recycle Bin"), std::move(request),
         [chosen](MainWindow& shown, const ActionReport& report) { finish_secure_delete(shown, chosen, report); });
 }
 
@@ -317,8 +309,7 @@ void start_action(MainWindow& ui, const QString& doing, ActionThread::Work work,
             if (!ui.action_in_progress || ui.action == nullptr || ui.action->stopping()) {
                 return;
             }
-            const QString text =
-                QStringLiteral("%1... %2 of %3").arg(doing, display_count(done), display_count(total));
+            const QString text = Texts::tr("%1... %2 of %3").arg(doing, display_count(done), display_count(total));
             show_status(ui, text);
             if (total > 0) {
                 ui.progress_bar->setValue(progress_percent(done, total));
@@ -346,7 +337,7 @@ void start_action(MainWindow& ui, const QString& doing, ActionThread::Work work,
 void stop_action(MainWindow& ui) {
     if (ui.action_in_progress && ui.action != nullptr) {
         ui.action->stop();
-        show_status(ui, QStringLiteral("Stopping after the current file... Please wait."));
+        show_status(ui, Texts::tr("Stopping after the current file... Please wait."));
         apply_control_states(ui);
     }
 }
@@ -357,7 +348,7 @@ void undo_last_move(MainWindow& ui) {
     }
     auto report = std::make_shared<UndoReport>();
     start_action(
-        ui, QStringLiteral("Putting files back"),
+        ui, Texts::tr("Putting files back"),
         [report, log = ui.last_action_log, protected_folders = ui.protected_folders](
             const std::atomic<bool>* keep_going, const ActionProgress& progress) {
             try {

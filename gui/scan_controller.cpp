@@ -12,14 +12,14 @@ namespace pairwick::gui {
 namespace {
 
 void reset_live_labels(MainWindow& ui) {
-    ui.scanning_label->setText(QStringLiteral("Scanning: 0"));
-    ui.duplicates_label->setText(QStringLiteral("Analyzing Duplicates: 0"));
-    ui.review_label->setText(QStringLiteral("Analyzing Review: 0"));
+    ui.scanning_label->setText(Texts::tr("Scanning: 0"));
+    ui.duplicates_label->setText(Texts::tr("Analyzing Duplicates: 0"));
+    ui.review_label->setText(Texts::tr("Analyzing Review: 0"));
 }
 
 void reset_result_labels(MainWindow& ui) {
-    ui.result_duplicates->setText(QStringLiteral("Duplicates Found: 0"));
-    ui.result_review->setText(QStringLiteral("Review Required: 0"));
+    ui.result_duplicates->setText(Texts::tr("Duplicates Found: 0"));
+    ui.result_review->setText(Texts::tr("Review Required: 0"));
 }
 
 // Every outcome ends the same way: the bar goes, a new scan can start, and the display can be cleared.
@@ -65,12 +65,12 @@ void start_worker(MainWindow& ui, const QString& folder_text, int threshold) {
 QString comparing_status(std::int64_t scanned, std::int64_t total) {
     const double fraction = static_cast<double>(scanned) / static_cast<double>(std::max<std::int64_t>(total, 1));
     if (fraction < 0.3) {
-        return QStringLiteral("Analyzing image signatures...");
+        return Texts::tr("Analyzing image signatures...");
     }
     if (fraction < 0.7) {
-        return QStringLiteral("Comparing images... This may take a moment.");
+        return Texts::tr("Comparing images... This may take a moment.");
     }
-    return QStringLiteral("Finalizing results...");
+    return Texts::tr("Finalizing results...");
 }
 
 }  // namespace
@@ -80,10 +80,6 @@ QString display_count(std::int64_t count) {
     QLocale locale;
     locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
     return locale.toString(static_cast<qlonglong>(count));
-}
-
-QString counted(std::int64_t count, const char* one, const char* many) {
-    return display_count(count) + QLatin1Char(' ') + QString::fromUtf8(count == 1 ? one : many);
 }
 
 int get_selected_level(const MainWindow& ui) {
@@ -107,14 +103,14 @@ void start_scan(MainWindow& ui) {
     if (folder_text.isEmpty()) {
         std::cout << "No folder selected" << std::endl;
         if (control_states(ui).start) {
-            show_status(ui, QStringLiteral("No folder selected"), true);
+            show_status(ui, Texts::tr("No folder selected"), true);
         }
         return;
     }
     if (!control_states(ui).start) {
         return;
     }
-    show_status(ui, QStringLiteral("Scanning..."));
+    show_status(ui, Texts::tr("Scanning..."));
     ui.progress_bar->setValue(ui.progress_bar->minimum());  // not the last scan's or action's end
     ui.scan_in_progress = true;
     ui.actions_offered = false;
@@ -133,12 +129,12 @@ void update_live_counts(MainWindow& ui, std::int64_t scanned, std::int64_t total
         return;
     }
     if (duplicates == -1) {
-        show_status(ui, QStringLiteral("Reading images..."));
-        ui.scanning_label->setText(QStringLiteral("Scanning: %1/%2").arg(scanned).arg(total));
+        show_status(ui, Texts::tr("Reading images..."));
+        ui.scanning_label->setText(Texts::tr("Scanning: %1/%2").arg(scanned).arg(total));
     } else {
-        ui.scanning_label->setText(QStringLiteral("Analyzing: %1/%2").arg(scanned).arg(total));
-        ui.duplicates_label->setText(QStringLiteral("Analyzing Duplicates: %1").arg(duplicates));
-        ui.review_label->setText(QStringLiteral("Analyzing Review: %1").arg(review));
+        ui.scanning_label->setText(Texts::tr("Analyzing: %1/%2").arg(scanned).arg(total));
+        ui.duplicates_label->setText(Texts::tr("Analyzing Duplicates: %1").arg(duplicates));
+        ui.review_label->setText(Texts::tr("Analyzing Review: %1").arg(review));
         show_status(ui, comparing_status(scanned, total));
     }
     if (total > 0) {
@@ -154,7 +150,7 @@ void stop_scan(MainWindow& ui) {
     }
     if (ui.worker != nullptr && ui.worker->isRunning()) {
         ui.worker->stop();
-        show_status(ui, QStringLiteral("Stopping scan... Please wait."));
+        show_status(ui, Texts::tr("Stopping scan... Please wait."));
     }
     // The scan still owes its outcome, which ends the stopping; until then nothing new can start.
     ui.scan_stopping = ui.scan_in_progress;
@@ -167,18 +163,18 @@ void stop_scan(MainWindow& ui) {
 QString breakdown_text(const ScanResult& result) {
     const Inventory& found = result.inventory;
     const auto size = [](const PathList& list) { return static_cast<std::int64_t>(list.size()); };
-    QString text = QStringLiteral("Found: ") + counted(size(found.images), "Image", "Images");
+    QString text = Texts::tr("Found: ") + Texts::tr("%Ln Images", nullptr, size(found.images));
     if (!found.videos.empty()) {
-        text += QStringLiteral(", ") + counted(size(found.videos), "Video", "Videos");
+        text += QStringLiteral(", ") + Texts::tr("%Ln Videos", nullptr, size(found.videos));
     }
     if (!found.audio.empty()) {
-        text += QStringLiteral(", ") + counted(size(found.audio), "Audio File", "Audio Files");
+        text += QStringLiteral(", ") + Texts::tr("%Ln Audio Files", nullptr, size(found.audio));
     }
     if (!found.others.empty()) {
-        text += QStringLiteral(" (%1)").arg(counted(size(found.others), "file skipped", "files skipped"));
+        text += QStringLiteral(" (%1)").arg(Texts::tr("%Ln files skipped", nullptr, size(found.others)));
     }
     if (result.skipped_log.has_value() && !result.skipped_log->empty()) {
-        text += QStringLiteral("\n\nSkipped Files Log at: ") + to_display_path(*result.skipped_log);
+        text += Texts::tr("\n\nSkipped Files Log at: ") + to_display_path(*result.skipped_log);
     }
     return text;
 }
@@ -190,14 +186,14 @@ void scan_finished(MainWindow& ui, const ScanResult& result) {
     if (result.ending == ScanEnding::aborted || result.ending == ScanEnding::stopped_during_matching) {
         reset_result_labels(ui);
         ui.action_result_label->setText(ui.scan_notices.join(QLatin1Char('\n')));
-        leave_scanning_state(ui, QStringLiteral("Scan Aborted by User"));
+        leave_scanning_state(ui, Texts::tr("Scan Aborted by User"));
         return;
     }
     if (result.ending == ScanEnding::empty) {
         reset_result_labels(ui);
         reset_live_labels(ui);
         ui.action_result_label->setText(ui.scan_notices.join(QLatin1Char('\n')));
-        leave_scanning_state(ui, QStringLiteral("No files found to scan"));
+        leave_scanning_state(ui, Texts::tr("No files found to scan"));
         return;
     }
     // The findings window shows the findings being replaced; it lets go of them first.
@@ -216,13 +212,13 @@ void scan_finished(MainWindow& ui, const ScanResult& result) {
         breakdown += QStringLiteral("\n\n") + ui.scan_notices.join(QLatin1Char('\n'));
     }
     ui.action_result_label->setText(breakdown);
-    ui.result_duplicates->setText(QStringLiteral("Duplicates Found: %1").arg(result.duplicates.size()));
-    ui.result_review->setText(QStringLiteral("Review Required: %1").arg(result.review.size()));
+    ui.result_duplicates->setText(Texts::tr("Duplicates Found: %1").arg(result.duplicates.size()));
+    ui.result_review->setText(Texts::tr("Review Required: %1").arg(result.review.size()));
     ui.actions_offered = true;
-    ui.scanning_label->setText(QStringLiteral("Analyzed Files: %1/%1").arg(analysed));
-    ui.duplicates_label->setText(QStringLiteral("Analyzed Duplicates: %1").arg(result.duplicates.size()));
-    ui.review_label->setText(QStringLiteral("Analyzed Review: %1").arg(result.review.size()));
-    leave_scanning_state(ui, QStringLiteral("Scan Completed"));
+    ui.scanning_label->setText(Texts::tr("Analyzed Files: %1/%1").arg(analysed));
+    ui.duplicates_label->setText(Texts::tr("Analyzed Duplicates: %1").arg(result.duplicates.size()));
+    ui.review_label->setText(Texts::tr("Analyzed Review: %1").arg(result.review.size()));
+    leave_scanning_state(ui, Texts::tr("Scan Completed"));
     for (QPushButton* button : {ui.move_dup_btn, ui.move_review_btn, ui.move_all_btn, ui.clear_btn}) {
         button->style()->unpolish(button);
         button->style()->polish(button);
@@ -235,7 +231,7 @@ void scan_failed(MainWindow& ui, const QString& message) {
     reset_result_labels(ui);
     reset_live_labels(ui);
     ui.action_result_label->clear();
-    leave_scanning_state(ui, QStringLiteral("Scan failed: %1").arg(message), true);
+    leave_scanning_state(ui, Texts::tr("Scan failed: %1").arg(message), true);
 }
 
 void clear_results(MainWindow& ui) {

@@ -115,6 +115,7 @@ QWidget* show_findings(pairwick::gui::MainWindow& ui, const QString& name) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    pairwick::gui::install_translations(app);
     const bool findings = argc > 1 && std::string(argv[1]) == "--findings";
     if (findings) {
         --argc;

@@ -31,12 +31,12 @@ void on_click(MainWindow& ui, QPushButton* button, Handler handler) {
 
 void build_header(MainWindow& ui) {
     auto* header_layout = new QHBoxLayout;
-    ui.title = new QLabel(QStringLiteral("Pairwick"));
+    ui.title = new QLabel(Texts::tr("Pairwick"));
     ui.title->setObjectName(QStringLiteral("TitleLabel"));
     header_layout->addWidget(ui.title);
     header_layout->addStretch(0);
-    ui.about_btn = new QPushButton(QStringLiteral("ABOUT"));
-    ui.support_btn = new QPushButton(QStringLiteral("SUPPORT"));
+    ui.about_btn = new QPushButton(Texts::tr("ABOUT"));
+    ui.support_btn = new QPushButton(Texts::tr("SUPPORT"));
     for (QPushButton* button : {ui.about_btn, ui.support_btn}) {
         button->setStyleSheet(mini_style_sheet());
         button->setFixedHeight(26);
@@ -46,18 +46,18 @@ void build_header(MainWindow& ui) {
 }
 
 void build_folder_rows(MainWindow& ui) {
-    ui.select_folder_label = new QLabel(QStringLiteral("Select Folder"));
+    ui.select_folder_label = new QLabel(Texts::tr("Select Folder"));
     ui.main_layout->addWidget(ui.select_folder_label);
 
     auto* folder_row = new QHBoxLayout;
     ui.folder_input = new QLineEdit;
     // A screen reader names an edit field by this alone; the label above it is not tied to it.
-    ui.folder_input->setAccessibleName(QStringLiteral("Folder to clean"));
-    ui.folder_input->setPlaceholderText(QStringLiteral("Select folder to clean..."));
-    ui.browse_btn = new QPushButton(QStringLiteral("Browse"));
-    ui.protected_btn = new QPushButton(QStringLiteral("Protected Folders\u2026"));
+    ui.folder_input->setAccessibleName(Texts::tr("Folder to clean"));
+    ui.folder_input->setPlaceholderText(Texts::tr("Select folder to clean..."));
+    ui.browse_btn = new QPushButton(Texts::tr("Browse"));
+    ui.protected_btn = new QPushButton(Texts::tr("Protected Folders\u2026"));
     ui.protected_btn->setObjectName(QStringLiteral("protected_btn"));
-    ui.protected_btn->setToolTip(QStringLiteral("Folders whose files are never moved or trashed"));
+    ui.protected_btn->setToolTip(Texts::tr("Folders whose files are never moved or trashed"));
     ui.protected_label = new QLabel;
     ui.protected_label->setObjectName(QStringLiteral("protected_label"));
     ui.protected_label->setStyleSheet(themed(QStringLiteral("color: @muted;")));
@@ -77,7 +77,7 @@ void build_folder_rows(MainWindow& ui) {
 }
 
 void build_level_rows(MainWindow& ui) {
-    ui.cleaning_label = new QLabel(QStringLiteral("Cleaning Level"));
+    ui.cleaning_label = new QLabel(Texts::tr("Cleaning Level"));
     ui.main_layout->addWidget(ui.cleaning_label);
 
     auto* radio_row = new QHBoxLayout;
@@ -87,8 +87,7 @@ void build_level_rows(MainWindow& ui) {
     QRadioButton** radios[] = {&ui.strict_radio, &ui.balanced_radio, &ui.similar_radio, &ui.broad_radio};
     static_assert(std::size(radios) == CLEANING_LEVELS.size());
     for (std::size_t id = 0; id < CLEANING_LEVELS.size(); ++id) {
-        const std::string_view label = CLEANING_LEVELS[id].label;
-        *radios[id] = new QRadioButton(QString::fromLatin1(label.data(), static_cast<qsizetype>(label.size())));
+        *radios[id] = new QRadioButton(level_label(CLEANING_LEVELS[id]));
         ui.button_group->addButton(*radios[id], static_cast<int>(id));
         radio_row->addWidget(*radios[id]);
     }
@@ -96,24 +95,24 @@ void build_level_rows(MainWindow& ui) {
     // Off by default: comparing every picture with every other finds resized copies, and asks more of
     // the levels' thresholds than pictures of one size do.
     radio_row->addStretch(1);
-    ui.resized_check = new QCheckBox(QStringLiteral("Also find resized copies"));
+    ui.resized_check = new QCheckBox(Texts::tr("Also find resized copies"));
     ui.resized_check->setToolTip(
-        QStringLiteral("Compare every picture with every other, whatever its size or shape, to find web versions, "
-                       "thumbnails and re-sent copies. The picture with more pixels is kept."));
+        Texts::tr("Compare every picture with every other, whatever its size or shape, to find web versions, "
+                  "thumbnails and re-sent copies. The picture with more pixels is kept."));
     radio_row->addWidget(ui.resized_check);
     // Off by default too: decoding frames of every video costs far more than its digest.
-    ui.similar_videos_check = new QCheckBox(QStringLiteral("Also find re-encoded videos"));
+    ui.similar_videos_check = new QCheckBox(Texts::tr("Also find re-encoded videos"));
     ui.similar_videos_check->setToolTip(
-        QStringLiteral("Decode a few frames of each video to find the same clip at another size, bitrate or "
-                       "codec, or with bars added. The video with more pixels is kept."));
+        Texts::tr("Decode a few frames of each video to find the same clip at another size, bitrate or "
+                  "codec, or with bars added. The video with more pixels is kept."));
     radio_row->addWidget(ui.similar_videos_check);
     ui.main_layout->addLayout(radio_row);
 }
 
 void build_scan_rows(MainWindow& ui) {
     auto* scan_row = new QHBoxLayout;
-    ui.start_btn = named_button(QStringLiteral("Start Scan"), QStringLiteral("primary"));
-    ui.stop_btn = named_button(QStringLiteral("Stop Scan"), QStringLiteral("secondary"));
+    ui.start_btn = named_button(Texts::tr("Start Scan"), QStringLiteral("primary"));
+    ui.stop_btn = named_button(Texts::tr("Stop Scan"), QStringLiteral("secondary"));
     ui.start_btn->setFixedHeight(42);
     ui.stop_btn->setFixedHeight(42);
     scan_row->addWidget(ui.start_btn, 3);
@@ -121,7 +120,7 @@ void build_scan_rows(MainWindow& ui) {
     ui.main_layout->addLayout(scan_row);
 
     ui.progress_bar = new QProgressBar;
-    ui.progress_bar->setAccessibleName(QStringLiteral("Scan progress"));
+    ui.progress_bar->setAccessibleName(Texts::tr("Scan progress"));
     ui.progress_bar->setRange(0, 0);  // busy indicator until the first progress call
     // A thin line, as its sheet means: Fusion ignores the sheet's height and would draw 16 px with text.
     ui.progress_bar->setFixedHeight(4);
@@ -130,12 +129,12 @@ void build_scan_rows(MainWindow& ui) {
     ui.main_layout->addWidget(ui.progress_bar);
 
     auto* status_layout = new QHBoxLayout;
-    ui.scanning_label = counts_label(QStringLiteral("Scanning: 0"));
+    ui.scanning_label = counts_label(Texts::tr("Scanning: 0"));
     // 140 px at least, wider when the counts need it: "Analyzed Files: 100000/100000" must fit whole.
     ui.scanning_label->setMinimumWidth(140);
     ui.scanning_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    ui.duplicates_label = counts_label(QStringLiteral("Analyzing Duplicates: 0"));
-    ui.review_label = counts_label(QStringLiteral("Analyzing Review: 0"));
+    ui.duplicates_label = counts_label(Texts::tr("Analyzing Duplicates: 0"));
+    ui.review_label = counts_label(Texts::tr("Analyzing Review: 0"));
     status_layout->addWidget(ui.scanning_label);
     status_layout->addStretch(2);
     status_layout->addWidget(ui.duplicates_label);
@@ -146,9 +145,9 @@ void build_scan_rows(MainWindow& ui) {
 
 void build_result_rows(MainWindow& ui) {
     auto* results_info_row = new QHBoxLayout;
-    ui.result_duplicates = counts_label(QStringLiteral("Duplicates Found: 0"));
-    ui.result_review = counts_label(QStringLiteral("Review Required: 0"));
-    ui.clear_btn = named_button(QStringLiteral("Clear Results"), QStringLiteral("actionBtn"));
+    ui.result_duplicates = counts_label(Texts::tr("Duplicates Found: 0"));
+    ui.result_review = counts_label(Texts::tr("Review Required: 0"));
+    ui.clear_btn = named_button(Texts::tr("Clear Results"), QStringLiteral("actionBtn"));
     results_info_row->addWidget(ui.result_duplicates);
     results_info_row->addWidget(ui.result_review);
     results_info_row->addStretch(0);
@@ -168,18 +167,18 @@ void build_result_rows(MainWindow& ui) {
 
 void build_bottom_row(MainWindow& ui) {
     auto* bottom_row = new QHBoxLayout;
-    ui.move_dup_btn = named_button(QStringLiteral("Move Duplicates"), QStringLiteral("actionBtn"));
-    ui.move_review_btn = named_button(QStringLiteral("Move Review"), QStringLiteral("actionBtn"));
-    ui.move_all_btn = named_button(QStringLiteral("Move All"), QStringLiteral("actionBtn"));
-    ui.secure_delete_btn = new QPushButton(QStringLiteral("Secure Delete"));
+    ui.move_dup_btn = named_button(Texts::tr("Move Duplicates"), QStringLiteral("actionBtn"));
+    ui.move_review_btn = named_button(Texts::tr("Move Review"), QStringLiteral("actionBtn"));
+    ui.move_all_btn = named_button(Texts::tr("Move All"), QStringLiteral("actionBtn"));
+    ui.secure_delete_btn = new QPushButton(Texts::tr("Secure Delete"));
     ui.secure_delete_btn->setStyleSheet(secure_delete_style_sheet());
-    ui.review_findings_btn = named_button(QStringLiteral("Review Findings"), QStringLiteral("actionBtn"));
+    ui.review_findings_btn = named_button(Texts::tr("Review Findings"), QStringLiteral("actionBtn"));
     for (QPushButton* button :
          {ui.move_dup_btn, ui.move_review_btn, ui.move_all_btn, ui.secure_delete_btn, ui.review_findings_btn}) {
         bottom_row->addWidget(button);
     }
     bottom_row->addStretch(0);
-    ui.exit_btn = named_button(QStringLiteral("Exit"), QStringLiteral("actionBtn"));
+    ui.exit_btn = named_button(Texts::tr("Exit"), QStringLiteral("actionBtn"));
     bottom_row->addWidget(ui.exit_btn);
     ui.main_layout->addLayout(bottom_row);
 }
@@ -237,7 +236,7 @@ void connect_handlers(MainWindow& ui) {
 }
 
 QString qt_folder_chooser(QWidget* parent) {
-    return QFileDialog::getExistingDirectory(parent, QStringLiteral("Select Folder"));
+    return QFileDialog::getExistingDirectory(parent, Texts::tr("Select Folder"));
 }
 
 }  // namespace
@@ -253,7 +252,7 @@ std::unique_ptr<MainWindow> build_main_window(const QString& protected_store) {
     ui->choose_folder = qt_folder_chooser;
     ui->window = std::make_unique<QWidget>();
     ui->window->setWindowIcon(program_icon());
-    ui->window->setWindowTitle(QStringLiteral("Pairwick"));
+    ui->window->setWindowTitle(Texts::tr("Pairwick"));
     ui->window->setStyleSheet(window_style_sheet());
 
     ui->main_layout = new QVBoxLayout(ui->window.get());

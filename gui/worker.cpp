@@ -65,7 +65,7 @@ void Worker::run() {
     } catch (const std::exception& error) {
         emit failed(to_display_text(error.what()));
     } catch (...) {
-        emit failed(QStringLiteral("unknown error"));
+        emit failed(Texts::tr("unknown error"));
     }
 }
 

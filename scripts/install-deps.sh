@@ -12,7 +12,7 @@ PACKAGES=(
     libtsl-ordered-map-dev nlohmann-json3-dev libcli11-dev help2man
     libsqlite3-dev libexif-dev libxxhash-dev
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-    qt6-base-dev fonts-dejavu-core
+    qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n gettext fonts-dejavu-core
 )
 if [[ "${1:-}" == "--app" ]]; then
     shift

@@ -40,6 +40,10 @@ grep -q '<project_license>GPL-3.0-or-later</project_license>' "$prefix/share/met
 [[ -s "$prefix/share/doc/pairwick/LICENSE" ]]
 grep -qx 'MimeType=inode/directory;' "$prefix/share/applications/$id.desktop"
 "${no_display[@]}" "$prefix/bin/pairwick" --help | grep -q '^Usage: pairwick'
+# The installed catalogues are found from the prefix the programs run in.
+german=(env LANGUAGE=de LANG=de_DE.UTF-8 LC_ALL=C.UTF-8)
+"${german[@]}" "$prefix/bin/pairwick-scan" --help | grep -q '^Aufruf: pairwick-scan'
+"${german[@]}" "${no_display[@]}" "$prefix/bin/pairwick" --help | grep -q '^Aufruf: pairwick'
 appstreamcli validate --strict --no-net "$prefix/share/metainfo/$id.metainfo.xml"
 # The man pages read as man shows them: each names its program and lists its options.
 for program in pairwick pairwick-scan; do

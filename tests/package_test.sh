@@ -29,7 +29,8 @@ id=io.github.pairwick.Pairwick
 for file in ./usr/bin/pairwick ./usr/bin/pairwick-scan ./usr/share/applications/$id.desktop \
     ./usr/share/metainfo/$id.metainfo.xml ./usr/share/icons/hicolor/48x48/apps/$id.png \
     ./usr/share/icons/hicolor/scalable/apps/$id.svg ./usr/share/man/man1/pairwick.1 \
-    ./usr/share/man/man1/pairwick-scan.1 ./usr/share/doc/pairwick/LICENSE ./usr/share/pairwick/PWK-Icon.ico; do
+    ./usr/share/man/man1/pairwick-scan.1 ./usr/share/doc/pairwick/LICENSE ./usr/share/pairwick/PWK-Icon.ico \
+    ./usr/share/locale/de/LC_MESSAGES/pairwick-scan.mo; do
     if ! grep -qx -- "$file" <<<"$files"; then
         echo "not in the package: $file" >&2
         exit 1

@@ -21,6 +21,7 @@
 #include "scan_report.h"
 #include "scan_summary.h"
 #include "stop_signals.h"
+#include "tool_texts.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ int action_status(ActionOutcome outcome, std::ostream& out = std::cout) {
         case ActionOutcome::trash_failed:
             return EXIT_FAILED;
         case ActionOutcome::stopped:
-            out << "Moves stopped.\n";
+            out << tr("Moves stopped.\n");
             return EXIT_STOPPED;
     }
     return EXIT_FAILED;
@@ -92,7 +93,7 @@ int run_scan(const CliOptions& options, const char* argv0) {
         pairwick::scan_tool::write_report(*options.json_file, scan_report_text(result));
     }
     if (stopped) {
-        out << "Scan stopped.\n";
+        out << tr("Scan stopped.\n");
         return EXIT_STOPPED;
     }
     stop_on_signals.stop_on_every_signal();
@@ -120,10 +121,10 @@ int run_undo_request(const std::string& log_path, const pairwick::PathList& prot
 std::string folder_problem(const std::string& folder) {
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) {
-        return "cannot scan '" + folder + "': " + std::strerror(errno);
+        return fill(tr("cannot scan '%1': %2"), {folder, std::strerror(errno)});
     }
     if (!S_ISDIR(info.st_mode)) {
-        return "cannot scan '" + folder + "': not a folder";
+        return fill(tr("cannot scan '%1': not a folder"), {folder});
     }
     return {};
 }
@@ -132,7 +133,8 @@ std::string folder_problem(const std::string& folder) {
 bool folder_can_be_listed(const std::string& folder) {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
-        std::cerr << "pairwick-scan: cannot read the folder '" << folder << "': " << std::strerror(errno) << "\n";
+        std::cerr << "pairwick-scan: "
+                  << fill(tr("cannot read the folder '%1': %2"), {folder, std::strerror(errno)}) << "\n";
         return false;
     }
     ::closedir(dir);
@@ -148,7 +150,9 @@ int with_output_checked(int status) {
     const bool closed = std::fclose(stdout) == 0;
     if (!written || !closed) {
         const int error = !written ? write_error : errno;
-        std::cerr << "pairwick-scan: write error" << (error != 0 ? std::string(": ") + std::strerror(error) : "")
+        std::cerr << "pairwick-scan: "
+                  << (error != 0 ? fill(tr("write error: %1"), {std::strerror(error)})
+                                 : std::string(tr("write error")))
                   << "\n";
         return status == 0 ? EXIT_FAILED : status;
     }
@@ -169,6 +173,7 @@ int finish(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    start_translations(argc > 0 ? argv[0] : nullptr);
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     CliRequest request = parse_cli(args);
     switch (request.action) {
@@ -180,7 +185,7 @@ int main(int argc, char** argv) {
             return finish(0);
         case CliRequest::Action::usage_error:
             std::cerr << "pairwick-scan: " << request.error << "\n"
-                      << "Try 'pairwick-scan --help' for more information.\n";
+                      << tr("Try 'pairwick-scan --help' for more information.\n");
             return EXIT_USAGE;
         case CliRequest::Action::undo:
             return finish(run_undo_request(*request.options.undo_log, request.options.protected_folders));
@@ -189,7 +194,7 @@ int main(int argc, char** argv) {
     }
     if (std::string problem = folder_problem(request.options.folder); !problem.empty()) {
         std::cerr << "pairwick-scan: " << problem << "\n"
-                  << "Try 'pairwick-scan --help' for more information.\n";
+                  << tr("Try 'pairwick-scan --help' for more information.\n");
         return EXIT_USAGE;
     }
     if (!folder_can_be_listed(request.options.folder)) {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tool_texts.h"
+
 namespace pairwick::scan_tool {
 
 namespace {
@@ -21,8 +23,8 @@ constexpr std::chrono::milliseconds REDRAW_INTERVAL{100};
 std::string progress_line(std::int64_t scanned, std::int64_t total, std::int64_t duplicates, int width) {
     const std::int64_t done = total > 0 ? std::clamp<std::int64_t>(scanned, 0, total) : 0;
     const std::int64_t percent = total > 0 ? done * 100 / total : 0;
-    const std::string counts = std::string(duplicates == -1 ? "Scanning: " : "Analyzing: ") +
-                               std::to_string(scanned) + "/" + std::to_string(total);
+    const std::string counts = fill(duplicates == -1 ? tr("Scanning: %1/%2") : tr("Analyzing: %1/%2"),
+                                    {std::to_string(scanned), std::to_string(total)});
     const std::string percent_text = std::to_string(percent);
     const std::string tail =
         std::string(3 - std::min<std::size_t>(3, percent_text.size()), ' ') + percent_text + "%";

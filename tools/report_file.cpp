@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "tool_texts.h"
+
 namespace pairwick::scan_tool {
 
 namespace {
@@ -29,18 +31,18 @@ bool is_special(const std::string& file) {
 void check_can_replace(const std::string& file) {
     if (is_special(file)) {
         if (::access(file.c_str(), W_OK) != 0) {
-            throw_errno("cannot write report " + file);
+            throw_errno(fill(tr("cannot write report %1"), {file}));
         }
         return;
     }
     const std::string folder = split_path(file).folder;
     if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-        throw_errno("cannot write a report into " + folder);
+        throw_errno(fill(tr("cannot write a report into %1"), {folder}));
     }
     struct stat info {};
     if (::stat(file.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
         errno = EISDIR;
-        throw_errno("cannot write report " + file);
+        throw_errno(fill(tr("cannot write report %1"), {file}));
     }
 }
 
@@ -51,7 +53,7 @@ void write_report(const std::string& file, std::string_view text) {
     }
     const int fd = ::open(file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        throw_errno("Cannot write " + file);
+        throw_errno(fill(tr("Cannot write %1"), {file}));
     }
     while (!text.empty()) {
         const ssize_t written = ::write(fd, text.data(), text.size());
@@ -62,7 +64,7 @@ void write_report(const std::string& file, std::string_view text) {
             const int error = written < 0 ? errno : EIO;
             ::close(fd);
             errno = error;
-            throw_errno("Cannot write " + file);
+            throw_errno(fill(tr("Cannot write %1"), {file}));
         }
         text.remove_prefix(static_cast<std::size_t>(written));
     }

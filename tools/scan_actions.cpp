@@ -1,12 +1,28 @@
 #include "scan_actions.h"
 
 #include "scan_summary.h"
+#include "tool_texts.h"
 
 namespace pairwick::scan_tool {
 
 namespace {
 
-constexpr const char* ARROW = " \u2192 ";
+// The engine's words for files an action left, after their count, listed for the catalogue.
+[[maybe_unused]] constexpr std::pair<const char*, const char*> LEFT_WORDS[] = {
+    plural_noop("%1 file was left because it changed since the scan",
+                "%1 files were left because they changed since the scan"),
+    plural_noop("%1 file was left because it is the kept file itself",
+                "%1 files were left because they are the kept file itself"),
+    plural_noop("%1 file was left because the file kept in its place changed since the scan",
+                "%1 files were left because the file kept in their place changed since the scan"),
+    plural_noop("%1 file was left because it is in a protected folder",
+                "%1 files were left because they are in a protected folder"),
+};
+
+std::string left_words(std::int64_t count, LeftReason reason) {
+    const LeftWords words = left_because(reason);
+    return tr_count(count, ("%1 " + std::string(words.one)).c_str(), ("%1 " + std::string(words.many)).c_str());
+}
 
 ActionRequest request_for(const CliOptions& options, const ScanResult& result,
                           const std::atomic<bool>& keep_going) {
@@ -25,8 +41,7 @@ void print_left(const ActionReport& report, std::ostream& out) {
         if (count == 0) {
             continue;
         }
-        const LeftWords words = left_because(reason);
-        out << count_text(count, words.one, words.many) << ":\n";
+        out << left_words(count, reason) << ":\n";
         for (const LeftFile& file : report.left) {
             if (file.reason == reason) {
                 out << "  " << file.path << ": " << file.detail << "\n";
@@ -38,42 +53,43 @@ void print_left(const ActionReport& report, std::ostream& out) {
 ActionOutcome dry_run(const ActionRequest& request, const ScanResult& result, std::ostream& out) {
     for (const PlannedStep& step : plan_action(result, request)) {
         if (step.left) {
-            out << "would leave " << step.from << ": " << step.left->detail << "\n";
+            out << fill(tr("would leave %1: %2\n"), {step.from, step.left->detail});
         } else if (request.kind == ActionKind::trash) {
-            out << "would send " << step.from << " to the trash\n";
+            out << fill(tr("would send %1 to the trash\n"), {step.from});
         } else {
-            out << "would move " << step.from << ARROW << step.to << "\n";
+            out << fill(tr("would move %1 \u2192 %2\n"), {step.from, step.to});
         }
     }
-    out << "Dry run: nothing was moved and no log was written.\n";
+    out << tr("Dry run: nothing was moved and no log was written.\n");
     return ActionOutcome::done;
 }
 
 ActionOutcome trash_findings(const ActionReport& report, std::ostream& out) {
     for (const TrashFailure& failure : report.trash_failures) {
-        out << "Error deleting " << failure.path << ": " << failure.message << "\n";
+        out << fill(tr("Error deleting %1: %2\n"), {failure.path, failure.message});
     }
-    out << "Sent " << count_of(report.moved_count(), "file", "files") << " to the trash.\n";
+    out << tr_count(report.moved_count(), "Sent %1 file to the trash.\n", "Sent %1 files to the trash.\n");
     if (!report.trash_failures.empty()) {
-        out << count_text(static_cast<std::int64_t>(report.trash_failures.size()),
-                          "file could not be sent to the trash; it stays where it is",
-                          "files could not be sent to the trash; they stay where they are")
-            << ".\n";
+        out << tr_count(static_cast<std::int64_t>(report.trash_failures.size()),
+                        "%1 file could not be sent to the trash; it stays where it is.\n",
+                        "%1 files could not be sent to the trash; they stay where they are.\n");
     }
     print_left(report, out);
-    out << "Action log: " << report.log_path << "\n";
+    out << fill(tr("Action log: %1\n"), {report.log_path});
     return report.trash_failures.empty() ? ActionOutcome::done : ActionOutcome::trash_failed;
 }
 
 void print_moves(const CliOptions& options, const ActionReport& report, const ScanResult& result,
                  std::ostream& out) {
     if (options.move_duplicates) {
-        out << "Moved " << count_of(report.duplicates.moved_count, "duplicate", "duplicates") << " ("
-            << format_size(report.duplicates.recovered_bytes) << ") to " << result.dup_folder << "\n";
+        out << fill(tr_count(report.duplicates.moved_count, "Moved %1 duplicate (%2) to %3\n",
+                             "Moved %1 duplicates (%2) to %3\n"),
+                    {"%1", format_size(report.duplicates.recovered_bytes), result.dup_folder});
     }
     if (options.move_review) {
-        out << "Moved " << count_of(report.review.moved_count, "review candidate", "review candidates") << " ("
-            << format_size(report.review.recovered_bytes) << ") to " << result.review_folder << "\n";
+        out << fill(tr_count(report.review.moved_count, "Moved %1 review candidate (%2) to %3\n",
+                             "Moved %1 review candidates (%2) to %3\n"),
+                    {"%1", format_size(report.review.recovered_bytes), result.review_folder});
     }
 }
 
@@ -86,9 +102,15 @@ ActionOutcome run_actions(const CliOptions& options, const ScanResult& result, c
         return ActionOutcome::done;
     }
     if (result.ending != ScanEnding::complete) {
-        out << (options.trash ? "Nothing was sent to the trash: " : "No files were moved: ")
-            << (result.ending == ScanEnding::empty ? "there were no pictures, videos or audio to compare.\n"
-                                                   : "the scan was stopped.\n");
+        const bool empty = result.ending == ScanEnding::empty;
+        if (options.trash) {
+            out << (empty ? tr("Nothing was sent to the trash: there were no pictures, videos or audio to "
+                               "compare.\n")
+                          : tr("Nothing was sent to the trash: the scan was stopped.\n"));
+        } else {
+            out << (empty ? tr("No files were moved: there were no pictures, videos or audio to compare.\n")
+                          : tr("No files were moved: the scan was stopped.\n"));
+        }
         return ActionOutcome::done;
     }
     const ActionRequest request = request_for(options, result, keep_going);
@@ -103,16 +125,18 @@ ActionOutcome run_actions(const CliOptions& options, const ScanResult& result, c
             throw std::runtime_error(report.message);
         case ActionEnding::failed:
         case ActionEnding::stopped:
-            out << "Moved " << count_of(report.moved_count(), "file", "files") << " before the moves stopped.\n";
+            out << tr_count(report.moved_count(), "Moved %1 file before the moves stopped.\n",
+                            "Moved %1 files before the moves stopped.\n");
             print_left(report, out);
-            out << "Action log of the moved files: " << report.log_path << "\n";
+            out << fill(tr("Action log of the moved files: %1\n"), {report.log_path});
             if (report.ending == ActionEnding::stopped) {
                 return ActionOutcome::stopped;
             }
             throw std::runtime_error(report.message);
         case ActionEnding::log_incomplete:
             print_moves(options, report, result, out);
-            out << "The full action log could not be written; " << report.log_path << " lists every moved file.\n";
+            out << fill(tr("The full action log could not be written; %1 lists every moved file.\n"),
+                        {report.log_path});
             throw std::runtime_error(report.message);
         case ActionEnding::done:
             break;
@@ -122,7 +146,7 @@ ActionOutcome run_actions(const CliOptions& options, const ScanResult& result, c
     }
     print_moves(options, report, result, out);
     print_left(report, out);
-    out << "Action log: " << report.log_path << "\n";
+    out << fill(tr("Action log: %1\n"), {report.log_path});
     return ActionOutcome::done;
 }
 
@@ -132,30 +156,28 @@ ActionOutcome run_undo(const std::string& log_path, const PathList& protected_fo
     if (report.ending == ActionEnding::log_not_made || report.ending == ActionEnding::busy) {
         throw std::runtime_error(report.message);
     }
-    out << "Put back " << count_of(report.put_back, "file", "files") << ".\n";
+    out << tr_count(report.put_back, "Put back %1 file.\n", "Put back %1 files.\n");
     if (report.already_home > 0) {
-        out << count_text(report.already_home, "file was already back where it was",
-                          "files were already back where they were")
-            << ".\n";
+        out << tr_count(report.already_home, "%1 file was already back where it was.\n",
+                        "%1 files were already back where they were.\n");
     }
     if (!report.removed_cut_off_copies.empty()) {
-        out << count_text(static_cast<std::int64_t>(report.removed_cut_off_copies.size()),
-                          "incomplete copy left by a stopped run was removed (its original is in place)",
-                          "incomplete copies left by a stopped run were removed (their originals are in place)")
-            << ":\n";
+        out << tr_count(
+            static_cast<std::int64_t>(report.removed_cut_off_copies.size()),
+            "%1 incomplete copy left by a stopped run was removed (its original is in place):\n",
+            "%1 incomplete copies left by a stopped run were removed (their originals are in place):\n");
         for (const Path& copy : report.removed_cut_off_copies) {
             out << "  " << copy << "\n";
         }
     }
     if (!report.not_put_back.empty()) {
-        out << count_text(static_cast<std::int64_t>(report.not_put_back.size()), "file stays where it is",
-                          "files stay where they are")
-            << ":\n";
+        out << tr_count(static_cast<std::int64_t>(report.not_put_back.size()), "%1 file stays where it is:\n",
+                        "%1 files stay where they are:\n");
         for (const LeftFile& file : report.not_put_back) {
             out << "  " << file.path << ": " << file.detail << "\n";
         }
     }
-    out << "Undo log: " << report.log_path << "\n";
+    out << fill(tr("Undo log: %1\n"), {report.log_path});
     switch (report.ending) {
         case ActionEnding::stopped:
             return ActionOutcome::stopped;

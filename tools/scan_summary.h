@@ -9,9 +9,6 @@
 
 namespace pairwick::scan_tool {
 
-// "1 file", "2 files": a count and the word that goes with it.
-std::string count_of(std::int64_t count, const char* one, const char* many);
-
 // Counts, sizes and the skipped-files log of `result`; "No files found to scan" for the empty shape.
 void print_summary(std::ostream& out, const ScanResult& result);
 

@@ -16,6 +16,7 @@
 int main(int argc, char** argv) {
     pairwick::test::keep_out_of_the_users_folders();
     QApplication app(argc, argv);
+    pairwick::gui::install_translations(app);
     QApplication::setStyle(QStringLiteral("Fusion"));
     // Closing the window in a test must not end anything but that window.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
         {"ResultActionsTest", pairwick::gui::test::make_result_actions_test},
         {"FindingsTest", pairwick::gui::test::make_findings_test},
         {"ReviewLibraryTest", pairwick::gui::test::make_review_library_test},
+        {"LanguageTest", pairwick::gui::test::make_language_test},
     };
     int failures = 0;
     const bool one_group = argc > 1 && groups.count(argv[1]) == 1;

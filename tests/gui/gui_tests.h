@@ -11,5 +11,6 @@ std::unique_ptr<QObject> make_scan_controller_test();
 std::unique_ptr<QObject> make_result_actions_test();
 std::unique_ptr<QObject> make_findings_test();
 std::unique_ptr<QObject> make_review_library_test();
+std::unique_ptr<QObject> make_language_test();
 
 }  // namespace pairwick::gui::test

@@ -32,6 +32,7 @@
 #include "scan_summary.h"
 #include "stop_signals.h"
 #include "test_support.h"
+#include "tool_texts.h"
 
 extern char** environ;
 
@@ -848,8 +849,10 @@ TEST(ScanSummary, ReadsAsEnglish) {
         EXPECT_NE(out.str().find(c.size_line), std::string::npos) << out.str();
         EXPECT_NE(out.str().find(c.duration_line), std::string::npos) << out.str();
     }
-    EXPECT_EQ(scan_tool::count_of(1, "file", "files"), "1 file");
-    EXPECT_EQ(scan_tool::count_of(0, "file", "files"), "0 files");
+    EXPECT_EQ(scan_tool::tr_count(1, "%1 file", "%1 files"), "1 file");
+    EXPECT_EQ(scan_tool::tr_count(0, "%1 file", "%1 files"), "0 files");
+    EXPECT_EQ(scan_tool::tr_count(12345, "%1 file", "%1 files"), "12345 files");
+    EXPECT_EQ(scan_tool::fill("%2 in %1, 100%", {"a", "b%1"}), "b%1 in a, 100%");
 }
 
 TEST_F(ScanToolTest, DiagnosticsGoToStandardErrorOnlyWhenVerbose) {
@@ -931,6 +934,45 @@ TEST_F(ScanToolTest, HelpAndVersionExitWithStatusZero) {
         EXPECT_TRUE(std::regex_match(run.out, c.expected_out)) << run.out;
         EXPECT_EQ(run.err, "");
     }
+}
+
+// A user whose desktop speaks German reads the tool in German, counts in German words; what scripts
+// read (the listing, the JSON report) and the exit status stay the same in every language.
+TEST_F(ScanToolTest, SpeaksTheUsersLanguageButScriptsReadTheSame) {
+    make_tree();
+    const std::string tree = path("tree");
+    const std::vector<std::string> args{"-n", "--move-duplicates", "-l", "--json", path("out/report.json"), tree};
+    const ToolRun english = run_tool(args);
+    const std::string english_report = read_file(path("out/report.json"));
+    ::setenv("LANGUAGE", "de", 1);
+    const ToolRun german = run_tool(args);
+    const std::string german_report = read_file(path("out/report.json"));
+    const ToolRun usage = run_tool({"--bogus"});
+    ::unsetenv("LANGUAGE");
+
+    EXPECT_EQ(english.status, german.status);
+    EXPECT_NE(english.out.find("Duplicates: 1\n"), std::string::npos) << english.out;
+    EXPECT_NE(english.out.find("Dry run: nothing was moved and no log was written.\n"), std::string::npos);
+    EXPECT_NE(german.out.find("Duplikate: 1\n"), std::string::npos) << german.out;
+    EXPECT_NE(german.out.find("Probelauf: Es wurde nichts verschoben und kein Protokoll geschrieben.\n"),
+              std::string::npos)
+        << german.out;
+    // The listing's records, from its first group to the dry run's lines, are the same bytes.
+    const auto listing = [](const std::string& out, const std::string& after) {
+        const std::size_t start = out.find("Group 1\n");
+        return start == std::string::npos ? std::string() : out.substr(start, out.find(after, start) - start);
+    };
+    EXPECT_NE(listing(english.out, "would move"), "");
+    EXPECT_EQ(listing(english.out, "would move"), listing(german.out, "w\u00FCrde"));
+    json english_json = json::parse(english_report);
+    json german_json = json::parse(german_report);
+    english_json.erase("duration");
+    german_json.erase("duration");
+    EXPECT_EQ(english_json, german_json);
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(usage.err,
+              "pairwick-scan: unbekannte Option '--bogus'\n\u201Epairwick-scan --help\u201C liefert weitere "
+              "Informationen.\n");
 }
 
 TEST(ScanToolOptions, LevelsGiveTheEngineThresholds) {
