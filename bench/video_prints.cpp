@@ -2,11 +2,13 @@
 // first clip's: for seeing why two encodes of one clip do or do not meet.
 //
 //   video_prints ORIGINAL COPY...
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "fingerprints/perceptual_hash.h"
 #include "fingerprints/video_print.h"
+#include "matching/similar_videos.h"
 
 int main(int argc, char** argv) {
     using namespace pairwick;
@@ -35,6 +37,21 @@ int main(int argc, char** argv) {
             } else {
                 std::printf("  ok");
             }
+        }
+        // How far apart the clip's own frames lie: frames this close cannot tell its moments apart.
+        int spread = 0;
+        for (std::size_t f = 0; f < print->frames.size(); ++f) {
+            for (std::size_t g = f + 1; g < print->frames.size(); ++g) {
+                if ((print->valid & (1U << f)) != 0 && (print->valid & (1U << g)) != 0) {
+                    spread = std::max(spread, hamming_distance(PerceptualHash{print->frames[f]},
+                                                               PerceptualHash{print->frames[g]}));
+                }
+            }
+        }
+        std::printf("  spread %d", spread);
+        if (first && i > 1) {
+            constexpr const char* VERDICTS[] = {"none", "review", "same"};
+            std::printf("  at Balanced: %s", VERDICTS[static_cast<int>(compare_clips(*first, *print, 2))]);
         }
         std::printf("\n");
         if (!first) {

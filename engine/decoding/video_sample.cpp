@@ -52,12 +52,17 @@ double video_sample_span(double duration) {
     return std::min(duration, std::pow(10.0, (step - 0.5) / 10.0));
 }
 
+bool is_edge_sample(double duration, std::size_t index) {
+    const std::size_t from_edge = index < VIDEO_FROM_END ? index : VIDEO_SAMPLE_COUNT - 1 - index;
+    return duration >= VIDEO_EDGE_MIN_DURATION && from_edge < VIDEO_EDGE_SECONDS.size();
+}
+
 double video_sample_time(double duration, std::size_t index) {
-    const double span = video_sample_span(duration);
-    if (index < VIDEO_FROM_END) {
-        return VIDEO_ANCHOR_FRACTIONS[index] * span;
-    }
-    return duration - VIDEO_ANCHOR_FRACTIONS[VIDEO_SAMPLE_COUNT - 1 - index] * span;
+    const std::size_t from_edge = index < VIDEO_FROM_END ? index : VIDEO_SAMPLE_COUNT - 1 - index;
+    const double offset = is_edge_sample(duration, index)
+                              ? VIDEO_EDGE_SECONDS[from_edge]
+                              : VIDEO_ANCHOR_FRACTIONS[from_edge] * video_sample_span(duration);
+    return index < VIDEO_FROM_END ? offset : duration - offset;
 }
 
 std::optional<VideoSample> sample_video(const Path& path, std::string& error) {
@@ -95,11 +100,18 @@ std::optional<VideoSample> sample_video(const Path& path, std::string& error) {
     // A header may claim hours for a clip of seconds: the frames run out long before the first moment,
     // or the moments cannot be sought to at all. (A cover picture in a music file is one frame by
     // design, not a lie.)
-    const std::int64_t first = stream_time(stream, video_sample_time(video->duration, 0));
+    // The frames a few seconds from the start say nothing of the header's length: the moments inside
+    // the clip's span do.
+    const std::size_t inner = is_edge_sample(video->duration, 0) ? VIDEO_EDGE_SECONDS.size() : 0;
+    const std::int64_t first = stream_time(stream, video_sample_time(video->duration, inner));
     const auto slack = static_cast<std::int64_t>(1.0 / av_q2d(stream.time_base));
     const bool ran_out =
         sampler.seek_failed() || (sampler.ended_at() != AV_NOPTS_VALUE && sampler.ended_at() < first - slack);
-    if (taken == 0 && ran_out && (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
+    const auto inner_taken =
+        std::count_if(sample.frames.begin() + static_cast<std::ptrdiff_t>(inner),
+                      sample.frames.end() - static_cast<std::ptrdiff_t>(inner),
+                      [](const std::optional<GrayImage>& frame) { return frame.has_value(); });
+    if (inner_taken == 0 && ran_out && (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
         char text[160];
         std::snprintf(text, sizeof text, "the video has no frames at the times its header's %.0f s give",
                       video->duration);

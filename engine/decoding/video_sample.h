@@ -13,14 +13,22 @@
 
 namespace pairwick {
 
-// Where the frames are taken: these fractions of the clip's span (its duration rounded down to a step
-// of a tenth of a decade), counted from its start and again back from its end. A copy whose first or
-// last second was cut keeps one of the two sets at the same moments as its original, and two encodes of
-// a clip, whose durations differ by a frame, share the span and so the moments.
+// Where the frames are taken, from the start and again back from the end. The two nearest each end
+// lie at set seconds from it (VIDEO_EDGE_SECONDS), so that a copy cut at one end keeps the other end's
+// frames at the same moments as its original, however much was cut; the innermost of each set lies at
+// a fraction of the clip's span (its duration rounded down to a step of a tenth of a decade), so that
+// the frames reach into the middle, and two encodes of a clip, whose durations differ by a frame, share
+// the span and so the moments. A clip shorter than VIDEO_EDGE_MIN_DURATION takes all its frames at the
+// fractions of its span.
 inline constexpr std::array<double, 3> VIDEO_ANCHOR_FRACTIONS{0.1, 0.3, 0.45};
+inline constexpr std::array<double, 2> VIDEO_EDGE_SECONDS{1.01, 3.01};
+inline constexpr double VIDEO_EDGE_MIN_DURATION = 7.5;
 inline constexpr std::size_t VIDEO_SAMPLE_COUNT = 2 * VIDEO_ANCHOR_FRACTIONS.size();
 // Frames below this index are counted from the start, the others from the end.
 inline constexpr std::size_t VIDEO_FROM_END = VIDEO_ANCHOR_FRACTIONS.size();
+
+// Whether sample `index` of a clip of `duration` seconds lies at set seconds from its end.
+bool is_edge_sample(double duration, std::size_t index);
 
 // The span the anchors are fractions of, for a clip of `duration` seconds.
 double video_sample_span(double duration);

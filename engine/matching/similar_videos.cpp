@@ -13,20 +13,75 @@ constexpr double DURATION_SECONDS = 1.5;
 constexpr double DURATION_SHARE = 0.03;
 constexpr double ASPECT_SHARE = 0.10;
 constexpr int MIN_SHARED_FRAMES = 3;
+// A copy cut at one end by up to this share of the longer clip, or these seconds, is looked for by
+// the frames nearest its other end.
+constexpr double TRIM_SHARE = 0.2;
+constexpr double TRIM_SECONDS = 5.0;
+
+double trim_allowance(double longer) {
+    return std::max(TRIM_SECONDS, TRIM_SHARE * longer);
+}
+
+// Frames of one clip this close, or within the level's threshold, show one scene whatever the moment.
+constexpr int STILL_SPREAD_BITS = 6;
 
 double duration_tolerance(double duration) {
     return std::max(DURATION_SECONDS, duration * DURATION_SHARE);
 }
 
+// A clip whose sampled frames all look alike (a camera on a tripod, a slide held) cannot tell its
+// moments apart: another recording of the same scene agrees with it frame for frame without being
+// its copy.
+bool is_still(const VideoPrint& print, int threshold) {
+    const int spread = std::max(STILL_SPREAD_BITS, threshold);
+    for (std::size_t i = 0; i < print.frames.size(); ++i) {
+        for (std::size_t j = i + 1; j < print.frames.size(); ++j) {
+            if ((print.valid & (1U << i)) != 0 && (print.valid & (1U << j)) != 0 &&
+                hamming_distance(PerceptualHash{print.frames[i]}, PerceptualHash{print.frames[j]}) > spread) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Two clips of different lengths, one perhaps the other cut at one end: the frames at set seconds
+// from the uncut end lie at the same moments in both. All of them agreeing at one end makes the two
+// look-alikes; what was cut away cannot be compared, so they are never copies.
+ClipMatch compare_cut(const VideoPrint& a, const VideoPrint& b, int threshold) {
+    for (const bool from_end : {false, true}) {
+        int agreeing = 0;
+        for (std::size_t k = 0; k < VIDEO_EDGE_SECONDS.size(); ++k) {
+            const std::size_t i = from_end ? VIDEO_SAMPLE_COUNT - 1 - k : k;
+            const bool both = (a.valid & b.valid & (1U << i)) != 0;
+            if (both && is_edge_sample(a.duration, i) && is_edge_sample(b.duration, i) &&
+                hamming_distance(PerceptualHash{a.frames[i]}, PerceptualHash{b.frames[i]}) <= threshold) {
+                ++agreeing;
+            }
+        }
+        if (agreeing == static_cast<int>(VIDEO_EDGE_SECONDS.size())) {
+            return ClipMatch::review;
+        }
+    }
+    return ClipMatch::none;
+}
+
 }  // namespace
 
+double video_match_reach(double duration) {
+    return std::max({duration_tolerance(duration * (1.0 + DURATION_SHARE)), TRIM_SECONDS,
+                     duration * TRIM_SHARE / (1.0 - TRIM_SHARE)});
+}
+
 ClipMatch compare_clips(const VideoPrint& a, const VideoPrint& b, int threshold) {
-    if (std::abs(a.duration - b.duration) > duration_tolerance(std::max(a.duration, b.duration))) {
-        return ClipMatch::none;
-    }
     if (a.aspect <= 0.0 || b.aspect <= 0.0 ||
         std::abs(a.aspect - b.aspect) > ASPECT_SHARE * std::max(a.aspect, b.aspect)) {
         return ClipMatch::none;
+    }
+    const double longer = std::max(a.duration, b.duration);
+    const double difference = std::abs(a.duration - b.duration);
+    if (difference > duration_tolerance(longer)) {
+        return difference <= trim_allowance(longer) ? compare_cut(a, b, threshold) : ClipMatch::none;
     }
     const std::uint8_t shared = a.valid & b.valid;
     // Counted apart for the frames taken from the start and those taken back from the end.
@@ -48,7 +103,8 @@ ClipMatch compare_clips(const VideoPrint& a, const VideoPrint& b, int threshold)
         return ClipMatch::none;
     }
     if (all_agreeing == all_compared) {
-        return ClipMatch::same;
+        // Frames that cannot tell moments apart make two clips look-alikes, never copies.
+        return is_still(a, threshold) || is_still(b, threshold) ? ClipMatch::review : ClipMatch::same;
     }
     const auto whole_anchoring = [&](std::size_t anchoring) {
         return compared[anchoring] >= MIN_SHARED_FRAMES && agreeing[anchoring] == compared[anchoring];
@@ -62,34 +118,31 @@ IdOutcome match_similar_videos(const std::vector<FileId>& files,
     IdOutcome outcome;
     // Keepers by duration, so each file is measured only against keepers of about its length.
     std::multimap<double, std::size_t> keepers;  // duration -> index into outcome.duplicate_groups
-    std::vector<std::size_t> review_group_of;    // by duplicate group: its review group + 1, or 0
+    const auto near_keepers = [&](const VideoPrint& print) {
+        const double reach = video_match_reach(print.duration);
+        return std::pair(keepers.lower_bound(print.duration - reach), keepers.upper_bound(print.duration + reach));
+    };
+    // How `print` meets a group: the same clip as its keeper or as one of its copies (the keeper may be
+    // the copy most changed, an MPEG-4 larger than its H.264 source), else for review beside it when
+    // close to either.
+    const auto meet = [&](const VideoPrint& print, const IdGroup& group) {
+        ClipMatch best = compare_clips(print, *prints[group.keeper], threshold);
+        for (std::size_t m = 0; best != ClipMatch::same && m < group.members.size(); ++m) {
+            best = std::max(best, compare_clips(print, *prints[group.members[m]], threshold));
+        }
+        return best;
+    };
+
+    // Copies first: each file, best first, joins the first group it is the same clip as, or starts one.
     for (const FileId file : files) {
         if (file >= prints.size() || !prints[file]) {
             continue;
         }
         const VideoPrint& print = *prints[file];
-        const double reach = duration_tolerance(print.duration * (1.0 + DURATION_SHARE));
         std::optional<std::size_t> same;
-        std::optional<std::size_t> review;
-        for (auto keeper = keepers.lower_bound(print.duration - reach);
-             keeper != keepers.end() && keeper->first <= print.duration + reach && !same; ++keeper) {
-            const IdGroup& group = outcome.duplicate_groups[keeper->second];
-            const ClipMatch match = compare_clips(print, *prints[group.keeper], threshold);
-            if (match == ClipMatch::same) {
+        for (auto [keeper, end] = near_keepers(print); keeper != end && !same; ++keeper) {
+            if (meet(print, outcome.duplicate_groups[keeper->second]) == ClipMatch::same) {
                 same = keeper->second;
-            } else if (match == ClipMatch::review && !review) {
-                review = keeper->second;
-            }
-            // The keeper may be the copy most changed (an MPEG-4 larger than its H.264 source): a file
-            // the same clip as one of its copies is a copy too, though a step further from the keeper,
-            // and a file close to one of them is for review beside the group.
-            for (std::size_t m = 0; !same && m < group.members.size(); ++m) {
-                const ClipMatch with_copy = compare_clips(print, *prints[group.members[m]], threshold);
-                if (with_copy == ClipMatch::same) {
-                    same = keeper->second;
-                } else if (with_copy == ClipMatch::review && !review) {
-                    review = keeper->second;
-                }
             }
         }
         if (same) {
@@ -97,19 +150,40 @@ IdOutcome match_similar_videos(const std::vector<FileId>& files,
             outcome.duplicate_groups[*same].members.push_back(file);
             continue;
         }
-        if (review) {
-            const FileId reference = outcome.duplicate_groups[*review].keeper;
-            outcome.review_moves.emplace_back(file, reference);
-            if (review_group_of[*review] == 0) {
-                outcome.review_groups.push_back({reference, {}});
-                review_group_of[*review] = outcome.review_groups.size();
-            }
-            outcome.review_groups[review_group_of[*review] - 1].members.push_back(file);
-            continue;
-        }
         keepers.emplace(print.duration, outcome.duplicate_groups.size());
         outcome.duplicate_groups.push_back({file, {}});
-        review_group_of.push_back(0);
+    }
+
+    // Then look-alikes: a file that found no copy and is close to a group before it (of a better file)
+    // is for review beside that group. A file with copies stays their keeper, so that no copy is ever
+    // moved as the copy of a file that itself waits for review.
+    std::vector<bool> for_review(outcome.duplicate_groups.size(), false);
+    std::vector<std::size_t> review_group_of(outcome.duplicate_groups.size(), 0);  // its review group + 1, or 0
+    for (std::size_t g = 0; g < outcome.duplicate_groups.size(); ++g) {
+        if (!outcome.duplicate_groups[g].members.empty()) {
+            continue;
+        }
+        const FileId file = outcome.duplicate_groups[g].keeper;
+        const VideoPrint& print = *prints[file];
+        std::optional<std::size_t> near;
+        for (auto [keeper, end] = near_keepers(print); keeper != end; ++keeper) {
+            const std::size_t other = keeper->second;
+            if (other < g && !for_review[other] && (!near || other < *near) &&
+                meet(print, outcome.duplicate_groups[other]) != ClipMatch::none) {
+                near = other;
+            }
+        }
+        if (!near) {
+            continue;
+        }
+        for_review[g] = true;
+        const FileId reference = outcome.duplicate_groups[*near].keeper;
+        outcome.review_moves.emplace_back(file, reference);
+        if (review_group_of[*near] == 0) {
+            outcome.review_groups.push_back({reference, {}});
+            review_group_of[*near] = outcome.review_groups.size();
+        }
+        outcome.review_groups[review_group_of[*near] - 1].members.push_back(file);
     }
     // Only groups that hold a copy are groups; a keeper alone is just a file.
     std::erase_if(outcome.duplicate_groups, [](const IdGroup& group) { return group.members.empty(); });

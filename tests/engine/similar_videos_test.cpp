@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdlib>
 #include <random>
+#include <set>
 
 #include "decoding/video_borders.h"
 #include "decoding/video_sample.h"
@@ -66,9 +67,9 @@ TEST(VideoFrames, BarsOfAnyShadeAreCroppedAndFlatFramesHaveNoDetail) {
     EXPECT_EQ(crop_borders(dark_top, shared).height, 144 - 2 * 31);
 }
 
-TEST(VideoFrames, SampleTimesShareTheirSpanAcrossACutSecond) {
-    // From the start and back from the end, rising; a copy cut by a second keeps one set in step.
-    for (const double duration : {0.5, 4.0, 10.0, 17.0, 60.0, 3600.0}) {
+TEST(VideoFrames, SampleTimesStayInStepWithACopyCutAtOneEnd) {
+    // From the start and back from the end, rising, whatever the length.
+    for (const double duration : {0.5, 4.0, 7.4, 7.5, 8.0, 9.0, 10.0, 17.0, 60.0, 3600.0}) {
         double before = -1.0;
         for (std::size_t i = 0; i < VIDEO_SAMPLE_COUNT; ++i) {
             const double at = video_sample_time(duration, i);
@@ -77,12 +78,27 @@ TEST(VideoFrames, SampleTimesShareTheirSpanAcrossACutSecond) {
             before = at;
         }
     }
+    // A copy cut by a second shares every moment at the uncut end, the span's included.
     for (const double duration : {10.0, 17.0, 60.0, 3600.0}) {
         const double cut = duration - 1.0;
         EXPECT_DOUBLE_EQ(video_sample_span(duration), video_sample_span(cut)) << duration;
-        EXPECT_DOUBLE_EQ(video_sample_time(duration, 0), video_sample_time(cut, 0));  // its end cut
-        EXPECT_DOUBLE_EQ(video_sample_time(duration, VIDEO_SAMPLE_COUNT - 1) - 1.0,
-                         video_sample_time(cut, VIDEO_SAMPLE_COUNT - 1));  // its start cut
+        for (std::size_t i = 0; i < VIDEO_FROM_END; ++i) {
+            EXPECT_DOUBLE_EQ(video_sample_time(duration, i), video_sample_time(cut, i));  // its end cut
+            EXPECT_DOUBLE_EQ(video_sample_time(duration, VIDEO_SAMPLE_COUNT - 1 - i) - 1.0,
+                             video_sample_time(cut, VIDEO_SAMPLE_COUNT - 1 - i));  // its start cut
+        }
+    }
+    // Cut by several seconds, it keeps the moments nearest the uncut end.
+    for (const double duration : {15.0, 30.0, 67.0}) {
+        for (const double seconds : {2.0, 3.0, 5.0}) {
+            const double cut = duration - seconds;
+            for (std::size_t i = 0; i < VIDEO_EDGE_SECONDS.size(); ++i) {
+                ASSERT_TRUE(is_edge_sample(cut, i));
+                EXPECT_DOUBLE_EQ(video_sample_time(duration, i), video_sample_time(cut, i));
+                const std::size_t back = VIDEO_SAMPLE_COUNT - 1 - i;
+                EXPECT_DOUBLE_EQ(video_sample_time(duration, back) - seconds, video_sample_time(cut, back));
+            }
+        }
     }
 }
 
@@ -94,6 +110,17 @@ VideoPrint print_of(double duration, double aspect, std::array<std::uint64_t, VI
     print.frames = frames;
     print.valid = valid;
     return print;
+}
+
+// A clip of moving content, its frames 16 bits or more apart, each changed by `changes`: what the
+// tests of a group's members start from.
+VideoPrint moving_clip(std::array<std::uint64_t, VIDEO_SAMPLE_COUNT> changes) {
+    constexpr std::array<std::uint64_t, VIDEO_SAMPLE_COUNT> MOMENTS{
+        0x0, 0xFFFF0000, 0xFFFF00000000, 0xFFFF000000000000, 0xF0F0F0F0F0F0F0F0, 0x0F0F0F0F00000000};
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        changes[i] ^= MOMENTS[i];
+    }
+    return print_of(30.0, 1.778, changes);
 }
 
 TEST(SimilarVideos, ClipsMatchByDurationShapeAndEveryFrame) {
@@ -117,15 +144,36 @@ TEST(SimilarVideos, ClipsMatchByDurationShapeAndEveryFrame) {
         {"three frames of six, two from the start and one from the end",
          print_of(60.0, 1.778, {0x0, 0xFF, far, far, 0x1234, far}), ClipMatch::none},
         {"trimmed by a second", print_of(59.0, 1.778, clip.frames), ClipMatch::same},
-        {"ten seconds longer", print_of(70.0, 1.778, clip.frames), ClipMatch::none},
+        {"ten seconds longer, the same at both ends: perhaps cut", print_of(70.0, 1.778, clip.frames),
+         ClipMatch::review},
+        {"its start cut by 3 s: the frames nearest its end agree",
+         print_of(57.0, 1.778, {far, far, far, far, 0x1234, 0x5555}), ClipMatch::review},
+        {"its end cut by 5 s: the frames nearest its start agree",
+         print_of(55.0, 1.778, {0x0, 0xFF, far, far, far, far}), ClipMatch::review},
+        {"cut by 5 s, one frame nearest its end agreeing",
+         print_of(55.0, 1.778, {far, far, far, far, far, 0x5555}), ClipMatch::none},
+        {"a quarter shorter", print_of(45.0, 1.778, clip.frames), ClipMatch::none},
         {"another shape inside the bars", print_of(60.0, 0.5625, clip.frames), ClipMatch::none},
         {"only two frames with detail", print_of(60.0, 1.778, clip.frames, 0x3), ClipMatch::none},
         {"no frame with detail", print_of(60.0, 0.0, {}, 0), ClipMatch::none},
+        {"a still scene, frames 3 bits apart, agreeing with the clip's",
+         print_of(60.0, 1.778, {0x0, 0x1, 0x3, 0x7, 0x0, 0x1}), ClipMatch::none},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(compare_clips(clip, c.other, 2), c.balanced) << c.what;
         EXPECT_EQ(compare_clips(c.other, clip, 2), c.balanced) << c.what << ", the other way round";
     }
+    // A tripod's scene at two times agrees frame for frame, as a copy would: its frames cannot tell
+    // its moments apart, so the two are only look-alikes. A clip of moving content stays a copy.
+    const VideoPrint tripod = print_of(60.0, 1.778, {0x0, 0x1, 0x3, 0x7, 0x0, 0x1});
+    const VideoPrint later = print_of(61.0, 1.778, {0x1, 0x1, 0x2, 0x7, 0x4, 0x1});
+    EXPECT_EQ(compare_clips(tripod, later, 2), ClipMatch::review);
+    EXPECT_EQ(compare_clips(later, tripod, 0), ClipMatch::none);
+    EXPECT_EQ(compare_clips(tripod, tripod, 0), ClipMatch::review);
+    // Frames 8 bits apart are moments apart at Balanced, but not at Broad's 10.
+    const VideoPrint slow_pan = print_of(60.0, 1.778, {0x0, 0xFF, 0xF, 0xF0, 0x3C, 0xC3});
+    EXPECT_EQ(compare_clips(slow_pan, slow_pan, 2), ClipMatch::same);
+    EXPECT_EQ(compare_clips(slow_pan, slow_pan, 10), ClipMatch::review);
     // Strict asks every frame to be equal: of those, only two are.
     EXPECT_EQ(compare_clips(clip, clip, 0), ClipMatch::same);
     EXPECT_EQ(compare_clips(clip, cases[1].other, 0), ClipMatch::none);
@@ -134,9 +182,9 @@ TEST(SimilarVideos, ClipsMatchByDurationShapeAndEveryFrame) {
 TEST(SimilarVideos, AFileTheSameClipAsACopyJoinsItsGroup) {
     // The keeper is the copy most changed: the file is 4 bits from it at its start, but 2 from the
     // copy beside it, which is 2 from the keeper.
-    const VideoPrint keeper = print_of(30.0, 1.778, {0x0, 0x0, 0x0, 0x0, 0x0, 0x0});
-    const VideoPrint copy = print_of(30.0, 1.778, {0x3, 0x3, 0x3, 0x3, 0x3, 0x3});
-    const VideoPrint file = print_of(30.0, 1.778, {0xF, 0xF, 0xF, 0x3, 0x3, 0x3});
+    const VideoPrint keeper = moving_clip({0x0, 0x0, 0x0, 0x0, 0x0, 0x0});
+    const VideoPrint copy = moving_clip({0x3, 0x3, 0x3, 0x3, 0x3, 0x3});
+    const VideoPrint file = moving_clip({0xF, 0xF, 0xF, 0x3, 0x3, 0x3});
     const VideoPrint other = print_of(30.0, 1.778, {~0ULL, ~0ULL, ~0ULL, ~0ULL, ~0ULL, ~0ULL});
     ASSERT_EQ(compare_clips(file, keeper, 2), ClipMatch::review);
     const std::vector<std::optional<VideoPrint>> prints{keeper, copy, file, other};
@@ -151,9 +199,9 @@ TEST(SimilarVideos, AFileTheSameClipAsACopyJoinsItsGroup) {
 TEST(SimilarVideos, AFileCloseToACopyIsForReviewBesideItsGroup) {
     // The keeper is a conversion; the file agrees with the copy beside it at its start and not with the
     // keeper, from which it lies a step further.
-    const VideoPrint keeper = print_of(30.0, 1.778, {0x3, 0x3, 0x3, 0x3, 0x3, 0x3});
-    const VideoPrint copy = print_of(30.0, 1.778, {0x0, 0x0, 0x0, 0x0, 0x0, 0x0});
-    const VideoPrint file = print_of(30.0, 1.778, {0xC, 0xC, 0xC, ~0ULL, ~0ULL, ~0ULL});
+    const VideoPrint keeper = moving_clip({0x3, 0x3, 0x3, 0x3, 0x3, 0x3});
+    const VideoPrint copy = moving_clip({0x0, 0x0, 0x0, 0x0, 0x0, 0x0});
+    const VideoPrint file = moving_clip({0xC, 0xC, 0xC, ~0ULL, ~0ULL, ~0ULL});
     ASSERT_EQ(compare_clips(copy, keeper, 2), ClipMatch::same);
     ASSERT_EQ(compare_clips(file, keeper, 2), ClipMatch::none);
     ASSERT_EQ(compare_clips(file, copy, 2), ClipMatch::review);
@@ -184,7 +232,7 @@ protected:
 // A copy shrunk and padded into a larger frame holds less of the picture than its original, though its
 // frame has more pixels: the original is kept.
 TEST_F(ReencodedVideos, TheCopyWithMorePictureInsideItsBarsIsKept) {
-    ffmpeg("-f lavfi -i testsrc2=size=320x180:rate=25:duration=10 -pix_fmt yuv420p -c:v libx264 " +
+    ffmpeg("-f lavfi -i testsrc=size=320x180:rate=25:duration=10 -pix_fmt yuv420p -c:v libx264 " +
            clip("original.mp4"));
     ffmpeg("-i " + clip("original.mp4") + " -vf scale=288:162,pad=400:226:56:32 -c:v libx264 -b:v 2M " +
            clip("padded.mp4"));
@@ -197,7 +245,7 @@ TEST_F(ReencodedVideos, TheCopyWithMorePictureInsideItsBarsIsKept) {
 // A portrait clip as phones store it: landscape frames and a rotation in the display matrix. Its copy
 // with the turn applied (what any re-encoding tool writes) is the same clip, shown alike.
 TEST_F(ReencodedVideos, APortraitClipStoredSidewaysIsItsTurnedCopy) {
-    ffmpeg("-f lavfi -i testsrc2=size=320x180:rate=25:duration=10 -pix_fmt yuv420p -c:v libx264 " +
+    ffmpeg("-f lavfi -i testsrc=size=320x180:rate=25:duration=10 -pix_fmt yuv420p -c:v libx264 " +
            clip("landscape.mp4"));
     ffmpeg("-i " + clip("landscape.mp4") + " -c copy -metadata:s:v:0 rotate=90 " + clip("phone.mp4"));
     ffmpeg("-i " + clip("phone.mp4") + " -c:v libx264 " + clip("phone turned.mp4"));
@@ -212,7 +260,9 @@ TEST_F(ReencodedVideos, APortraitClipStoredSidewaysIsItsTurnedCopy) {
 }
 
 TEST_F(ReencodedVideos, CopiesAreFoundAndBarsBlackAndOtherClipsMatchNothing) {
-    const std::string source = "-f lavfi -i testsrc2=size=320x180:rate=25:duration=10 -pix_fmt yuv420p ";
+    // The classic test pattern: its moving gradient and counter hash alike at every size, where
+    // testsrc2's fine text, shrunk to 200 pixels, moves a frame's hash by up to 4 bits.
+    const std::string source = "-f lavfi -i testsrc=size=320x180:rate=25:duration=10 -pix_fmt yuv420p ";
     ffmpeg(source + "-c:v libx264 " + clip("original.mp4"));
     ffmpeg("-ss 1 -i " + clip("original.mp4") + " -c:v libx264 " + clip("cut.mp4"));
     ffmpeg("-i " + clip("original.mp4") + " -vf scale=200:112 -c:v mpeg4 -q:v 5 " + clip("small.mkv"));
@@ -245,6 +295,34 @@ TEST_F(ReencodedVideos, CopiesAreFoundAndBarsBlackAndOtherClipsMatchNothing) {
     const ScanResult without = scan(false);
     EXPECT_TRUE(without.dup_groups.empty());
     EXPECT_TRUE(without.review.empty());
+}
+
+// A copy cut by seconds at one end keeps the frames nearest its other end: for review. Two takes of a
+// tripod's scene agree frame for frame without being copies: look-alikes, never duplicates.
+TEST_F(ReencodedVideos, CutCopiesAreForReviewAndATripodsTakesAreNeverDuplicates) {
+    ffmpeg("-f lavfi -i testsrc=size=320x180:rate=25:duration=20 -pix_fmt yuv420p -c:v libx264 " +
+           clip("holiday.mp4"));
+    ffmpeg("-ss 3 -i " + clip("holiday.mp4") + " -c:v libx264 " + clip("holiday start cut.mp4"));
+    ffmpeg("-i " + clip("holiday.mp4") + " -t 16 -c:v libx264 " + clip("holiday end cut.mp4"));
+    // A still scene, its sensor's noise and a slow sway different in each take.
+    for (const int take : {1, 2}) {
+        ffmpeg("-f lavfi -i mandelbrot=size=336x196 -frames:v 1 -f image2 " + clip("scene.png"));
+        ffmpeg("-loop 1 -framerate 25 -i " + clip("scene.png") + " -vf \"crop=320:180:'8+3*sin(t+" +
+               std::to_string(take) + ")':8,noise=alls=6:allf=t+u:all_seed=" + std::to_string(take) +
+               "\" -frames:v 375 -pix_fmt yuv420p -c:v libx264 " + clip("take " + std::to_string(take) + ".mp4"));
+    }
+    std::filesystem::remove(path("scene.png"));
+    const ScanResult result = scan(true);
+    EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+    EXPECT_TRUE(result.dup_groups.empty()) << result.dup_groups.begin()->second.master;
+    // Either take may be the one kept beside the other.
+    std::set<std::pair<Path, Path>> review;
+    for (const ReviewPair& pair : result.review) {
+        review.emplace(std::min(pair.first, pair.second), std::max(pair.first, pair.second));
+    }
+    EXPECT_EQ(review, (std::set<std::pair<Path, Path>>{{path("holiday end cut.mp4"), path("holiday.mp4")},
+                                                       {path("holiday start cut.mp4"), path("holiday.mp4")},
+                                                       {path("take 1.mp4"), path("take 2.mp4")}}));
 }
 
 TEST_F(ReencodedVideos, ARescanTakesThePrintsFromTheStore) {
