@@ -146,6 +146,8 @@ ReadJournal read_move_journal(const Path& log_path) {
     if (!escaped) {
         journal.folder = rest;
     }
+    // Logs of earlier versions name the folder as it was typed, a trailing slash included.
+    journal.folder = without_trailing_slashes(journal.folder);
     ++at;
     for (; at < lines.size() && take(lines[at], "Protected: ", rest); ++at) {
         Path folder;

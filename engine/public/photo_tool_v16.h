@@ -57,6 +57,10 @@ struct Inventory {
 // Joins a directory path and an entry name, adding no separator when the directory already ends in one.
 Path join_path(const Path& directory, std::string_view name);
 
+// A folder's path without the slashes a shell's completion leaves at its end ("photos/" is "photos",
+// "//" is "/"), so that every path under it is the folder, one '/', then the rest.
+Path without_trailing_slashes(const Path& folder);
+
 // A path split at its last '/': the folder that holds it ("." for a bare name, "/" for an entry of the
 // root) and the entry's own name.
 struct PathParts {

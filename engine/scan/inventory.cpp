@@ -127,6 +127,14 @@ Path join_path(const Path& directory, std::string_view name) {
     return joined;
 }
 
+Path without_trailing_slashes(const Path& folder) {
+    const std::size_t end = folder.find_last_not_of('/');
+    if (end == Path::npos) {
+        return folder.empty() ? folder : Path("/");
+    }
+    return folder.substr(0, end + 1);
+}
+
 PathParts split_path(const Path& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == Path::npos) {

@@ -207,7 +207,9 @@ bool stop_asked(const ScanWorker* worker) {
 
 }  // namespace
 
-ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker, const ScanOptions& options) {
+ScanResult run_cleaner(const Path& given_folder, int threshold, ScanWorker* worker, const ScanOptions& options) {
+    // "photos/" names the folder "photos": its log, its undo and its moves all say it the one way.
+    const Path src = without_trailing_slashes(given_folder);
     ScanResult result;
     result.folder = src;
     result.resized = options.find_resized;

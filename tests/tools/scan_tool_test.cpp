@@ -522,30 +522,52 @@ TEST_F(ScanToolTest, LinkedDestinationDryRunListAndUndo) {
 
 // A folder given relative to the shell's folder: the log names every file in full, so that --undo,
 // which trusts no folder a log leaves open, can put them back from anywhere.
-TEST_F(ScanToolTest, MovesOfARelativeFolderCanBeUndone) {
+// However the folder is typed (relative, or with the slash a shell's completion leaves), its moves
+// and its trash can be undone, and its log names it one way.
+TEST_F(ScanToolTest, MovesOfAFolderTypedAnyWayCanBeUndone) {
     fs::create_directories(root / "tree" / "2019");
     write_image(path("tree/photo.jpg"), {.seed = 3});
     fs::copy_file(path("tree/photo.jpg"), path("tree/2019/photo.jpg"));
     fs::last_write_time(path("tree/2019/photo.jpg"),
                         fs::last_write_time(path("tree/photo.jpg")) + std::chrono::minutes(1));
-    const fs::path before = fs::current_path();
-    fs::current_path(root);
-    ToolRun run = run_tool({"--move-duplicates", "tree"});
-    fs::current_path(before);
-    ASSERT_EQ(run.status, 0) << run.err;
-    ASSERT_TRUE(fs::exists(path("tree/Duplicates/Images/photo.jpg")));
-    std::string log;
-    for (const auto& entry : fs::directory_iterator(root / "tree")) {
-        if (entry.path().filename().string().starts_with("log_")) {
-            log = entry.path().string();
+    const struct {
+        std::string folder;
+        std::string action;
+    } cases[] = {
+        {"tree", "--move-duplicates"},
+        {"tree/", "--move-duplicates"},
+        {"tree//", "--move-duplicates"},
+        {path("tree") + "/", "--trash"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder + " " + c.action);
+        const fs::path before = fs::current_path();
+        fs::current_path(root);
+        ToolRun run = run_tool({c.action, c.folder});
+        fs::current_path(before);
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_FALSE(fs::exists(path("tree/2019/photo.jpg")));
+        std::string log;
+        for (const auto& entry : fs::directory_iterator(root / "tree")) {
+            if (entry.path().filename().string().starts_with("log_")) {
+                log = entry.path().string();
+            }
         }
+        ASSERT_FALSE(log.empty());
+        EXPECT_NE(read_file(log).find("Folder: " + path("tree") + "\n"), std::string::npos) << read_file(log);
+        run = run_tool({"--undo", log});
+        ASSERT_EQ(run.status, 0) << run.err << run.out;
+        EXPECT_NE(run.out.find("Put back 1 file.\n"), std::string::npos) << run.out;
+        EXPECT_TRUE(fs::exists(path("tree/2019/photo.jpg")));
+        // The next spelling starts from the folder as it was.
+        for (const auto& entry : fs::directory_iterator(root / "tree")) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("log_") || name.starts_with("undo_")) {
+                fs::remove(entry.path());
+            }
+        }
+        fs::remove_all(path("tree/Duplicates"));
     }
-    ASSERT_FALSE(log.empty());
-    EXPECT_NE(read_file(log).find("Folder: " + path("tree") + "\n"), std::string::npos) << read_file(log);
-    run = run_tool({"--undo", log});
-    ASSERT_EQ(run.status, 0) << run.err << run.out;
-    EXPECT_NE(run.out.find("Put back 1 file.\n"), std::string::npos) << run.out;
-    EXPECT_TRUE(fs::exists(path("tree/2019/photo.jpg")));
 }
 
 TEST_F(ScanToolTest, EarlierLogsOfTheSameSecondAreNeverReplaced) {
