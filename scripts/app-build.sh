@@ -9,7 +9,7 @@ programs=(build/app/bin/pairwick build/app/tools/pairwick-scan)
 current=1
 for program in "${programs[@]}"; do
     if [[ ! -x "$program" ]] ||
-        [[ -n "$(find engine gui tools resources CMakeLists.txt CMakePresets.json -newer "$program" -print -quit)" ]]; then
+        [[ -n "$(find engine gui tools resources translations po CMakeLists.txt CMakePresets.json -newer "$program" -print -quit)" ]]; then
         current=0
     fi
 done

@@ -61,7 +61,9 @@ int run_scan(const CliOptions& options, const char* argv0) {
     // "--json -" gives standard output to the report, so that a script can pipe it; the words for
     // people go to standard error then.
     const bool report_to_stdout = options.json_file && *options.json_file == "-";
-    std::ostream& out = report_to_stdout ? std::cerr : std::cout;
+    // With -0 standard output holds the NUL-ended records alone, for xargs -0 and its peers.
+    const bool records_to_stdout = options.list && options.null_separated && !report_to_stdout;
+    std::ostream& out = report_to_stdout || records_to_stdout ? std::cerr : std::cout;
     if (options.json_file && !report_to_stdout) {
         // Fail before a long scan rather than after it.
         check_can_replace(*options.json_file);
@@ -85,7 +87,8 @@ int run_scan(const CliOptions& options, const char* argv0) {
     worker.finish();
     print_summary(out, result);
     if (options.list) {
-        print_listing(out, result, options.null_separated ? ListingFormat::null_separated : ListingFormat::lines);
+        print_listing(records_to_stdout ? std::cout : out, result,
+                      options.null_separated ? ListingFormat::null_separated : ListingFormat::lines);
     }
     if (report_to_stdout) {
         std::cout << scan_report_text(result) << std::flush;

@@ -609,7 +609,10 @@ TEST_F(ScanToolTest, TheListingKeepsEveryNameApart) {
     const ToolRun records = run_tool({"-l", "-0", path("tree")});
     ASSERT_EQ(records.status, 0) << records.err;
     std::set<std::string> names;
-    std::istringstream in(records.out.substr(records.out.find("Group 1\t")));
+    // Standard output holds the records alone; the summary goes to standard error.
+    EXPECT_EQ(records.out.rfind("Group 1\t", 0), 0U) << records.out;
+    EXPECT_NE(records.err.find("Duplicates: "), std::string::npos) << records.err;
+    std::istringstream in(records.out);
     for (std::string record; std::getline(in, record, '\0');) {
         std::size_t at = 0;
         for (int field = 0; field < 5; ++field) {
