@@ -7,10 +7,12 @@
 # BUILD_DIR (default build/release) gives this build's pairwick-scan and make_tree; BEFORE_SCAN is the
 # pairwick-scan of the build to compare with (default: none, only this build is measured). DATA_DIR
 # (default build/bench-bucket) receives two trees of COUNT (default 100000) distinct pictures:
-#   one-size/  64 x 48 JPEGs, all in one resolution bucket, each file lengthened by a hole at its end
-#              (sparse, so it takes no disk) to one of 40 sizes 100 KiB apart: a split by size cuts the
-#              bucket into 40 parts, as a camera's photos of one resolution spread over sizes;
-#   mixed/     eight resolutions from 160 x 120 to 1280 x 960, portrait and square among them.
+#   one-size/  64 x 48 JPEGs, all in one resolution bucket. With PAD=1 each file is lengthened by a
+#              hole at its end to one of 40 sizes 100 KiB apart, as for builds that split a bucket by
+#              file size; the holes cost about 400 KiB of zero-filled page cache each, so without them
+#              (the default) the figures measure the scan, not the kernel;
+#   mixed/     eight resolutions from 160 x 120 to 1280 x 960, portrait and square among them (MIXED=0
+#              leaves this tree and its scans out).
 # Each scan runs with --no-cache (every file decoded) and again from a warm fingerprint store of its
 # own (decoding nothing: the bucketing and matching, and the store's look-ups). Wall and CPU seconds
 # and peak memory come from GNU time; medians of ROUNDS (default 3), the two builds or modes in turn.
@@ -31,7 +33,9 @@ after=$build/tools/pairwick-scan
 
 mkdir -p "$data"
 BUILD_DIR=$build SIZES=64x48 bash "$here/make_tree.sh" "$data/one-size" "$count"
-if [[ ! -f $data/one-size.padded ]]; then
+pad=${PAD:-0}
+mixed=${MIXED:-1}
+if [[ $pad == 1 && ! -f $data/one-size.padded ]]; then
     # The hole follows the picture's end marker, where decoders stop reading.
     find "$data/one-size" -name 'IMG_*.jpg' -print0 | sort -z | python3 -c '
 import os, sys
@@ -41,8 +45,14 @@ for number, name in enumerate(names):
 '
     touch "$data/one-size.padded"
 fi
-BUILD_DIR=$build SIZES=160x120,1280x960,640x480,480x640,1024x768,800x800,320x240,960x720 \
-    bash "$here/make_tree.sh" "$data/mixed" "$count"
+if [[ $pad != 1 && -f $data/one-size.padded ]]; then
+    echo "whole_bucket: $data/one-size was padded with holes; remove it, or set PAD=1" >&2
+    exit 1
+fi
+if [[ $mixed == 1 ]]; then
+    BUILD_DIR=$build SIZES=160x120,1280x960,640x480,480x640,1024x768,800x800,320x240,960x720 \
+        bash "$here/make_tree.sh" "$data/mixed" "$count"
+fi
 mkdir -p "$data/empty"
 
 stores=$(mktemp -d)
@@ -74,7 +84,7 @@ report() {
 }
 
 echo "warming the page cache"
-find "$data/mixed" -name "*.jpg" -exec cat {} + >/dev/null
+[[ $mixed == 1 ]] && find "$data/mixed" -name "*.jpg" -exec cat {} + >/dev/null
 find "$data/one-size" -name '*.jpg' -exec head -c 65536 {} + >/dev/null
 
 tree=$data/one-size
@@ -92,25 +102,29 @@ for ((round = 1; round <= rounds; ++round)); do
     timed after-store "$after" "$tree" >/dev/null
     measure after-warm after-store "$after" "$tree"
 
-    measure mixed-cold none "$after" --no-cache "$data/mixed"
-    measure resized-cold none "$after" --no-cache --resized "$data/mixed"
-    timed mixed-store "$after" "$data/mixed" >/dev/null
-    measure mixed-warm mixed-store "$after" "$data/mixed"
-    measure resized-warm mixed-store "$after" --resized "$data/mixed"
+    if [[ $mixed == 1 ]]; then
+        measure mixed-cold none "$after" --no-cache "$data/mixed"
+        measure resized-cold none "$after" --no-cache --resized "$data/mixed"
+        timed mixed-store "$after" "$data/mixed" >/dev/null
+        measure mixed-warm mixed-store "$after" "$data/mixed"
+        measure resized-warm mixed-store "$after" --resized "$data/mixed"
+    fi
 done
 
 printf '\n%-44s %8s %8s %9s\n' "$count pictures, $rounds rounds, medians" "wall s" "CPU s" "peak MiB"
 report empty "empty folder"
-echo "one resolution bucket, 40 file-size steps:"
-[[ -n $before ]] && report before-cold "  before (split by size), --no-cache"
-report after-cold "  whole bucket, --no-cache"
-[[ -n $before ]] && report before-warm "  before (split by size), warm store"
-report after-warm "  whole bucket, warm store"
-echo "eight resolutions:"
-report mixed-cold "  by resolution, --no-cache"
-report resized-cold "  --resized, --no-cache"
-report mixed-warm "  by resolution, warm store"
-report resized-warm "  --resized, warm store"
+if [[ $pad == 1 ]]; then echo "one resolution bucket, 40 file-size steps:"; else echo "one resolution bucket:"; fi
+[[ -n $before ]] && report before-cold "  before, --no-cache"
+report after-cold "  this build, --no-cache"
+[[ -n $before ]] && report before-warm "  before, warm store"
+report after-warm "  this build, warm store"
+if [[ $mixed == 1 ]]; then
+    echo "eight resolutions:"
+    report mixed-cold "  by resolution, --no-cache"
+    report resized-cold "  --resized, --no-cache"
+    report mixed-warm "  by resolution, warm store"
+    report resized-warm "  --resized, warm store"
+fi
 
 ratio() { awk -v a="$(cut -d' ' -f1 "$stores/$1.runs" | median)" -v b="$(cut -d' ' -f1 "$stores/$2.runs" | median)" \
     'BEGIN { printf "%.2f", a / b }'; }
@@ -118,21 +132,25 @@ per_file() { awk -v a="$(cut -d' ' -f3 "$stores/$1.runs" | median)" -v e="$(cut 
     -v n="$count" 'BEGIN { printf "%.0f", (a - e) * 1024 / n }'; }
 echo
 if [[ -n $before ]]; then
-    echo "whole / split, --no-cache:      $(ratio after-cold before-cold) wall (aim <= 1.2)"
-    echo "whole / split, warm store:      $(ratio after-warm before-warm) wall"
-    echo "peak above an empty folder, per file: $(per_file after-cold) bytes whole," \
-        "$(per_file before-cold) bytes split (aim <= 500)"
+    echo "this build / before, --no-cache: $(ratio after-cold before-cold) wall"
+    echo "this build / before, warm store: $(ratio after-warm before-warm) wall"
+    echo "peak above an empty folder, per file: $(per_file after-cold) bytes this build," \
+        "$(per_file before-cold) bytes before (aim <= 500)"
 else
     echo "peak above an empty folder, per file: $(per_file after-cold) bytes (aim <= 500)"
 fi
-echo "--resized / by resolution, --no-cache: $(ratio resized-cold mixed-cold) wall (aim <= 1.3)"
-echo "--resized / by resolution, warm store: $(ratio resized-warm mixed-warm) wall"
+if [[ $mixed == 1 ]]; then
+    echo "--resized / by resolution, --no-cache: $(ratio resized-cold mixed-cold) wall (aim <= 1.3)"
+    echo "--resized / by resolution, warm store: $(ratio resized-warm mixed-warm) wall"
+fi
 echo "buckets, one-size tree: before $([[ -n $before ]] && XDG_CACHE_HOME=$stores/before-store "$before" --verbose "$tree" 2>&1 |
     grep -o 'Total groups created: [0-9]*' | grep -o '[0-9]*$'), whole" \
     "$(XDG_CACHE_HOME=$stores/after-store "$after" --verbose "$tree" 2>&1 | grep -o 'Total groups created: [0-9]*' | grep -o '[0-9]*$')"
 
 # The window while such buckets are matched: decoding nothing, the scan is mostly the matching.
-for args in "$tree" "--resized $data/mixed"; do
+window_runs=("$tree")
+[[ $mixed == 1 ]] && window_runs+=("--resized $data/mixed")
+for args in "${window_runs[@]}"; do
     store=after-store
     [[ $args == --resized* ]] && store=mixed-store
     # shellcheck disable=SC2086 # the option and the folder are two words
