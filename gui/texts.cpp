@@ -44,6 +44,8 @@ namespace {
     QT_TRANSLATE_NOOP("Pairwick", "another format, newer"),
     QT_TRANSLATE_NOOP("Pairwick", "another format, older, but displaced"),
     QT_TRANSLATE_NOOP("Pairwick", "another format, no camera data"),
+    QT_TRANSLATE_NOOP("Pairwick", "no camera data"),
+    QT_TRANSLATE_NOOP("Pairwick", "camera data, but displaced"),
 };
 
 QString from_view(std::string_view text) {

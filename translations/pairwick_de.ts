@@ -1079,5 +1079,13 @@ Protokoll der übersprungenen Dateien: </translation>
         <source>folder</source>
         <translation>ordner</translation>
     </message>
+    <message>
+        <source>no camera data</source>
+        <translation>ohne Kameradaten</translation>
+    </message>
+    <message>
+        <source>camera data, but displaced</source>
+        <translation>Kameradaten, aber verdrängt</translation>
+    </message>
 </context>
 </TS>

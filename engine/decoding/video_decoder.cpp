@@ -148,6 +148,28 @@ int quarter_turns_of(const AVStream& stream) {
     return static_cast<int>(((turns % 4) + 4) % 4);
 }
 
+// Whether the container names the camera that recorded the clip: phones and cameras write their make
+// or model (QuickTime's com.apple.quicktime.*, Android's com.android.*, or plain make and model);
+// most editors and messengers that convert a clip drop them.
+bool names_its_camera(const AVFormatContext& format, const AVStream& stream) {
+    constexpr const char* KEYS[] = {"com.apple.quicktime.make",
+                                    "com.apple.quicktime.model",
+                                    "com.android.manufacturer",
+                                    "com.android.model",
+                                    "make",
+                                    "model"};
+    for (const AVDictionary* tags :
+         {static_cast<const AVDictionary*>(format.metadata), static_cast<const AVDictionary*>(stream.metadata)}) {
+        for (const char* key : KEYS) {
+            const AVDictionaryEntry* entry = av_dict_get(tags, key, nullptr, 0);
+            if (entry != nullptr && entry->value != nullptr && entry->value[0] != '\0') {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<OpenVideo> open_video(const Path& path, const Deadline& deadline, std::string& error,
@@ -240,6 +262,7 @@ std::optional<OpenVideo> open_video(const Path& path, const Deadline& deadline, 
     video_file.width = parameters.width;
     video_file.height = parameters.height;
     video_file.quarter_turns = quarter_turns_of(video);
+    video_file.camera = names_its_camera(*video_file.format, video);
     return video_file;
 }
 

@@ -98,6 +98,8 @@ struct OpenVideo {
     // Clockwise quarter turns that show a frame as the clip is shown: phones store a portrait clip as
     // landscape frames and a rotation in the container's display matrix.
     int quarter_turns = 0;
+    // The container names the camera that recorded it (its make or model).
+    bool camera = false;
 };
 
 // Where the pixel at (x, y) of a `width` x `height` frame lands when the frame is turned clockwise by

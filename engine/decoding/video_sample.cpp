@@ -74,6 +74,7 @@ std::optional<VideoSample> sample_video(const Path& path, std::string& error) {
     const AVStream& stream = *video->format->streams[video->stream];
     VideoSample sample;
     sample.duration = video->duration;
+    sample.camera = video->camera;
     // The clip as it is shown: a portrait clip stored sideways is sampled upright, as its copy with the
     // turn applied is.
     const bool sideways = video->quarter_turns % 2 == 1;

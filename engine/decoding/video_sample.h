@@ -55,6 +55,7 @@ struct VideoSample {
     // The share of the frame's area inside the borders the frames share (1 without bars), so that a
     // copy padded to a larger frame is not counted by its bars.
     double picture_share = 1.0;
+    bool camera = false;  // the container names the camera that recorded the clip
     // One gray picture per sample time, inside the borders the clip's frames share; none where the clip
     // has no frame with detail from that time on (black, a still of one colour).
     std::array<std::optional<GrayImage>, VIDEO_SAMPLE_COUNT> frames;

@@ -604,6 +604,10 @@ void store_save(FingerprintStore& store, std::span<const StoreRecord> records,
 
 namespace {
 
+// The `valid` column holds the frames' bits and, above them, whether the container names its camera.
+constexpr std::uint64_t CAMERA_BIT = 1U << 7U;
+static_assert(VIDEO_SAMPLE_COUNT < 7);
+
 std::int64_t video_checksum(std::string_view key, const FileIdentity& identity, const VideoPrint& print) {
     std::array<std::uint64_t, 10 + VIDEO_SAMPLE_COUNT> fields{identity.device,
                                                               identity.inode,
@@ -614,7 +618,7 @@ std::int64_t video_checksum(std::string_view key, const FileIdentity& identity, 
                                                               std::bit_cast<std::uint64_t>(print.duration),
                                                               std::bit_cast<std::uint64_t>(print.aspect),
                                                               std::bit_cast<std::uint64_t>(print.pixels),
-                                                              print.valid};
+                                                              print.valid | (print.camera ? CAMERA_BIT : 0U)};
     std::copy(print.frames.begin(), print.frames.end(), fields.begin() + 10);
     return key_and_fields_checksum(key, fields.data(), sizeof fields);
 }
@@ -654,7 +658,9 @@ std::optional<VideoPrint> store_lookup_video(FingerprintStore& store, const std:
     print.duration = sqlite3_column_double(row, 5);
     print.aspect = sqlite3_column_double(row, 6);
     print.pixels = sqlite3_column_int64(row, 7);
-    print.valid = static_cast<std::uint8_t>(sqlite3_column_int64(row, 8) & ((1 << VIDEO_SAMPLE_COUNT) - 1));
+    const auto valid_column = static_cast<std::uint64_t>(sqlite3_column_int64(row, 8));
+    print.valid = static_cast<std::uint8_t>(valid_column & ((1U << VIDEO_SAMPLE_COUNT) - 1));
+    print.camera = (valid_column & CAMERA_BIT) != 0;
     const int frame_bytes = sqlite3_column_bytes(row, 9);
     if (frame_bytes != static_cast<int>(sizeof print.frames) || !(stored == identity)) {
         return std::nullopt;
@@ -694,7 +700,8 @@ void store_save_videos(FingerprintStore& store, std::span<const StoredVideo> vid
         sqlite3_bind_double(statement, 7, video.print.duration);
         sqlite3_bind_double(statement, 8, video.print.aspect);
         sqlite3_bind_int64(statement, 9, video.print.pixels);
-        sqlite3_bind_int64(statement, 10, video.print.valid);
+        sqlite3_bind_int64(statement, 10,
+                           static_cast<sqlite3_int64>(video.print.valid | (video.print.camera ? CAMERA_BIT : 0U)));
         sqlite3_bind_blob(statement, 11, video.print.frames.data(), static_cast<int>(sizeof video.print.frames),
                           SQLITE_TRANSIENT);
         sqlite3_bind_int64(statement, 12, store.today);

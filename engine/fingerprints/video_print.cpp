@@ -16,6 +16,7 @@ std::optional<VideoPrint> video_print(const Path& path, std::string& error) {
     }
     VideoPrint print;
     print.duration = sample->duration;
+    print.camera = sample->camera;
     // The picture inside its bars: of an original and its copy upscaled into a padded frame, the
     // original shows more of the clip.
     print.pixels = std::llround(static_cast<double>(sample->width) * sample->height * sample->picture_share);

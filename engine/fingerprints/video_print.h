@@ -14,7 +14,8 @@ namespace pairwick {
 
 // How video prints are made; raised with every change to the sampling, the crop or the hash, so that
 // the store hands back only prints made the current way. 3: frames are turned as the clip is shown.
-// 4: pixels counted inside the bars. 5: the frames nearest each end at set seconds from it.
+// 4: pixels counted inside the bars. 5: the frames nearest each end at set seconds from it, and
+// whether the container names its camera.
 inline constexpr std::int64_t VIDEO_PRINT_METHOD = 5;
 
 struct VideoPrint {
@@ -23,6 +24,7 @@ struct VideoPrint {
     std::int64_t pixels = 0;  // the picture's width x height inside the frame's bars, for the keeper rule
     std::array<std::uint64_t, VIDEO_SAMPLE_COUNT> frames{};
     std::uint8_t valid = 0;  // bit i set when frames[i] holds a hash
+    bool camera = false;     // the container names the camera that recorded the clip, for the keeper rule
     bool operator==(const VideoPrint&) const = default;
 
     int valid_count() const;

@@ -194,6 +194,9 @@ std::string reason_not_kept(const FileStats& copy, const FileStats& kept) {
         if (std::abs(copy.duration - kept.duration) > VIDEO_LENGTH_TIE_SECONDS) {
             return copy.duration < kept.duration ? "shorter" : "longer, but displaced";
         }
+        if (copy.camera != kept.camera) {
+            return kept.camera ? "no camera data" : "camera data, but displaced";
+        }
         if (copy.mod_date != kept.mod_date) {
             return copy.mod_date > kept.mod_date ? "newer" : "older, but displaced";
         }

@@ -317,11 +317,15 @@ bool is_better(const FileStats& new_stats, const FileStats& old_stats) {
     if (new_stats.pixels != old_stats.pixels) {
         return new_stats.pixels > old_stats.pixels;
     }
-    // Two videos sampled alike: the longer (a copy cut short is not the whole clip), then the older,
-    // the original; a larger file or bitrate is no better copy of a video.
+    // Two videos sampled alike: the longer (a copy cut short is not the whole clip), then the one whose
+    // container names the camera that recorded it, then the older, the original; a larger file or
+    // bitrate is no better copy of a video.
     if (both_sampled_videos(new_stats, old_stats)) {
         if (std::abs(new_stats.duration - old_stats.duration) > VIDEO_LENGTH_TIE_SECONDS) {
             return new_stats.duration > old_stats.duration;
+        }
+        if (new_stats.camera != old_stats.camera) {
+            return new_stats.camera;
         }
         if (new_stats.mod_date != old_stats.mod_date) {
             return new_stats.mod_date < old_stats.mod_date;

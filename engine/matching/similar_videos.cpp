@@ -114,7 +114,8 @@ ClipMatch compare_clips(const VideoPrint& a, const VideoPrint& b, int threshold)
 }
 
 IdOutcome match_similar_videos(const std::vector<FileId>& files,
-                               const std::vector<std::optional<VideoPrint>>& prints, int threshold) {
+                               const std::vector<std::optional<VideoPrint>>& prints,
+                               const std::vector<FileStats>& stats, int threshold) {
     IdOutcome outcome;
     // Keepers by duration, so each file is measured only against keepers of about its length.
     std::multimap<double, std::size_t> keepers;  // duration -> index into outcome.duplicate_groups
@@ -146,8 +147,25 @@ IdOutcome match_similar_videos(const std::vector<FileId>& files,
             }
         }
         if (same) {
-            outcome.strong_moves.push_back(file);
-            outcome.duplicate_groups[*same].members.push_back(file);
+            IdGroup& group = outcome.duplicate_groups[*same];
+            FileId copy = file;
+            // A copy met later that is the better file (the camera's own, or the longer of two of one
+            // size) takes the keeper's place, and the keeper becomes its copy.
+            if (file < stats.size() && group.keeper < stats.size() &&
+                is_better(stats[file], stats[group.keeper])) {
+                const double old_duration = prints[group.keeper]->duration;
+                for (auto [entry, end] = keepers.equal_range(old_duration); entry != end; ++entry) {
+                    if (entry->second == *same) {
+                        keepers.erase(entry);
+                        break;
+                    }
+                }
+                keepers.emplace(print.duration, *same);
+                copy = group.keeper;
+                group.keeper = file;
+            }
+            outcome.strong_moves.push_back(copy);
+            group.members.push_back(copy);
             continue;
         }
         keepers.emplace(print.duration, outcome.duplicate_groups.size());

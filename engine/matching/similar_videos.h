@@ -31,8 +31,10 @@ double video_match_reach(double duration);
 // Matches `files`, best first: each joins the first group whose keeper, or one of whose copies, it is
 // the same clip as, or keeps a group of its own. Then each file that found no copy and keeps none is for
 // review beside the first group of a better file it is close to; a keeper of copies is never for
-// review. `prints` is by file number; files without a print take no part.
+// review. A copy that `is_better` than its group's keeper by `stats` takes its place. `prints` and
+// `stats` are by file number; files without a print take no part.
 IdOutcome match_similar_videos(const std::vector<FileId>& files,
-                               const std::vector<std::optional<VideoPrint>>& prints, int threshold);
+                               const std::vector<std::optional<VideoPrint>>& prints,
+                               const std::vector<FileStats>& stats, int threshold);
 
 }  // namespace pairwick

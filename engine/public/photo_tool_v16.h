@@ -82,8 +82,8 @@ struct FileStats {
     // the scan from its options, never stored with the fingerprints.
     bool in_protected_folder = false;
     // What a picture's content is, by its first bytes (0 for a file that is not a picture), and whether
-    // it names the camera that took it: between copies in different formats, file size says nothing
-    // of which is the better one.
+    // it names the camera that took it (a picture's EXIF, a sampled video's container): between copies
+    // in different formats, or of a video, file size says nothing of which is the better one.
     std::uint8_t format = 0;
     bool camera = false;
     // A video's length in seconds when the re-encoded search sampled it; 0 otherwise.

@@ -58,6 +58,7 @@ VideoPassOutcome match_reencoded_videos(const VideoPassInput& input, ScanWorker*
         if (prints[file]) {
             input.table.stats[file].pixels = prints[file]->pixels;
             input.table.stats[file].duration = prints[file]->duration;
+            input.table.stats[file].camera = prints[file]->camera;
         } else {
             to_sample.push_back(file);
         }
@@ -81,6 +82,7 @@ VideoPassOutcome match_reencoded_videos(const VideoPassInput& input, ScanWorker*
             if (done->print) {
                 input.table.stats[done->file].pixels = done->print->pixels;
                 input.table.stats[done->file].duration = done->print->duration;
+                input.table.stats[done->file].camera = done->print->camera;
                 if (input.store != nullptr && unchanged_and_settled(input, done->file)) {
                     to_store.push_back({key_of(done->file), input.table.identities[done->file], *done->print});
                 }
@@ -102,7 +104,8 @@ VideoPassOutcome match_reencoded_videos(const VideoPassInput& input, ScanWorker*
             sampled.push_back(file);
         }
     }
-    result.outcome = match_similar_videos(best_first(sampled, input.table.stats), prints, input.threshold);
+    result.outcome =
+        match_similar_videos(best_first(sampled, input.table.stats), prints, input.table.stats, input.threshold);
     return result;
 }
 

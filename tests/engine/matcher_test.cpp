@@ -359,11 +359,13 @@ TEST(Matcher, TheKeeperAcrossFormatsIsTheOlderThenTheCameraFile) {
 }
 
 // Of two copies of a clip, a larger file or bitrate is no better one: the one with more picture, then
-// the longer, then the older (the original) is kept, and the reason says so.
-TEST(Matcher, TheVideoKeptIsTheLongerThenTheOlderNotTheLarger) {
-    const auto clip = [](std::int64_t size, double date, double duration) {
+// the longer, then the one whose container names its camera, then the older (the original) is kept,
+// and the reason says so.
+TEST(Matcher, TheVideoKeptIsTheLongerThenTheCamerasThenTheOlderNotTheLarger) {
+    const auto clip = [](std::int64_t size, double date, double duration, bool camera = false) {
         FileStats stats{1280 * 720, size, date};
         stats.duration = duration;
+        stats.camera = camera;
         return stats;
     };
     const struct {
@@ -377,6 +379,10 @@ TEST(Matcher, TheVideoKeptIsTheLongerThenTheOlderNotTheLarger) {
         {"the original, older and smaller", clip(1'000'000, 1, 30.0), clip(3'000'000, 9, 30.0), true, "newer"},
         {"a copy cut by two seconds", clip(900'000, 1, 28.0), clip(1'000'000, 9, 30.0), false, "shorter"},
         {"a length within rounding", clip(900'000, 1, 30.2), clip(1'000'000, 9, 30.0), true, "newer"},
+        {"the camera's own file, newer than a copy stripped of its tags", clip(1'000'000, 9, 30.0, true),
+         clip(3'000'000, 1, 30.0), true, "no camera data"},
+        {"a longer copy without the camera's tags", clip(1'000'000, 9, 31.0), clip(1'000'000, 1, 30.0, true), true,
+         "shorter"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -188,7 +188,7 @@ TEST(SimilarVideos, AFileTheSameClipAsACopyJoinsItsGroup) {
     const VideoPrint other = print_of(30.0, 1.778, {~0ULL, ~0ULL, ~0ULL, ~0ULL, ~0ULL, ~0ULL});
     ASSERT_EQ(compare_clips(file, keeper, 2), ClipMatch::review);
     const std::vector<std::optional<VideoPrint>> prints{keeper, copy, file, other};
-    const IdOutcome outcome = match_similar_videos({0, 1, 2, 3}, prints, 2);
+    const IdOutcome outcome = match_similar_videos({0, 1, 2, 3}, prints, {}, 2);
     ASSERT_EQ(outcome.duplicate_groups.size(), 1U);
     EXPECT_EQ(outcome.duplicate_groups[0].keeper, 0U);
     EXPECT_EQ(outcome.duplicate_groups[0].members, (std::vector<FileId>{1, 2}));
@@ -206,7 +206,7 @@ TEST(SimilarVideos, AFileCloseToACopyIsForReviewBesideItsGroup) {
     ASSERT_EQ(compare_clips(file, keeper, 2), ClipMatch::none);
     ASSERT_EQ(compare_clips(file, copy, 2), ClipMatch::review);
     const std::vector<std::optional<VideoPrint>> prints{keeper, copy, file};
-    const IdOutcome outcome = match_similar_videos({0, 1, 2}, prints, 2);
+    const IdOutcome outcome = match_similar_videos({0, 1, 2}, prints, {}, 2);
     ASSERT_EQ(outcome.duplicate_groups.size(), 1U);
     EXPECT_EQ(outcome.duplicate_groups[0].members, std::vector<FileId>{1});
     EXPECT_EQ(outcome.review_moves, (std::vector<std::pair<FileId, FileId>>{{2, 0}}));
@@ -240,6 +240,41 @@ TEST_F(ReencodedVideos, TheCopyWithMorePictureInsideItsBarsIsKept) {
     ASSERT_EQ(result.dup_groups.size(), 1U);
     EXPECT_EQ(result.dup_groups.begin()->second.master, path("original.mp4"));
     EXPECT_LT(result.scanned.at(path("padded.mp4")).stats.pixels, 320 * 180);
+}
+
+// A re-encode at a higher bitrate is a larger file, and no better copy: the original, older, is kept.
+TEST_F(ReencodedVideos, TheOriginalIsKeptOverALargerNewerReEncode) {
+    ffmpeg("-f lavfi -i testsrc=size=320x180:rate=25:duration=10 -pix_fmt yuv420p -c:v libx264 -crf 23 " +
+           clip("original.mp4"));
+    ffmpeg("-i " + clip("original.mp4") + " -c:v libx264 -crf 8 " + clip("re-encoded.mp4"));
+    const auto now = std::filesystem::last_write_time(path("re-encoded.mp4"));
+    std::filesystem::last_write_time(path("original.mp4"), now - std::chrono::hours(24));
+    ASSERT_GT(std::filesystem::file_size(path("re-encoded.mp4")),
+              std::filesystem::file_size(path("original.mp4")));
+    const ScanResult result = scan(true);
+    ASSERT_EQ(result.dup_groups.size(), 1U);
+    EXPECT_EQ(result.dup_groups.begin()->second.master, path("original.mp4"));
+    EXPECT_EQ(why_not_kept(result, path("re-encoded.mp4"), path("original.mp4")), "newer");
+}
+
+// The phone's own clip names its make and model; a messenger's copy, made before it was copied off the
+// phone, carries no tags and an older date. The clip that names its camera is kept, and the copy says
+// why it is not.
+TEST_F(ReencodedVideos, TheClipThatNamesItsCameraIsKeptOverAnOlderCopyWithout) {
+    ffmpeg(
+        "-f lavfi -i testsrc=size=320x180:rate=25:duration=10 -pix_fmt yuv420p -c:v libx264 "
+        "-movflags use_metadata_tags "
+        "-metadata com.apple.quicktime.make=Apple -metadata com.apple.quicktime.model='iPhone 12' " +
+        clip("IMG_0001.mov"));
+    ffmpeg("-i " + clip("IMG_0001.mov") + " -map_metadata -1 -c:v libx264 -b:v 300k " + clip("sent.mp4"));
+    const auto now = std::filesystem::last_write_time(path("IMG_0001.mov"));
+    std::filesystem::last_write_time(path("sent.mp4"), now - std::chrono::hours(24));
+    const ScanResult result = scan(true);
+    ASSERT_EQ(result.dup_groups.size(), 1U);
+    EXPECT_EQ(result.dup_groups.begin()->second.master, path("IMG_0001.mov"));
+    EXPECT_TRUE(result.scanned.at(path("IMG_0001.mov")).stats.camera);
+    EXPECT_FALSE(result.scanned.at(path("sent.mp4")).stats.camera);
+    EXPECT_EQ(why_not_kept(result, path("sent.mp4"), path("IMG_0001.mov")), "no camera data");
 }
 
 // A portrait clip as phones store it: landscape frames and a rotation in the display matrix. Its copy
