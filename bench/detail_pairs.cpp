@@ -14,6 +14,7 @@
 #include "fingerprints/close_look.h"
 #include "fingerprints/detail_print.h"
 #include "fingerprints/fingerprint.h"
+#include "fingerprints/perceptual_hash.h"
 #include "photo_tool_v16.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "decoding/detail_grid.h"
+#include "decoding/gray_image.h"
 #include "decoding/memory_budget.h"
-#include "fingerprints/detail_print.h"
-#include "fingerprints/perceptual_hash.h"
 
 namespace pairwick {
 

@@ -13,12 +13,12 @@
 #include "decoding/decode_support.h"
 #include "decoding/image_kind.h"
 #include "decoding/jpeg_decode.h"
+#include "decoding/media_category.h"
 #include "decoding/orientation.h"
 #include "decoding/regular_file.h"
 #include "decoding/small_picture_decode.h"
 #include "decoding/video_display.h"
 #include "decoding/vips_decode.h"
-#include "fingerprints/media_category.h"
 #include "photo_tool_v16.h"
 
 namespace pairwick {

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "decoding/decode_support.h"
+#include "decoding/gray_image.h"
 #include "decoding/jpeg_file_source.h"
 #include "decoding/memory_budget.h"
 #include "decoding/orientation.h"
-#include "fingerprints/perceptual_hash.h"
 
 namespace pairwick {
 

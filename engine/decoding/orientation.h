@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "fingerprints/perceptual_hash.h"
+#include "decoding/gray_image.h"
 
 namespace pairwick {
 

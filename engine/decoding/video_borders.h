@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "fingerprints/perceptual_hash.h"
+#include "decoding/gray_image.h"
 
 namespace pairwick {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "fingerprints/perceptual_hash.h"
+#include "decoding/gray_image.h"
 #include "photo_tool_v16.h"
 
 namespace pairwick {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "decoding/gray_image.h"
 #include "decoding/video_decoder.h"
-#include "fingerprints/perceptual_hash.h"
 
 namespace pairwick {
 

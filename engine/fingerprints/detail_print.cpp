@@ -33,20 +33,6 @@ bool within(const DetailDistance& distance, const Tolerance& tolerance) {
 
 }  // namespace
 
-DetailPrint make_detail_print(const GrayImage& gray) {
-    constexpr std::uint8_t GREY = 128;
-    DetailPrint print;
-    if (gray.width <= 0 || gray.height <= 0) {
-        print.luma.fill(GREY);
-        return print;
-    }
-    const GrayImage small = area_resize(gray, DETAIL_LUMA_SIDE, DETAIL_LUMA_SIDE);
-    for (std::size_t i = 0; i < print.luma.size(); ++i) {
-        print.luma[i] = static_cast<std::uint8_t>(std::clamp(std::lround(small.pixels[i]), 0L, 255L));
-    }
-    return print;
-}
-
 DetailDistance detail_distance(const DetailPrint& a, const DetailPrint& b) {
     DetailDistance distance;
     double sum = 0;

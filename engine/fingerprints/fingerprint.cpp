@@ -15,9 +15,10 @@
 #include <vector>
 
 #include "decoding/image_decode.h"
+#include "decoding/media_category.h"
 #include "decoding/regular_file.h"
 #include "fingerprints/fingerprint_store.h"
-#include "fingerprints/media_category.h"
+#include "fingerprints/perceptual_hash.h"
 #include "fingerprints/usable_processors.h"
 
 namespace pairwick {

@@ -8,10 +8,10 @@
 #include <limits>
 #include <mutex>
 
+#include "decoding/media_category.h"
 #include "fingerprints/content_digest.h"
-#include "fingerprints/media_category.h"
+#include "fingerprints/diagnostics.h"
 #include "fingerprints/task_pool.h"
-#include "scan/diagnostics.h"
 
 namespace pairwick {
 

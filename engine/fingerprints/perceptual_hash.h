@@ -1,29 +1,12 @@
-// The published perceptual hashes of a small grayscale picture, and the area-averaging resize they
-// and the JPEG decoder share.
+// The published perceptual hashes of a small grayscale picture.
 #pragma once
 
+#include <cstdint>
+
+#include "decoding/gray_image.h"
 #include "photo_tool_v16.h"
 
-#include <cstdint>
-#include <vector>
-
 namespace pairwick {
-
-// Row-major grayscale pixels, 0..255 as floats.
-struct GrayImage {
-    int width = 0;
-    int height = 0;
-    std::vector<float> pixels;
-};
-
-// Resizes by averaging the source area each target pixel covers (a box filter with fractional
-// coverage), which neither aliases when shrinking a lot nor invents detail.
-GrayImage area_resize(const GrayImage& source, int width, int height);
-// The same from 8-bit pixels, so that a decoder's output needs no conversion first.
-GrayImage area_resize(const std::uint8_t* pixels, int source_width, int source_height, int width, int height);
-
-// The largest size inside `box` x `box` with the source's aspect ratio, never larger than the source.
-void fit_inside(int width, int height, int box, int& fit_width, int& fit_height);
 
 // pHash: resize to 32x32, 2-D DCT-II, the top-left 8x8 coefficients (DC included), bit set where a
 // coefficient is above the median of the 64.

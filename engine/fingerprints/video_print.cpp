@@ -3,6 +3,8 @@
 #include <bit>
 #include <cmath>
 
+#include "fingerprints/perceptual_hash.h"
+
 namespace pairwick {
 
 int VideoPrint::valid_count() const {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <map>
 
+#include "fingerprints/perceptual_hash.h"
+
 namespace pairwick {
 
 namespace {

@@ -2,8 +2,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "fingerprints/media_category.h"
-#include "matching/findings.h"
+#include "decoding/media_category.h"
 #include "moves/file_actions.h"
 #include "moves/move_names.h"
 #include "photo_tool_v16.h"
@@ -84,6 +83,16 @@ std::string_view category_folder(MediaCategory category) {
     return "Others";
 }
 
+namespace {
+
+// A file inside a folder the user protected, as the scan marked it.
+bool in_protected_folder(const ScanResult& result, const Path& path) {
+    const auto scanned = result.scanned.find(path);
+    return scanned != result.scanned.end() && scanned->second.stats.in_protected_folder;
+}
+
+}  // namespace
+
 ActionSelection default_selection(const ScanResult& result, bool duplicates, bool review) {
     ActionSelection selection;
     selection.with_review = review;
@@ -96,7 +105,7 @@ ActionSelection default_selection(const ScanResult& result, bool duplicates, boo
             }
         }
         for (const Path& path : result.duplicates) {
-            if (is_protected(result, path)) {
+            if (in_protected_folder(result, path)) {
                 continue;
             }
             const auto keeper = keeper_of.find(path);
@@ -105,7 +114,7 @@ ActionSelection default_selection(const ScanResult& result, bool duplicates, boo
     }
     if (review) {
         for (const ReviewPair& pair : result.review) {
-            if (is_protected(result, pair.first)) {
+            if (in_protected_folder(result, pair.first)) {
                 continue;
             }
             selection.review.push_back({pair.first, pair.second});

@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include "fingerprints/media_category.h"
+#include "decoding/media_category.h"
 #include "photo_tool_v16.h"
 
 namespace pairwick {

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "fingerprints/diagnostics.h"
 #include "fingerprints/fingerprint.h"
 #include "fingerprints/fingerprint_pass.h"
 #include "fingerprints/fingerprint_store.h"
@@ -16,7 +17,6 @@
 #include "matching/match_pass.h"
 #include "moves/log_files.h"
 #include "photo_tool_v16.h"
-#include "scan/diagnostics.h"
 #include "scan/inventory.h"
 #include "scan/pair_look.h"
 #include "scan/protected_folders.h"

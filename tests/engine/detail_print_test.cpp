@@ -7,6 +7,7 @@
 #include "fingerprints/close_look.h"
 #include "fingerprints/detail_print.h"
 #include "fingerprints/fingerprint.h"
+#include "fingerprints/perceptual_hash.h"
 #include "test_support.h"
 
 namespace pairwick {

@@ -8,7 +8,7 @@
 
 #include <sys/mount.h>
 
-#include "fingerprints/media_category.h"
+#include "decoding/media_category.h"
 #include "photo_tool_v16.h"
 #include "scan/inventory.h"
 #include "test_support.h"
