@@ -1,4 +1,5 @@
 #include "fingerprints/usable_processors.h"
+#include "paths/path_text.h"
 
 #include <sched.h>
 
@@ -61,7 +62,7 @@ std::optional<unsigned> cgroup_quota() {
             if (path.empty() || path == "/") {
                 return;
             }
-            path = path.substr(0, path.rfind('/'));
+            path = folder_of(path);
         }
     };
     if (const std::optional<std::string> unified = cgroup_path("")) {

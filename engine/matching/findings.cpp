@@ -9,17 +9,16 @@
 #include "fingerprints/perceptual_hash.h"
 #include "matching/findings.h"
 #include "matching/match_pass.h"
+#include "paths/path_text.h"
 #include "photo_tool_v16.h"
 
 namespace pairwick {
 
 namespace {
 
+// A file below `folder` (the folder itself holds none).
 bool inside(const Path& path, const Path& folder) {
-    if (folder.empty() || path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) {
-        return false;
-    }
-    return folder.back() == '/' || path[folder.size()] == '/';
+    return path.size() > folder.size() && is_under(path, folder);
 }
 
 const FileStats* stats_of(const ScanResult& result, const Path& path) {

@@ -13,22 +13,13 @@
 
 #include "moves/log_files.h"
 #include "moves/trash_entry.h"
+#include "paths/path_text.h"
 
 namespace pairwick::detail {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string last_component(const Path& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-Path without_last_component(const Path& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos || slash == 0 ? Path() : path.substr(0, slash);
-}
 
 bool real_folder_of_user(const Path& folder) {
     struct stat info {};
@@ -85,16 +76,16 @@ bool in_user_trash(const Path& entry) {
     if (clean != entry || entry.empty() || entry.front() != '/') {
         return false;  // a trash entry is recorded as GIO and we name it: absolute, no "." or ".."
     }
-    const Path files = without_last_component(entry);
-    const std::string name = last_component(entry);
-    if (name.empty() || name == "." || name == ".." || last_component(files) != "files") {
+    const Path files = folder_of(entry);
+    const std::string name(name_of(entry));
+    if (name.empty() || name == "." || name == ".." || name_of(files) != "files") {
         return false;
     }
-    const Path trash = without_last_component(files);
+    const Path trash = folder_of(files);
     const std::string uid = std::to_string(::getuid());
-    const std::string trash_name = last_component(trash);
-    const bool disk_trash = trash_name == ".Trash-" + uid ||
-                            (trash_name == uid && last_component(without_last_component(trash)) == ".Trash");
+    const std::string trash_name(name_of(trash));
+    const bool disk_trash =
+        trash_name == ".Trash-" + uid || (trash_name == uid && name_of(folder_of(trash)) == ".Trash");
     const bool own_trash = disk_trash || tidy(home_trash_folder()) == trash;
     return own_trash && real_folder_of_user(trash) && real_folder_of_user(files);
 }

@@ -13,6 +13,7 @@
 
 #include "moves/log_files.h"
 #include "moves/sys_calls.h"
+#include "paths/path_text.h"
 
 namespace pairwick::detail {
 
@@ -44,8 +45,7 @@ std::int64_t steady_ms() {
 
 // "log_x.txt" -> "log_x_2.txt"; the number goes before the extension of the file name.
 Path numbered_name(const Path& log_path, std::int64_t n) {
-    const std::size_t slash = log_path.rfind('/');
-    const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t name_start = log_path.size() - name_of(log_path).size();
     std::size_t dot = log_path.rfind('.');
     if (dot == std::string::npos || dot <= name_start) {
         dot = log_path.size();
@@ -146,12 +146,7 @@ MoveJournal::~MoveJournal() {
 }
 
 Path stamped_log_path(const Path& folder, const std::string& prefix) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    const std::size_t length = std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
-    return join_path(folder, prefix + "_" + std::string(stamp, length) + ".txt");
+    return join_path(folder, prefix + "_" + local_time_text(std::time(nullptr), "%Y%m%d_%H%M%S") + ".txt");
 }
 
 MoveJournal open_move_journal(const Path& log_path, const Path& folder, const std::vector<Path>& to_move,

@@ -9,10 +9,12 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "moves/sys_calls.h"
 #include "moves/trash_entry.h"
+#include "paths/path_text.h"
 
 namespace pairwick::detail {
 
@@ -22,27 +24,12 @@ constexpr int FOLDER_FLAGS = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // The trash keeps the original path percent-encoded: every byte but the unreserved ones and "/".
 std::string uri_escaped(const std::string& path) {
-    std::string escaped;
-    for (const unsigned char c : path) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-        if (plain) {
-            escaped.push_back(static_cast<char>(c));
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            escaped += hex;
-        }
-    }
-    return escaped;
+    const std::unique_ptr<char, decltype(&g_free)> escaped(g_uri_escape_string(path.c_str(), "/", FALSE), g_free);
+    return escaped.get();
 }
 
 std::string deletion_date() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    return {text, std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local)};
+    return local_time_text(std::time(nullptr), "%Y-%m-%dT%H:%M:%S");
 }
 
 // The home trash's files/ and info/ folders, opened without following a link, when the trash is on

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "moves/sys_calls.h"
+#include "paths/path_text.h"
 
 namespace pairwick::detail {
 
@@ -102,9 +103,8 @@ OpenFolder TreeWalker::walk(const std::string& relative, bool create) {
         forget(relative);
     }
     // The parent first (from the cache when it was walked before), then this one component.
-    const std::size_t slash = relative.rfind('/');
-    const OpenFolder parent = walk(slash == std::string::npos ? std::string() : relative.substr(0, slash), create);
-    const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    const OpenFolder parent = walk(folder_of(relative), create);
+    const std::string name(name_of(relative));
     const Path shown = join_path(parent.shown, name);
     if (create && sys::mkdirat(parent.fd, name.c_str(), 0777, shown.c_str()) != 0 && errno != EEXIST) {
         throw std::system_error(errno, std::generic_category(), "Cannot create the folder " + shown);
@@ -126,9 +126,8 @@ OpenFolder TreeWalker::walk(const std::string& relative, bool create) {
 
 // One look per folder on the way, each from its (itself checked) parent.
 bool TreeWalker::still_in_place(const std::string& relative, const Held& held) {
-    const std::size_t slash = relative.rfind('/');
-    const OpenFolder parent = walk(slash == std::string::npos ? std::string() : relative.substr(0, slash), false);
-    const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    const OpenFolder parent = walk(folder_of(relative), false);
+    const std::string name(name_of(relative));
     struct stat info {};
     return sys::fstatat(parent.fd, name.c_str(), &info, join_path(parent.shown, name).c_str()) == 0 &&
            S_ISDIR(info.st_mode) && info.st_dev == held.device && info.st_ino == held.inode;
@@ -167,8 +166,7 @@ bool TreeWalker::still_stands(const OpenFolder& folder) {
 void TreeWalker::forget(const std::string& relative) {
     for (auto held = opened_.begin(); held != opened_.end();) {
         const std::string& key = held->first;
-        if (key == relative || (key.size() > relative.size() && key.compare(0, relative.size(), relative) == 0 &&
-                                key[relative.size()] == '/')) {
+        if (key == relative || (!relative.empty() && is_under(key, relative))) {
             sys::close(held->second.fd);
             held = opened_.erase(held);
         } else {
@@ -189,12 +187,11 @@ void TreeWalker::trim() {
 
 OpenFolder TreeWalker::parent_of(const Path& path, std::string& name) {
     const std::string relative = relative_of(path);
-    const std::size_t slash = relative.rfind('/');
-    name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    name = name_of(relative);
     if (name.empty()) {
         throw WalkError(path + " names no file", EINVAL);
     }
-    return walk(slash == std::string::npos ? std::string() : relative.substr(0, slash), false);
+    return walk(folder_of(relative), false);
 }
 
 bool TreeWalker::passes_through(const Path& path, const std::vector<ProtectedFolder>& folders) const {

@@ -17,6 +17,7 @@
 #include "moves/safe_move.h"
 #include "moves/sys_calls.h"
 #include "moves/trash_entry.h"
+#include "paths/path_text.h"
 #include "photo_tool_v16.h"
 #include "scan/protected_folders.h"
 
@@ -30,11 +31,6 @@ using detail::JournalRecord;
 struct OriginTaken : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-Path parent_path_of(const Path& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? Path() : path.substr(0, slash == 0 ? 1 : slash);
-}
 
 class UndoRun {
 public:
@@ -123,7 +119,7 @@ private:
 
     detail::OpenFolder origin_folder(const Path& from) {
         try {
-            return walker_.make_folder(parent_path_of(from));
+            return walker_.make_folder(folder_of(from));
         } catch (const std::system_error& error) {
             throw detail::WalkError(error.what(), error.code().value());
         }
@@ -239,7 +235,7 @@ private:
 
     void restore_from_trash(const JournalRecord& record) {
         // The trash lies outside the scanned folder: its own folder is opened, never followed further.
-        const Path files = parent_path_of(record.to);
+        const Path files = folder_of(record.to);
         const int dir = sys::open(files.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (dir < 0) {
             left(record, "the trash folder " + files + " cannot be opened: " + std::strerror(errno));

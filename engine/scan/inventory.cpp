@@ -118,31 +118,6 @@ void walk_directory(const Path& directory, Inventory& inventory, WalkedFolders& 
 
 }  // namespace
 
-Path join_path(const Path& directory, std::string_view name) {
-    Path joined = directory;
-    if (!joined.empty() && joined.back() != '/') {
-        joined.push_back('/');
-    }
-    joined.append(name);
-    return joined;
-}
-
-Path without_trailing_slashes(const Path& folder) {
-    const std::size_t end = folder.find_last_not_of('/');
-    if (end == Path::npos) {
-        return folder.empty() ? folder : Path("/");
-    }
-    return folder.substr(0, end + 1);
-}
-
-PathParts split_path(const Path& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == Path::npos) {
-        return {".", path};
-    }
-    return {slash == 0 ? Path("/") : path.substr(0, slash), path.substr(slash + 1)};
-}
-
 Inventory scan_files(const Path& folder) {
     Inventory inventory;
     WalkedFolders walked;

@@ -1,4 +1,5 @@
 #include "scan/mount_table.h"
+#include "paths/path_text.h"
 
 #include <sys/sysmacros.h>
 
@@ -42,19 +43,10 @@ std::vector<std::string_view> fields_of(std::string_view line) {
     return fields;
 }
 
-// `path` is `folder` or below it, by whole components.
-bool path_lies_in(const Path& path, const Path& folder) {
-    if (folder == "/") {
-        return !path.empty() && path.front() == '/';
-    }
-    return path.compare(0, folder.size(), folder) == 0 &&
-           (path.size() == folder.size() || path[folder.size()] == '/');
-}
-
 }  // namespace
 
 bool DiskLocation::lies_in(const DiskLocation& folder) const {
-    return device == folder.device && path_lies_in(path, folder.path);
+    return device == folder.device && is_under(path, folder.path);
 }
 
 MountTable MountTable::of_this_process() {
@@ -99,7 +91,7 @@ MountTable MountTable::parse(std::string_view mountinfo) {
 std::optional<DiskLocation> MountTable::location_of(const Path& resolved) const {
     const Mount* showing = nullptr;
     for (const Mount& mount : mounts_) {
-        if (path_lies_in(resolved, mount.mount_point) &&
+        if (is_under(resolved, mount.mount_point) &&
             (showing == nullptr || mount.mount_point.size() >= showing->mount_point.size())) {
             showing = &mount;
         }

@@ -1,4 +1,5 @@
 #include "scan/protected_folders.h"
+#include "paths/path_text.h"
 
 #include <sys/stat.h>
 
@@ -12,14 +13,6 @@
 namespace pairwick {
 
 namespace {
-
-// `path` is `folder` or lies below it; both absolute and resolved.
-bool lies_in(const Path& path, const Path& folder) {
-    if (path.compare(0, folder.size(), folder) != 0) {
-        return false;
-    }
-    return path.size() == folder.size() || folder.back() == '/' || path[folder.size()] == '/';
-}
 
 bool same_folder(const struct stat& info, const ProtectedFolder& folder) {
     return static_cast<std::uint64_t>(info.st_dev) == folder.device &&
@@ -84,7 +77,7 @@ ProtectionMap::ProtectionMap(const Path& root, const std::vector<ProtectedFolder
     if (const std::optional<ProtectedFolder> resolved_root = resolve_protected_folder(root, why)) {
         resolved_root_ = resolved_root->resolved;
         for (const ProtectedFolder& folder : folders_) {
-            if (lies_in(resolved_root->resolved, folder.resolved) ||
+            if (is_under(resolved_root->resolved, folder.resolved) ||
                 (resolved_root->device == folder.device && resolved_root->inode == folder.inode)) {
                 root_protected_ = true;
             }

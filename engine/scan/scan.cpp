@@ -16,6 +16,7 @@
 #include "matching/identical_candidates.h"
 #include "matching/match_pass.h"
 #include "moves/log_files.h"
+#include "paths/path_text.h"
 #include "photo_tool_v16.h"
 #include "scan/inventory.h"
 #include "scan/pair_look.h"
@@ -33,14 +34,6 @@ double wall_clock_seconds() {
 
 std::int64_t seconds_since(double start) {
     return static_cast<std::int64_t>(std::floor(wall_clock_seconds() - start));
-}
-
-std::string local_time_text(std::time_t when, const char* format) {
-    std::tm local{};
-    localtime_r(&when, &local);
-    char text[64];
-    const std::size_t length = std::strftime(text, sizeof text, format, &local);
-    return {text, length};
 }
 
 // Paths are written as the file system names them: a name that is not UTF-8 keeps its bytes rather
@@ -108,8 +101,9 @@ std::string detail_folder(const ScanOptions& options) {
     if (!store) {
         return {};
     }
-    const std::size_t slash = store->rfind('/');
-    return slash == std::string::npos || slash == 0 ? std::string() : store->substr(0, slash);
+    // Never the root folder itself, where no user may write.
+    const Path folder = folder_of(*store);
+    return folder == "/" ? std::string() : folder;
 }
 
 // The files that gave an image or media record, in the order their records were taken.
