@@ -187,8 +187,9 @@ void mark_protected(FingerprintTable& table, const PathTable& media, const ScanR
     }
 }
 
-ScanResult aborted_result() {
-    ScanResult result;
+// A scan stopped before its matching: what it found and could not read so far stays with the folder,
+// but nothing is a finding.
+ScanResult aborted_result(ScanResult result) {
     result.aborted = true;
     result.ending = ScanEnding::aborted;
     result.stop_asked = true;
@@ -241,7 +242,9 @@ ScanResult run_cleaner(const Path& given_folder, int threshold, ScanWorker* work
         return result;
     }
     if (worker != nullptr && !worker->_is_running.load()) {
-        return aborted_result();
+        result.duration = seconds_since(start);
+        result.elapsed_seconds = wall_clock_seconds() - start;
+        return aborted_result(std::move(result));
     }
 
     std::int64_t recoverable_bytes = 0;

@@ -275,10 +275,12 @@ TEST_P(ScanStops, EndInTheShapeOfTheMoment) {
     EXPECT_EQ(!result.duplicates.empty(), c.has_results);
     EXPECT_EQ(result.skipped_log.has_value(), c.skipped_log);
     EXPECT_EQ(skipped_logs(), c.skipped_log ? 1U : 0U);
-    if (c.aborted && !c.skipped_log) {
-        EXPECT_TRUE(result.inventory.others.empty());
-        EXPECT_EQ(result.true_total, 0);
-        EXPECT_TRUE(result.dup_folder.empty());
+    // A stopped scan still says which folder it read and what it met there, but finds nothing.
+    if (!c.empty) {
+        EXPECT_EQ(result.folder, root.string());
+        EXPECT_EQ(result.dup_folder, (root / "Duplicates").string());
+        EXPECT_EQ(result.inventory.others.size(), 1U);
+        EXPECT_EQ(result.true_total, 5);
     }
 }
 
