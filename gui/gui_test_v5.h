@@ -1,5 +1,6 @@
 // Pairwick's window: the record of its widgets and state, the scan worker, and the handlers behind
-// every control. Everything here runs on the GUI thread except Worker::run.
+// every control. Everything here runs on the GUI thread except Worker::run. (The file's name is the
+// window's first one, from when its tests were written against it.)
 #pragma once
 
 #include <QButtonGroup>
@@ -289,6 +290,7 @@ void stop_and_wait(MainWindow& ui);
 void move_duplicates(MainWindow& ui);
 void move_review(MainWindow& ui);
 void move_all(MainWindow& ui);
+// Secure Delete: the findings to the system trash (the name is the button's first handler's).
 void secure_delete_logic(MainWindow& ui);
 // Puts back what the last move or Secure Delete of this session moved, and says how it went.
 void undo_last_move(MainWindow& ui);

@@ -1,6 +1,6 @@
 // Pairwick scan engine: the records every part of the engine shares, the worker contract, and the
 // public engine functions. Qt-free by design: the window, the headless tool and the tests all use
-// this header alone.
+// this header alone. (Its name is the engine's first one, kept so that every front-end includes it alike.)
 #pragma once
 
 #include <sys/stat.h>
@@ -398,20 +398,17 @@ struct ScanOptions {
     bool write_skipped_log = true;
 };
 
-// One whole scan of `src`. Pictures are compared within buckets of similar resolution (or all together
-// with `find_resized`), video and audio within buckets of similar size; each bucket is matched whole,
-// so whether two files match never depends on what else the folder holds. Throws only for trouble with the whole
-// run (the skipped-files log cannot be written); single files become error lines. The fingerprint store only saves
-// reading files again: a scan with it gives the result a scan without it gives.
+// One whole scan of `src` (the name is the scan's first one, "clean" as the program cleans a folder). Pictures are
+// compared within buckets of similar resolution (or all together with `find_resized`), video and audio within
+// buckets of similar size; each bucket is matched whole, so whether two files match never depends on what else the
+// folder holds. Throws only for trouble with the whole run (the skipped-files log cannot be written); single files
+// become error lines. The fingerprint store only saves reading files again: a scan with it gives the result a scan
+// without it gives.
 ScanResult run_cleaner(const Path& src, int threshold, ScanWorker* worker = nullptr,
                        const ScanOptions& options = {});
 
 // "512 Bytes", "1.5 KB", "2.0 MB", "1.0 GB".
 std::string format_size(std::int64_t bytes);
-
-// A count and the words that agree with it, the one plural rule of every count the front-ends print:
-// `one` for exactly 1, `many` for any other count ("1 file was moved", "0 files were moved").
-std::string count_text(std::int64_t count, std::string_view one, std::string_view many);
 
 // ---------------------------------------------------------------------------------------------
 // File actions
@@ -605,7 +602,7 @@ struct ActionReport {
 // there and still the file the scan read, so a group never loses its last copy; moved without replacing
 // anything. The log is a journal written ahead: each move is on
 // record before it happens and marked done after, so however the run ends, every moved file can be
-// found and put back; a finished run's log reads as write_logs writes it (but for the copies a group's
+// found and put back; a finished run's log holds every group with its kept file (but for the copies a group's
 // "Moved:" lists, which are only those this run moved, the others following under "Stayed:"), then why
 // each kept file is kept and where each file went.
 ActionReport run_action(const ScanResult& result, const ActionRequest& request);

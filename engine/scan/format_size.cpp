@@ -20,12 +20,6 @@ std::string scaled(std::int64_t bytes, std::int64_t unit, const char* suffix) {
 
 }  // namespace
 
-std::string count_text(std::int64_t count, std::string_view one, std::string_view many) {
-    std::string text = std::to_string(count) + " ";
-    text += count == 1 ? one : many;
-    return text;
-}
-
 std::string format_size(std::int64_t bytes) {
     if (bytes >= GIB) {
         return scaled(bytes, GIB, "GB");

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "fingerprints/fingerprint_pass.h"
+#include "result_text.h"
 #include "scan/inventory.h"
-#include "scan_report.h"
 #include "test_support.h"
 
 namespace pairwick {
@@ -59,7 +59,7 @@ protected:
     std::string report(bool with_store, ScanWorker* worker = nullptr) const {
         ScanResult result = run_cleaner(path("tree"), 2, worker, options(with_store));
         result.duration = 0;
-        return scan_tool::scan_report_text(result);
+        return test::result_text(result);
     }
 
     // The pass alone over the tree's media, to see what came from the store.
@@ -114,7 +114,7 @@ TEST_F(StoredFingerprints, RescansReuseUnchangedFilesAndReportTheSame) {
               fresh.duplicates.end())
         << "the replaced picture is now a copy of the other";
     fresh.duration = 0;
-    EXPECT_EQ(after_changes, scan_tool::scan_report_text(fresh));
+    EXPECT_EQ(after_changes, test::result_text(fresh));
 }
 
 // A change of status alone (chmod -R, chown -R, a hard-link backup) leaves a picture's bytes as they

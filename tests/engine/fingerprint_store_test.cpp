@@ -9,7 +9,7 @@
 #include <random>
 
 #include "fingerprints/fingerprint_store.h"
-#include "scan_report.h"
+#include "result_text.h"
 #include "test_support.h"
 
 namespace pairwick {
@@ -300,7 +300,7 @@ protected:
         one_thread.store_clock = test::store_clock;
         ScanResult result = run_cleaner(path("tree"), 2, worker, one_thread);
         result.duration = 0;
-        return scan_tool::scan_report_text(result);
+        return test::result_text(result);
     }
     std::string report_with_store(const std::string& file, ScanWorker* worker = nullptr) const {
         ScanOptions options;
@@ -444,7 +444,7 @@ TEST_F(TroubledStoreTest, FullDiskGivesTheSameResult) {
     sigaction(SIGXFSZ, &previous, nullptr);
     result.duration = 0;
     EXPECT_TRUE(worker.filled);
-    EXPECT_EQ(scan_tool::scan_report_text(result), expected);
+    EXPECT_EQ(test::result_text(result), expected);
     EXPECT_EQ(report_with_store(file), expected);
 }
 

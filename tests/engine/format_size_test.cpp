@@ -24,30 +24,5 @@ TEST(FormatSizeTest, UnitsAndRounding) {
     }
 }
 
-// The one plural rule of every count the window and the tool print: the singular for 1 alone.
-TEST(CountTextTest, OneTakesTheSingularEveryOtherCountThePlural) {
-    struct Case {
-        std::int64_t count;
-        const char* one;
-        const char* many;
-        std::string text;
-    };
-    const Case cases[] = {
-        {0, "file", "files", "0 files"},
-        {1, "file", "files", "1 file"},
-        {2, "file", "files", "2 files"},
-        {1, "duplicate file goes", "duplicate files go", "1 duplicate file goes"},
-        {38, "duplicate file goes", "duplicate files go", "38 duplicate files go"},
-        {1, "file put back.", "files put back.", "1 file put back."},
-        {1, "file chosen to move", "files chosen to move", "1 file chosen to move"},
-        {1, "Image", "Images", "1 Image"},
-        {-1, "file", "files", "-1 files"},
-        {21, "group", "groups", "21 groups"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(count_text(c.count, c.one, c.many), c.text) << c.count << " " << c.one;
-    }
-}
-
 }  // namespace
 }  // namespace pairwick::test

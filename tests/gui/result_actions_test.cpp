@@ -132,8 +132,9 @@ void ResultActionsTest::moves() {
     }
     QVERIFY(QFile::exists(f.at("ref.jpg")));  // a reference never moves
     QCOMPARE(f.ui->status_label->text(),
-             QString::fromStdString(count_text(static_cast<std::int64_t>(moved.size()), "file moved successfully",
-                                               "files moved successfully")));
+             QStringLiteral("%1 %2")
+                 .arg(moved.size())
+                 .arg(moved.size() == 1 ? "file moved successfully" : "files moved successfully"));
 
     QCOMPARE(f.logs().size(), 1);
     const QString log_path = f.at(f.logs().first());
