@@ -11,6 +11,9 @@ namespace {
 // A row or column is border while it is this even and this close to the outermost one.
 constexpr double BORDER_SPREAD = 6.0;
 constexpr double BORDER_SHADE = 12.0;
+// Bars are black, or nearly (video's black is 16 of 255, and an encoder lifts it a little): an even
+// edge of any lighter shade is picture, a foggy sky or a white wall, however flat.
+constexpr double DARKEST_BAR_SHADE = 40.0;
 constexpr double MAX_BORDER_SHARE = 0.45;
 // Frames whose gray values spread less than this carry no picture to compare.
 constexpr double MIN_DETAIL_SPREAD = 10.0;
@@ -49,7 +52,7 @@ Borders uniform_borders(const GrayImage& image) {
     // Moves from one edge inward while the line stays as even as the outermost one and of its shade.
     const auto border = [](int lines, auto line_at, int from, int step) {
         const Spread outer = line_at(from);
-        if (outer.deviation > BORDER_SPREAD) {
+        if (outer.deviation > BORDER_SPREAD || outer.mean > DARKEST_BAR_SHADE) {
             return 0;
         }
         const int most = static_cast<int>(lines * MAX_BORDER_SHARE);

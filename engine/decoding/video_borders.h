@@ -8,7 +8,8 @@
 
 namespace pairwick {
 
-// Lines of uniform border on each side of a picture (letterbox or pillarbox bars of any one colour).
+// Lines of uniform, near-black border on each side of a picture (letterbox or pillarbox bars); an even
+// edge of a lighter shade (a foggy sky, a white wall) is picture and stays.
 // Each side loses at most 45 %, so a vertical clip in a 16:9 frame keeps its picture and a flat frame
 // stays whole.
 struct Borders {

@@ -15,8 +15,8 @@ namespace pairwick {
 // How video prints are made; raised with every change to the sampling, the crop or the hash, so that
 // the store hands back only prints made the current way. 3: frames are turned as the clip is shown.
 // 4: pixels counted inside the bars. 5: the frames nearest each end at set seconds from it, and
-// whether the container names its camera.
-inline constexpr std::int64_t VIDEO_PRINT_METHOD = 5;
+// whether the container names its camera. 6: only near-black bars are cut.
+inline constexpr std::int64_t VIDEO_PRINT_METHOD = 6;
 
 struct VideoPrint {
     double duration = 0.0;    // seconds

@@ -33,7 +33,7 @@ GrayImage barred(int width, int height, int top, int left, float bar_shade) {
     return image;
 }
 
-TEST(VideoFrames, BarsOfAnyShadeAreCroppedAndFlatFramesHaveNoDetail) {
+TEST(VideoFrames, NearBlackBarsAreCroppedLighterEdgesStayAndFlatFramesHaveNoDetail) {
     struct Case {
         const char* what;
         GrayImage image;
@@ -43,7 +43,9 @@ TEST(VideoFrames, BarsOfAnyShadeAreCroppedAndFlatFramesHaveNoDetail) {
     const Case cases[] = {
         {"letterbox", barred(256, 144, 30, 0, 16.0F), 256, 144 - 2 * 31},
         {"pillarbox, a vertical clip in 16:9", barred(256, 144, 0, 88, 16.0F), 256 - 2 * 89, 144},
-        {"grey bars", barred(256, 144, 20, 20, 128.0F), 256 - 2 * 21, 144 - 2 * 21},
+        {"bars an encoder lifted from black", barred(256, 144, 20, 20, 30.0F), 256 - 2 * 21, 144 - 2 * 21},
+        {"an even grey edge is picture", barred(256, 144, 20, 20, 128.0F), 256, 144},
+        {"a foggy sky at the top", barred(256, 144, 30, 0, 235.0F), 256, 144},
         {"no bars", barred(256, 144, 0, 0, 0.0F), 256, 144},
     };
     for (const Case& c : cases) {
