@@ -81,27 +81,76 @@ void filter_rows(const Pixel* pixels, int source_width, int source_height, int y
     }
 }
 
+// The weights of both axes for one resize. Every file takes a few resizes of the same few sizes on
+// every pool thread; the process has one malloc arena, so a scan of many small files queued at the
+// allocator for a vector per target pixel. Each thread keeps the weights of its last sizes, and its
+// working rows.
+struct ResizeWeights {
+    int source_width = -1;
+    int source_height = -1;
+    int width = -1;
+    int height = -1;
+    AxisWeights columns;
+    AxisWeights rows;
+};
+
+// The working rows a thread keeps between resizes: 256 KiB, a 256-pixel gray copy's many times over.
+constexpr std::size_t KEPT_BUFFER_FLOATS = std::size_t{64} << 10U;
+
+const ResizeWeights& weights_for(int source_width, int source_height, int width, int height) {
+    thread_local std::array<ResizeWeights, 4> cache;
+    thread_local std::size_t next = 0;
+    for (const ResizeWeights& cached : cache) {
+        if (cached.source_width == source_width && cached.source_height == source_height &&
+            cached.width == width && cached.height == height) {
+            return cached;
+        }
+    }
+    ResizeWeights& slot = cache[next];
+    next = (next + 1) % cache.size();
+    slot = {source_width,
+            source_height,
+            width,
+            height,
+            axis_weights(source_width, width),
+            axis_weights(source_height, height)};
+    return slot;
+}
+
 // Separable box filter: horizontal pass first, then vertical.
 template <class Pixel>
 GrayImage area_resize_pixels(const Pixel* pixels, int source_width, int source_height, int width, int height) {
-    const AxisWeights columns = axis_weights(source_width, width);
-    const AxisWeights rows = axis_weights(source_height, height);
+    const ResizeWeights& weights = weights_for(source_width, source_height, width, height);
+    const AxisWeights& columns = weights.columns;
+    const AxisWeights& rows = weights.rows;
 
-    // A padded tap adds 0 * 0, which leaves a sum of non-negative terms exactly as it was.
+    // A padded tap adds 0 * 0, which leaves a sum of non-negative terms exactly as it was: the lanes
+    // start as zeros every time. Rows of a large source get buffers of their own, freed after, so that
+    // no thread holds megabytes between pictures.
     const int taps = columns.most_taps;
-    std::vector<float> lanes((static_cast<std::size_t>(source_width) + static_cast<std::size_t>(taps)) * LANES);
-    std::vector<float> horizontal(static_cast<std::size_t>(width) * source_height);
+    const std::size_t lane_count =
+        (static_cast<std::size_t>(source_width) + static_cast<std::size_t>(taps)) * LANES;
+    const std::size_t horizontal_count = static_cast<std::size_t>(width) * source_height;
+    const bool small = lane_count + horizontal_count <= KEPT_BUFFER_FLOATS;
+    thread_local std::vector<float> kept_lanes;
+    thread_local std::vector<float> kept_horizontal;
+    std::vector<float> own_lanes;
+    std::vector<float> own_horizontal;
+    std::vector<float>& lanes = small ? kept_lanes : own_lanes;
+    std::vector<float>& horizontal = small ? kept_horizontal : own_horizontal;
+    lanes.assign(lane_count, 0.0F);
+    horizontal.assign(horizontal_count, 0.0F);
     for (int y = 0; y < source_height; y += LANES) {
         filter_rows(pixels, source_width, source_height, y, columns, taps, lanes, horizontal, width);
     }
     GrayImage target{width, height, std::vector<float>(static_cast<std::size_t>(width) * height, 0.0F)};
     for (int y = 0; y < height; ++y) {
         float* out = &target.pixels[static_cast<std::size_t>(y) * width];
-        const auto& weights = rows.weights[y];
-        for (std::size_t k = 0; k < weights.size(); ++k) {
+        const auto& taps_of_row = rows.weights[y];
+        for (std::size_t k = 0; k < taps_of_row.size(); ++k) {
             const float* in = &horizontal[static_cast<std::size_t>(rows.first[y] + static_cast<int>(k)) * width];
             for (int x = 0; x < width; ++x) {
-                out[x] += in[x] * weights[k];
+                out[x] += in[x] * taps_of_row[k];
             }
         }
     }
