@@ -341,18 +341,18 @@ TEST_F(ReencodedVideos, CutCopiesAreForReviewAndATripodsTakesAreNeverDuplicates)
            clip("holiday.mp4"));
     ffmpeg("-ss 3 -i " + clip("holiday.mp4") + " -c:v libx264 " + clip("holiday start cut.mp4"));
     ffmpeg("-i " + clip("holiday.mp4") + " -t 16 -c:v libx264 " + clip("holiday end cut.mp4"));
-    // A still scene, its sensor's noise and a slow sway different in each take.
+    // A still scene, its sensor's noise and a one-pixel sway different in each take.
     for (const int take : {1, 2}) {
         ffmpeg("-f lavfi -i mandelbrot=size=336x196 -frames:v 1 -f image2 " + clip("scene.png"));
-        ffmpeg("-loop 1 -framerate 25 -i " + clip("scene.png") + " -vf \"crop=320:180:'8+3*sin(t+" +
-               std::to_string(take) + ")':8,noise=alls=6:allf=t+u:all_seed=" + std::to_string(take) +
+        ffmpeg("-loop 1 -framerate 25 -i " + clip("scene.png") + " -vf \"crop=320:180:'8+sin(t+" +
+               std::to_string(take) + ")':8,noise=alls=2:allf=t+u:all_seed=" + std::to_string(take) +
                "\" -frames:v 375 -pix_fmt yuv420p -c:v libx264 " + clip("take " + std::to_string(take) + ".mp4"));
     }
     std::filesystem::remove(path("scene.png"));
     const ScanResult result = scan(true);
     EXPECT_TRUE(result.errors.empty()) << result.errors.front();
     EXPECT_TRUE(result.dup_groups.empty()) << result.dup_groups.begin()->second.master;
-    // Either take may be the one kept beside the other.
+    // The takes agree frame for frame (0 bits apart): look-alikes, either kept beside the other.
     std::set<std::pair<Path, Path>> review;
     for (const ReviewPair& pair : result.review) {
         review.emplace(std::min(pair.first, pair.second), std::max(pair.first, pair.second));
