@@ -25,25 +25,30 @@ grep -qx 'StartupWMClass=pairwick' "$prefix/share/applications/$id.desktop"
 grep -qx 'Exec=pairwick %f' "$prefix/share/applications/$id.desktop"
 # One version everywhere, and the window program answers on a terminal without a display.
 no_display=(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=)
-version=$("${no_display[@]}" "$prefix/bin/pairwick" --version | head -n 1)
+version=$("${no_display[@]}" "$prefix/bin/pairwick" --version)
+version=${version%%$'\n'*}
 version=${version#pairwick }
-if [[ $("$prefix/bin/pairwick-scan" --version | head -n 1) != "pairwick-scan $version" ]] ||
+scan_version=$("$prefix/bin/pairwick-scan" --version)
+scan_version=${scan_version%%$'\n'*}
+if [[ $scan_version != "pairwick-scan $version" ]] ||
     ! grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$id.metainfo.xml"; then
-    echo "pairwick $version, $("$prefix/bin/pairwick-scan" --version | head -n 1) and the metainfo disagree" >&2
+    echo "pairwick $version, $scan_version and the metainfo disagree" >&2
     exit 1
 fi
 # The licence: in the package, in both programs' --version and in the metainfo.
 for program in pairwick pairwick-scan; do
-    "${no_display[@]}" "$prefix/bin/$program" --version | grep -q 'License GPL-3.0-or-later'
+    grep -q 'License GPL-3.0-or-later' <<<"$("${no_display[@]}" "$prefix/bin/$program" --version)"
 done
 grep -q '<project_license>GPL-3.0-or-later</project_license>' "$prefix/share/metainfo/$id.metainfo.xml"
 [[ -s "$prefix/share/doc/pairwick/LICENSE" ]]
 grep -qx 'MimeType=inode/directory;' "$prefix/share/applications/$id.desktop"
-"${no_display[@]}" "$prefix/bin/pairwick" --help | grep -q '^Usage: pairwick'
+# Read whole before grep looks: grep -q stops at its match, and the program writing into the closed
+# pipe would fail the pipeline.
+grep -q '^Usage: pairwick' <<<"$("${no_display[@]}" "$prefix/bin/pairwick" --help)"
 # The installed catalogues are found from the prefix the programs run in.
 german=(env LANGUAGE=de LANG=de_DE.UTF-8 LC_ALL=C.UTF-8)
-"${german[@]}" "$prefix/bin/pairwick-scan" --help | grep -q '^Aufruf: pairwick-scan'
-"${german[@]}" "${no_display[@]}" "$prefix/bin/pairwick" --help | grep -q '^Aufruf: pairwick'
+grep -q '^Aufruf: pairwick-scan' <<<"$("${german[@]}" "$prefix/bin/pairwick-scan" --help)"
+grep -q '^Aufruf: pairwick' <<<"$("${german[@]}" "${no_display[@]}" "$prefix/bin/pairwick" --help)"
 appstreamcli validate --strict --no-net "$prefix/share/metainfo/$id.metainfo.xml"
 # The man pages read as man shows them: each names its program and lists its options.
 for program in pairwick pairwick-scan; do

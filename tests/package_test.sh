@@ -13,7 +13,8 @@ deb=$(find "$out" -maxdepth 1 -name 'pairwick_*.deb' | head -n 1)
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == pairwick ]]
-version=$("$build/tools/pairwick-scan" --version | head -n 1)
+version=$("$build/tools/pairwick-scan" --version)
+version=${version%%$'\n'*}
 [[ $(field Version) == "${version#pairwick-scan }" ]] || { echo "package version $(field Version) is not ${version#pairwick-scan }" >&2; exit 1; }
 depends=$(field Depends)
 for library in libqt6widgets6 libqt6gui6 libvips42 libavcodec59 libavformat59 libswscale6 libsqlite3-0 \
