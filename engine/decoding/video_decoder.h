@@ -11,12 +11,14 @@ extern "C" {
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "decoding/video_sample.h"
 
@@ -122,6 +124,29 @@ inline void turned_position(int x, int y, int width, int height, int quarter_tur
             to_x = x;
             to_y = y;
     }
+}
+
+// The pixels of a `width` x `height` frame, `channels` values each, turned clockwise by `quarter_turns`
+// as turned_position turns each pixel: the gray frames sampled and the colour frames shown alike.
+template <class Value>
+std::vector<Value> turned_pixels(const std::vector<Value>& pixels, int width, int height, int channels,
+                                 int quarter_turns) {
+    const int shown_width = quarter_turns % 2 == 1 ? height : width;
+    std::vector<Value> shown(pixels.size());
+    const auto at = [channels](int x, int y, int row_width) {
+        return (static_cast<std::size_t>(y) * static_cast<std::size_t>(row_width) + static_cast<std::size_t>(x)) *
+               static_cast<std::size_t>(channels);
+    };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            int to_x = 0;
+            int to_y = 0;
+            turned_position(x, y, width, height, quarter_turns, to_x, to_y);
+            std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(at(x, y, width)), channels,
+                        shown.begin() + static_cast<std::ptrdiff_t>(at(to_x, to_y, shown_width)));
+        }
+    }
+    return shown;
 }
 
 // `path` opened, its best video stream found and its decoder set up, or the reason in `error`: not a

@@ -31,22 +31,7 @@ ColourImage turned(const ColourImage& image, int quarter_turns) {
     ColourImage shown;
     shown.width = sideways ? image.height : image.width;
     shown.height = sideways ? image.width : image.height;
-    shown.rgb.resize(image.rgb.size());
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            int to_x = 0;
-            int to_y = 0;
-            turned_position(x, y, image.width, image.height, quarter_turns, to_x, to_y);
-            const auto from = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
-                               static_cast<std::size_t>(x)) *
-                              3;
-            const auto to = (static_cast<std::size_t>(to_y) * static_cast<std::size_t>(shown.width) +
-                             static_cast<std::size_t>(to_x)) *
-                            3;
-            std::copy_n(image.rgb.begin() + static_cast<std::ptrdiff_t>(from), 3,
-                        shown.rgb.begin() + static_cast<std::ptrdiff_t>(to));
-        }
-    }
+    shown.rgb = turned_pixels(image.rgb, image.width, image.height, 3, quarter_turns);
     return shown;
 }
 

@@ -25,18 +25,7 @@ GrayImage turned(const GrayImage& frame, int quarter_turns) {
     GrayImage shown;
     shown.width = sideways ? frame.height : frame.width;
     shown.height = sideways ? frame.width : frame.height;
-    shown.pixels.resize(frame.pixels.size());
-    for (int y = 0; y < frame.height; ++y) {
-        for (int x = 0; x < frame.width; ++x) {
-            int to_x = 0;
-            int to_y = 0;
-            turned_position(x, y, frame.width, frame.height, quarter_turns, to_x, to_y);
-            shown.pixels[static_cast<std::size_t>(to_y) * static_cast<std::size_t>(shown.width) +
-                         static_cast<std::size_t>(to_x)] =
-                frame.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width) +
-                             static_cast<std::size_t>(x)];
-        }
-    }
+    shown.pixels = turned_pixels(frame.pixels, frame.width, frame.height, 1, quarter_turns);
     return shown;
 }
 

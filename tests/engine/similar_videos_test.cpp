@@ -294,6 +294,19 @@ TEST_F(ReencodedVideos, APortraitClipStoredSidewaysIsItsTurnedCopy) {
     EXPECT_TRUE(result.review.empty());
     // Its pixels are counted as shown; both hold 180 x 320.
     EXPECT_EQ(result.scanned.at(path("phone.mp4")).stats.pixels, 180 * 320);
+    // The window shows it upright too: its thumbnail is its turned copy's, pixel for pixel but for
+    // the second encoding's losses.
+    const Thumbnail stored = make_thumbnail(path("phone.mp4"), 64);
+    const Thumbnail shown = make_thumbnail(path("phone turned.mp4"), 64);
+    ASSERT_FALSE(stored.image.rgb.empty()) << stored.error;
+    ASSERT_EQ(stored.image.width, shown.image.width);
+    ASSERT_EQ(stored.image.height, shown.image.height);
+    EXPECT_GT(stored.image.height, stored.image.width);
+    double difference = 0.0;
+    for (std::size_t i = 0; i < stored.image.rgb.size(); ++i) {
+        difference += std::abs(int{stored.image.rgb[i]} - int{shown.image.rgb[i]});
+    }
+    EXPECT_LT(difference / static_cast<double>(stored.image.rgb.size()), 12.0);
 }
 
 TEST_F(ReencodedVideos, CopiesAreFoundAndBarsBlackAndOtherClipsMatchNothing) {
