@@ -48,10 +48,6 @@ namespace {
     QT_TRANSLATE_NOOP("Pairwick", "camera data, but displaced"),
 };
 
-QString from_view(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 bool load_into(QCoreApplication& application, const QLocale& locale, const QString& name, const QString& folder) {
     auto* translator = new QTranslator(&application);
     if (!translator->load(locale, name, QStringLiteral("_"), folder)) {
@@ -70,7 +66,8 @@ QString Texts::tr(const char* source, const char* disambiguation, std::int64_t c
 }
 
 QString level_label(const CleaningLevel& level) {
-    return QCoreApplication::translate("Pairwick", from_view(level.label).toUtf8().constData());
+    const QByteArray source(level.label.data(), static_cast<qsizetype>(level.label.size()));
+    return QCoreApplication::translate("Pairwick", source.constData());
 }
 
 QString left_words(std::int64_t count, LeftReason reason) {
