@@ -130,11 +130,14 @@ int run(int argc, char** argv) {
     wall.restart();
     pairwick::gui::open_findings(*ui);
     pairwick::gui::FindingsWindow& window = *ui->findings_window;
+    auto* list = window.findChild<QTreeView*>(QStringLiteral("list"));
+    auto* order_combo = window.findChild<QComboBox*>(QStringLiteral("order_combo"));
+    auto* filter_edit = window.findChild<QLineEdit*>(QStringLiteral("filter_edit"));
     if (!QTest::qWaitForWindowExposed(&window)) {
         std::fprintf(stderr, "findings_bench: the window was not shown\n");
         return 1;
     }
-    window.list->viewport()->repaint();
+    list->viewport()->repaint();
     const double open_s = static_cast<double>(wall.nsecsElapsed()) / 1e9;
     const double added_mib = resident_mib() - before_mib;
     std::printf("groups: %d (%zu in the findings), files: %zu\n", groups, made_groups, result.scanned.size());
@@ -149,24 +152,23 @@ int run(int argc, char** argv) {
         QElapsedTimer taken;
         taken.start();
         change();
-        window.list->viewport()->repaint();
+        list->viewport()->repaint();
         std::printf("%s: %.3f s, %d groups shown\n", what, static_cast<double>(taken.nsecsElapsed()) / 1e9,
                     window.model()->rowCount());
     };
     using Order = pairwick::gui::FindingsModel::Order;
-    timed("sorted by folder", [&] { window.order_combo->setCurrentIndex(static_cast<int>(Order::folder)); });
-    timed("sorted by space freed",
-          [&] { window.order_combo->setCurrentIndex(static_cast<int>(Order::space_freed)); });
-    timed("sorted by distance", [&] { window.order_combo->setCurrentIndex(static_cast<int>(Order::distance)); });
-    timed("filtered to one folder (\"/d7/\")", [&] { window.filter_edit->setText(QStringLiteral("/d7/")); });
+    timed("sorted by folder", [&] { order_combo->setCurrentIndex(static_cast<int>(Order::folder)); });
+    timed("sorted by space freed", [&] { order_combo->setCurrentIndex(static_cast<int>(Order::space_freed)); });
+    timed("sorted by distance", [&] { order_combo->setCurrentIndex(static_cast<int>(Order::distance)); });
+    timed("filtered to one folder (\"/d7/\")", [&] { filter_edit->setText(QStringLiteral("/d7/")); });
     timed("filter cleared, scan order", [&] {
-        window.filter_edit->clear();
-        window.order_combo->setCurrentIndex(static_cast<int>(Order::scan));
+        filter_edit->clear();
+        order_combo->setCurrentIndex(static_cast<int>(Order::scan));
     });
 
     // Scrolled end to end in 2,000 steps, one every 10 ms, while the rows' thumbnails load.
     StallWatch stalls;
-    QScrollBar* bar = window.list->verticalScrollBar();
+    QScrollBar* bar = list->verticalScrollBar();
     const int steps = 2000;
     int step = 0;
     QTimer scroller;

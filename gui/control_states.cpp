@@ -2,6 +2,7 @@
 // or holds, and this table says what follows for each control.
 #include <algorithm>
 
+#include "findings_controls.h"
 #include "findings_window.h"
 #include "gui_test_v5.h"
 
@@ -44,6 +45,15 @@ ControlStates control_states(const MainWindow& ui) {
     states.undo = !ui.last_action_log.empty() && idle;
     states.bar = !idle;
     return states;
+}
+
+FindingsControls findings_controls(const FindingsShown& shown) {
+    const bool choosing = shown.has_groups && !shown.busy;
+    FindingsControls controls;
+    controls.keep_rules = choosing;
+    controls.keep_instead = choosing && shown.on_other_copy;
+    controls.undo = shown.undo_available && !shown.busy;
+    return controls;
 }
 
 namespace {

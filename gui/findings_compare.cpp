@@ -26,11 +26,11 @@ void FindingsWindow::build_compare_panel(QWidget* panel) {
     layout->setContentsMargins(0, 4, 0, 0);
     layout->setSpacing(6);
     auto* row = new QHBoxLayout;
-    fit_btn = small_button(Texts::tr("Fit"), Texts::tr("Fit both pictures"));
-    actual_size_btn = small_button(QStringLiteral("100 %"), Texts::tr("Show both pictures at 100 percent"));
-    swap_btn = small_button(Texts::tr("Swap Sides"), Texts::tr("Swap the two pictures"));
-    flip_btn = small_button(Texts::tr("Flip"), Texts::tr("Flip between the two pictures in one place"));
-    for (QPushButton* button : {fit_btn, actual_size_btn, swap_btn, flip_btn}) {
+    fit_btn_ = small_button(Texts::tr("Fit"), Texts::tr("Fit both pictures"));
+    actual_size_btn_ = small_button(QStringLiteral("100 %"), Texts::tr("Show both pictures at 100 percent"));
+    swap_btn_ = small_button(Texts::tr("Swap Sides"), Texts::tr("Swap the two pictures"));
+    flip_btn_ = small_button(Texts::tr("Flip"), Texts::tr("Flip between the two pictures in one place"));
+    for (QPushButton* button : {fit_btn_, actual_size_btn_, swap_btn_, flip_btn_}) {
         row->addWidget(button);
     }
     auto* hint = new QLabel(
@@ -43,55 +43,55 @@ void FindingsWindow::build_compare_panel(QWidget* panel) {
     row->addWidget(hint, 1);
     layout->addLayout(row);
 
-    full_compare_btn =
+    full_compare_btn_ =
         small_button(Texts::tr("Full Window"), Texts::tr("Compare the two pictures over the whole window"));
-    row->insertWidget(4, full_compare_btn);
+    row->insertWidget(4, full_compare_btn_);
 
     // The properties stand beside the pictures, so the pictures keep the panel's whole height.
     auto* pictures = new QHBoxLayout;
     pictures->setSpacing(8);
-    compare = new PictureCompare;
-    compare->setAccessibleName(Texts::tr("Compare"));
-    pictures->addWidget(compare, 1);
+    compare_ = new PictureCompare;
+    compare_->setAccessibleName(Texts::tr("Compare"));
+    pictures->addWidget(compare_, 1);
 
-    properties = new QTableWidget(6, 2);
-    properties->setAccessibleName(Texts::tr("Properties of the compared files"));
-    properties->setStyleSheet(list_style_sheet());
-    properties->setVerticalHeaderLabels({Texts::tr("Name"), Texts::tr("Folder"), Texts::tr("Width \u00D7 Height"),
-                                         Texts::tr("Size"), Texts::tr("Date"), Texts::tr("Distance")});
-    properties->horizontalHeader()->setAccessibleName(Texts::tr("Compared files"));
-    properties->verticalHeader()->setAccessibleName(Texts::tr("Properties"));
+    properties_ = new QTableWidget(6, 2);
+    properties_->setAccessibleName(Texts::tr("Properties of the compared files"));
+    properties_->setStyleSheet(list_style_sheet());
+    properties_->setVerticalHeaderLabels({Texts::tr("Name"), Texts::tr("Folder"), Texts::tr("Width \u00D7 Height"),
+                                          Texts::tr("Size"), Texts::tr("Date"), Texts::tr("Distance")});
+    properties_->horizontalHeader()->setAccessibleName(Texts::tr("Compared files"));
+    properties_->verticalHeader()->setAccessibleName(Texts::tr("Properties"));
     // The table's corner button selects every cell; it has no text for a screen reader to say.
-    if (auto* corner = properties->findChild<QAbstractButton*>()) {
+    if (auto* corner = properties_->findChild<QAbstractButton*>()) {
         corner->setAccessibleName(Texts::tr("Select all properties"));
     }
-    properties->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    properties->setFocusPolicy(Qt::NoFocus);
+    properties_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    properties_->setFocusPolicy(Qt::NoFocus);
     // One line a cell, cut where the two files agree, so that what differs shows; the whole text is in
     // the tooltip and is what a screen reader reads.
-    properties->setWordWrap(false);
-    properties->setItemDelegate(new DifferenceElideDelegate(properties));
-    properties->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    properties->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    properties->setFixedWidth(PROPERTIES_WIDTH);
-    pictures->addWidget(properties);
+    properties_->setWordWrap(false);
+    properties_->setItemDelegate(new DifferenceElideDelegate(properties_));
+    properties_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    properties_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    properties_->setFixedWidth(PROPERTIES_WIDTH);
+    pictures->addWidget(properties_);
     layout->addLayout(pictures, 1);
 
-    connect(fit_btn, &QPushButton::clicked, compare, &PictureCompare::fit);
-    connect(actual_size_btn, &QPushButton::clicked, compare, &PictureCompare::actual_size);
-    connect(swap_btn, &QPushButton::clicked, compare, &PictureCompare::swap_sides);
-    connect(flip_btn, &QPushButton::clicked, compare, &PictureCompare::flip);
-    connect(compare, &PictureCompare::view_changed, this, [this] { fill_properties(); });
+    connect(fit_btn_, &QPushButton::clicked, compare_, &PictureCompare::fit);
+    connect(actual_size_btn_, &QPushButton::clicked, compare_, &PictureCompare::actual_size);
+    connect(swap_btn_, &QPushButton::clicked, compare_, &PictureCompare::swap_sides);
+    connect(flip_btn_, &QPushButton::clicked, compare_, &PictureCompare::flip);
+    connect(compare_, &PictureCompare::view_changed, this, [this] { fill_properties(); });
     const auto key = [this](const QKeySequence& sequence, QPushButton* button) {
         auto* shortcut = new QShortcut(sequence, this);
         connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
     };
-    key(QKeySequence(Qt::Key_0), fit_btn);
-    key(QKeySequence(Qt::Key_1), actual_size_btn);
-    key(QKeySequence(Qt::Key_S), swap_btn);
-    key(QKeySequence(Qt::Key_F), flip_btn);
-    key(QKeySequence(Qt::Key_W), full_compare_btn);
-    connect(full_compare_btn, &QPushButton::clicked, this, [this] { set_full_compare(!full_compare_); });
+    key(QKeySequence(Qt::Key_0), fit_btn_);
+    key(QKeySequence(Qt::Key_1), actual_size_btn_);
+    key(QKeySequence(Qt::Key_S), swap_btn_);
+    key(QKeySequence(Qt::Key_F), flip_btn_);
+    key(QKeySequence(Qt::Key_W), full_compare_btn_);
+    connect(full_compare_btn_, &QPushButton::clicked, this, [this] { set_full_compare(!full_compare_); });
     auto* back = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(back, &QShortcut::activated, this, [this] { set_full_compare(false); });
     // The line between the list and the compare, for the keyboard: a tenth of the height a press.
@@ -116,7 +116,7 @@ void FindingsWindow::build_compare_panel(QWidget* panel) {
     full_key(Qt::Key_Right, [this] { step_copy(1); });
     full_key(Qt::Key_Up, [this] { step_copy(-1); });
     full_key(Qt::Key_Left, [this] { step_copy(-1); });
-    full_key(Qt::Key_Space, [this] { toggle_move(list->currentIndex()); });
+    full_key(Qt::Key_Space, [this] { toggle_move(list_->currentIndex()); });
 }
 
 void FindingsWindow::set_full_compare(bool full) {
@@ -126,18 +126,19 @@ void FindingsWindow::set_full_compare(bool full) {
     full_compare_ = full;
     // The properties stay beside the pictures: what differs is what decides.
     browse_panel_->setVisible(!full);
-    list->setVisible(!full);
+    list_->setVisible(!full);
     for (QShortcut* key : full_compare_keys_) {
         key->setEnabled(full);
     }
-    full_compare_btn->setText(full ? Texts::tr("Back to List") : Texts::tr("Full Window"));
-    full_compare_btn->setAccessibleName(full_compare_btn->text());
-    full_compare_btn->setAccessibleDescription(full ? Texts::tr("Back to the list (Escape)")
+    full_compare_btn_->setText(full ? Texts::tr("Back to List") : Texts::tr("Full Window"));
+    full_compare_btn_->setAccessibleName(full_compare_btn_->text());
+    full_compare_btn_->setAccessibleDescription(full
+                                                    ? Texts::tr("Back to the list (Escape)")
                                                     : Texts::tr("Compare the two pictures over the whole window"));
     if (full) {
-        compare->pane(0)->setFocus();
+        compare_->pane(0)->setFocus();
     } else {
-        list->setFocus();
+        list_->setFocus();
     }
 }
 
@@ -149,11 +150,11 @@ ComparedPicture FindingsWindow::picture_of(const Path& path, const QString& role
     picture.path = QByteArray::fromStdString(path);
     picture.role = role;
     picture.caption = role + QStringLiteral(": ") + file_name_of(path);
-    std::shared_ptr<const Thumbnail> made = loader->find(path, COMPARE_BOX);
+    std::shared_ptr<const Thumbnail> made = loader_->find(path, COMPARE_BOX);
     if (made == nullptr) {
-        loader->request(path, COMPARE_BOX);
+        loader_->request(path, COMPARE_BOX);
         // The list's small picture stands in until the large one is made.
-        made = loader->find(path, FindingsModel::THUMBNAIL_BOX);
+        made = loader_->find(path, FindingsModel::THUMBNAIL_BOX);
     }
     if (made != nullptr) {
         picture.image = ThumbnailLoader::image_of(made);
@@ -170,7 +171,7 @@ void FindingsWindow::show_current() {
     if (model_ == nullptr) {
         return;
     }
-    const std::optional<FindingsModel::Place> place = model_->place_of(list->currentIndex());
+    const std::optional<FindingsModel::Place> place = model_->place_of(list_->currentIndex());
     if (!place) {
         return;
     }
@@ -189,7 +190,7 @@ void FindingsWindow::show_current() {
     }
     kept_ = kept;
     other_ = copy;
-    compare->set_pictures(
+    compare_->set_pictures(
         picture_of(kept_, Texts::tr("Kept")),
         picture_of(other_, group.kind == GroupKind::review ? Texts::tr("Look-alike") : Texts::tr("Copy")));
 }
@@ -202,19 +203,19 @@ void FindingsWindow::picture_ready(const QByteArray& path, int box) {
             continue;
         }
         // A small picture never replaces a large one already shown.
-        if (box != COMPARE_BOX && loader->find(ready, COMPARE_BOX) != nullptr) {
+        if (box != COMPARE_BOX && loader_->find(ready, COMPARE_BOX) != nullptr) {
             continue;
         }
-        compare->update_picture(side, picture_of(ready, compare->picture(side).role));
+        compare_->update_picture(side, picture_of(ready, compare_->picture(side).role));
     }
 }
 
 void FindingsWindow::fill_properties() {
-    const std::array<const ComparedPicture*, 2> sides{&compare->shown(0), &compare->shown(1)};
+    const std::array<const ComparedPicture*, 2> sides{&compare_->shown(0), &compare_->shown(1)};
     std::array<QStringList, 2> columns;
     for (std::size_t side = 0; side < 2; ++side) {
         const Path path = sides[side]->path.toStdString();
-        properties->setHorizontalHeaderItem(static_cast<int>(side), new QTableWidgetItem(sides[side]->role));
+        properties_->setHorizontalHeaderItem(static_cast<int>(side), new QTableWidgetItem(sides[side]->role));
         QStringList& values = columns[side];
         if (path.empty() || model_ == nullptr) {
             values = QStringList(6, QString());
@@ -244,7 +245,7 @@ void FindingsWindow::fill_properties() {
             } else if (item->text().isEmpty()) {
                 item->setData(Qt::AccessibleTextRole, QStringLiteral("none"));
             }
-            properties->setItem(row, side, item);
+            properties_->setItem(row, side, item);
         }
     }
 }

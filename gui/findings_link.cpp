@@ -45,7 +45,7 @@ void open_findings(MainWindow& ui) {
     window.raise();
     window.activateWindow();
     // The list takes the keys at once: End, the arrows and Space work before any click.
-    window.list->setFocus();
+    window.focus_list();
 }
 
 void follow_moves(MainWindow& ui, const std::vector<MovedFile>& moved) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <map>
 
+#include "findings_controls.h"
 #include "findings_window_style.h"
 #include "gui_test_v5.h"
 #include "move_cell.h"
@@ -58,9 +59,9 @@ FindingsWindow::FindingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setAttribute(Qt::WA_QuitOnClose, false);
     setMinimumSize(900, 600);
     choose_folder = qt_folder_chooser;
-    loader = new ThumbnailLoader(CACHE_BYTES, this);
-    loader->set_frame_grid_box(COMPARE_BOX);
-    connect(loader, &ThumbnailLoader::ready, this, &FindingsWindow::picture_ready);
+    loader_ = new ThumbnailLoader(CACHE_BYTES, this);
+    loader_->set_frame_grid_box(COMPARE_BOX);
+    connect(loader_, &ThumbnailLoader::ready, this, &FindingsWindow::picture_ready);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
@@ -76,22 +77,22 @@ FindingsWindow::FindingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter_ = splitter;
     splitter->setChildrenCollapsible(false);
-    list = new QTreeView;
-    list->setAccessibleName(Texts::tr("Groups and files"));
-    list->setStyleSheet(list_style_sheet());
-    list->setUniformRowHeights(true);
-    list->setAlternatingRowColors(true);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_ = new QTreeView;
+    list_->setAccessibleName(Texts::tr("Groups and files"));
+    list_->setStyleSheet(list_style_sheet());
+    list_->setUniformRowHeights(true);
+    list_->setAlternatingRowColors(true);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
     // Items, widened to rows by the list's selection model, so that a cell's accessible Toggle reaches it.
-    list->setSelectionBehavior(QAbstractItemView::SelectItems);
-    list->setAllColumnsShowFocus(true);
-    list->setIconSize(QSize(FindingsModel::THUMBNAIL_BOX, FindingsModel::THUMBNAIL_BOX));
-    list->setExpandsOnDoubleClick(false);
-    list->setItemDelegateForColumn(FindingsModel::move_column, new MoveCellDelegate(list));
-    list->header()->setAccessibleName(Texts::tr("Columns of the list"));
-    list->installEventFilter(this);
-    list->setMinimumHeight(120);
-    splitter->addWidget(list);
+    list_->setSelectionBehavior(QAbstractItemView::SelectItems);
+    list_->setAllColumnsShowFocus(true);
+    list_->setIconSize(QSize(FindingsModel::THUMBNAIL_BOX, FindingsModel::THUMBNAIL_BOX));
+    list_->setExpandsOnDoubleClick(false);
+    list_->setItemDelegateForColumn(FindingsModel::move_column, new MoveCellDelegate(list_));
+    list_->header()->setAccessibleName(Texts::tr("Columns of the list"));
+    list_->installEventFilter(this);
+    list_->setMinimumHeight(120);
+    splitter->addWidget(list_);
     compare_panel_ = new QWidget;
     build_compare_panel(compare_panel_);
     compare_panel_->setMinimumHeight(COMPARE_MIN_HEIGHT);
@@ -104,13 +105,13 @@ FindingsWindow::FindingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->addLayout(build_action_row());
 
     // Below everything and never squeezed: what the last choice or action did must always show.
-    status_label = new QLabel;
-    status_label->setStyleSheet(themed(QString::fromLatin1(STATUS_STYLE)));
-    status_label->setWordWrap(true);
-    status_label->setAccessibleName(Texts::tr("Status"));
-    status_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    status_label->setMinimumHeight(status_label->fontMetrics().lineSpacing() * 2);
-    layout->addWidget(status_label);
+    status_label_ = new QLabel;
+    status_label_->setStyleSheet(themed(QString::fromLatin1(STATUS_STYLE)));
+    status_label_->setWordWrap(true);
+    status_label_->setAccessibleName(Texts::tr("Status"));
+    status_label_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    status_label_->setMinimumHeight(status_label_->fontMetrics().lineSpacing() * 2);
+    layout->addWidget(status_label_);
 
     const auto key = [this](Qt::Key pressed, const std::function<void()>& act) {
         auto* shortcut = new QShortcut(QKeySequence(pressed), this);
@@ -118,81 +119,121 @@ FindingsWindow::FindingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     };
     key(Qt::Key_N, [this] { step_group(1); });
     key(Qt::Key_P, [this] { step_group(-1); });
-    connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { prefetch_below(); });
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { prefetch_below(); });
+    name_parts();
     show_findings(nullptr, nullptr);
+}
+
+void FindingsWindow::name_parts() {
+    const std::pair<QObject*, const char*> parts[] = {
+        {summary_label_, "summary_label"},
+        {keep_oldest_btn_, "keep_oldest_btn"},
+        {keep_largest_btn_, "keep_largest_btn"},
+        {keep_most_pixels_btn_, "keep_most_pixels_btn"},
+        {keep_in_folder_btn_, "keep_in_folder_btn"},
+        {keep_instead_btn_, "keep_instead_btn"},
+        {undo_btn_, "undo_btn"},
+        {order_combo_, "order_combo"},
+        {show_combo_, "show_combo"},
+        {filter_edit_, "filter_edit"},
+        {compact_check_, "compact_check"},
+        {full_compare_btn_, "full_compare_btn"},
+        {list_, "list"},
+        {fit_btn_, "fit_btn"},
+        {actual_size_btn_, "actual_size_btn"},
+        {swap_btn_, "swap_btn"},
+        {flip_btn_, "flip_btn"},
+        {compare_, "compare"},
+        {properties_, "properties"},
+        {action_bar_, "action_bar"},
+        {move_dup_btn_, "move_dup_btn"},
+        {move_review_btn_, "move_review_btn"},
+        {move_all_btn_, "move_all_btn"},
+        {secure_delete_btn_, "secure_delete_btn"},
+        {stop_btn_, "stop_btn"},
+        {status_label_, "status_label"},
+        {loader_, "loader"},
+    };
+    for (const auto& [part, name] : parts) {
+        part->setObjectName(QLatin1String(name));
+    }
+}
+
+void FindingsWindow::focus_list() {
+    list_->setFocus();
 }
 
 FindingsWindow::~FindingsWindow() {
     // The widgets outlive this body (QWidget deletes them later) and would still signal into it as they
     // go: the list and scroll bar are let go of here, while the window is still whole.
-    disconnect(list->verticalScrollBar(), nullptr, this, nullptr);
+    disconnect(list_->verticalScrollBar(), nullptr, this, nullptr);
     show_findings(nullptr, nullptr);
     // The loader's last deliveries went to the model; stop them before the loader goes.
-    delete loader;
-    loader = nullptr;
+    delete loader_;
+    loader_ = nullptr;
 }
 
 QHBoxLayout* FindingsWindow::build_choice_row() {
     auto* row = new QHBoxLayout;
-    summary_label = new QLabel;
-    summary_label->setStyleSheet(themed(QString::fromLatin1(COUNTS_STYLE)));
-    summary_label->setAccessibleName(Texts::tr("Chosen files"));
-    row->addWidget(summary_label);
+    summary_label_ = new QLabel;
+    summary_label_->setStyleSheet(themed(QString::fromLatin1(COUNTS_STYLE)));
+    summary_label_->setAccessibleName(Texts::tr("Chosen files"));
+    row->addWidget(summary_label_);
     row->addStretch(1);
     auto* helpers = new QLabel(Texts::tr("In every group keep:"));
     helpers->setStyleSheet(themed(QString::fromLatin1(PANEL_LABEL_STYLE)));
     row->addWidget(helpers);
-    keep_oldest_btn = small_button(Texts::tr("Oldest"), Texts::tr("Keep the oldest file of every group"));
-    keep_largest_btn = small_button(Texts::tr("Largest"), Texts::tr("Keep the largest file of every group"));
-    keep_most_pixels_btn =
+    keep_oldest_btn_ = small_button(Texts::tr("Oldest"), Texts::tr("Keep the oldest file of every group"));
+    keep_largest_btn_ = small_button(Texts::tr("Largest"), Texts::tr("Keep the largest file of every group"));
+    keep_most_pixels_btn_ =
         small_button(Texts::tr("Most Pixels"), Texts::tr("Keep the file with the most pixels in every group"));
-    keep_in_folder_btn = small_button(Texts::tr("From Folder\u2026"),
-                                      Texts::tr("Keep the file inside a chosen folder in every group"));
-    for (QPushButton* button : {keep_oldest_btn, keep_largest_btn, keep_most_pixels_btn, keep_in_folder_btn}) {
+    keep_in_folder_btn_ = small_button(Texts::tr("From Folder\u2026"),
+                                       Texts::tr("Keep the file inside a chosen folder in every group"));
+    for (QPushButton* button : {keep_oldest_btn_, keep_largest_btn_, keep_most_pixels_btn_, keep_in_folder_btn_}) {
         row->addWidget(button);
     }
     row->addSpacing(16);
-    keep_instead_btn = small_button(Texts::tr("Keep This Instead"));
-    undo_btn = small_button(Texts::tr("Undo Last Move"));
-    row->addWidget(keep_instead_btn);
-    row->addWidget(undo_btn);
+    keep_instead_btn_ = small_button(Texts::tr("Keep This Instead"));
+    undo_btn_ = small_button(Texts::tr("Undo Last Move"));
+    row->addWidget(keep_instead_btn_);
+    row->addWidget(undo_btn_);
 
-    connect(keep_oldest_btn, &QPushButton::clicked, this,
+    connect(keep_oldest_btn_, &QPushButton::clicked, this,
             [this] { keep_by(KeepRule::oldest, Texts::tr("the oldest file")); });
-    connect(keep_largest_btn, &QPushButton::clicked, this,
+    connect(keep_largest_btn_, &QPushButton::clicked, this,
             [this] { keep_by(KeepRule::largest, Texts::tr("the largest file")); });
-    connect(keep_most_pixels_btn, &QPushButton::clicked, this,
+    connect(keep_most_pixels_btn_, &QPushButton::clicked, this,
             [this] { keep_by(KeepRule::most_pixels, Texts::tr("the file with the most pixels")); });
-    connect(keep_in_folder_btn, &QPushButton::clicked, this, [this] { keep_in_folder(); });
-    connect(keep_instead_btn, &QPushButton::clicked, this, [this] { keep_this_instead(); });
-    connect(undo_btn, &QPushButton::clicked, this, &FindingsWindow::undo_requested);
+    connect(keep_in_folder_btn_, &QPushButton::clicked, this, [this] { keep_in_folder(); });
+    connect(keep_instead_btn_, &QPushButton::clicked, this, [this] { keep_this_instead(); });
+    connect(undo_btn_, &QPushButton::clicked, this, &FindingsWindow::undo_requested);
     return row;
 }
 
 void FindingsWindow::show_findings(const ScanResult* result, Findings* findings) {
-    compare->clear();
+    compare_->clear();
     kept_.clear();
     other_.clear();
     // The view gives up the selection model with the model; it is ours to delete, before the model goes.
-    QItemSelectionModel* selection = list->selectionModel();
-    list->setModel(nullptr);
-    if (selection != list->selectionModel()) {
+    QItemSelectionModel* selection = list_->selectionModel();
+    list_->setModel(nullptr);
+    if (selection != list_->selectionModel()) {
         delete selection;
     }
     model_.reset();
     if (result != nullptr && findings != nullptr) {
-        model_ = std::make_unique<FindingsModel>(*result, *findings, *loader);
-        model_->set_compact(compact_check->isChecked());
+        model_ = std::make_unique<FindingsModel>(*result, *findings, *loader_);
+        model_->set_compact(compact_check_->isChecked());
         model_->set_locked(busy_);
         model_->set_pixel_ratio(devicePixelRatioF());
-        list->setModel(model_.get());
+        list_->setModel(model_.get());
         // The view made a selection model of its own; this one keeps whole rows selected.
-        QItemSelectionModel* made = list->selectionModel();
-        list->setSelectionModel(new RowSelection(
+        QItemSelectionModel* made = list_->selectionModel();
+        list_->setSelectionModel(new RowSelection(
             model_.get(), FindingsModel::move_column, [this](const QModelIndex& index) { toggle_move(index); },
-            list));
+            list_));
         delete made;
-        QHeaderView* header = list->header();
+        QHeaderView* header = list_->header();
         header->setStretchLastSection(true);
         // Each column is at least as wide as its title, which a translation may lengthen.
         const auto set_width = [&](int column, int width) {
@@ -208,7 +249,7 @@ void FindingsWindow::show_findings(const ScanResult* result, Findings* findings)
         set_width(FindingsModel::size_column, 80);
         set_width(FindingsModel::date_column, 130);
         set_width(FindingsModel::distance_column, 90);
-        connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { show_current(); });
+        connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { show_current(); });
         connect(model_.get(), &FindingsModel::choices_changed, this, [this] {
             update_summary();
             show_current();
@@ -228,14 +269,14 @@ void FindingsWindow::show_findings(const ScanResult* result, Findings* findings)
 // stands on the first copy, compared with its kept file.
 void FindingsWindow::set_up_list() {
     for (int row = 0; row < model_->rowCount(); ++row) {
-        list->setFirstColumnSpanned(row, {}, true);
+        list_->setFirstColumnSpanned(row, {}, true);
     }
-    list->expandAll();
+    list_->expandAll();
     if (model_->rowCount() > 0) {
         const QModelIndex first_group = model_->index(0, 0);
-        list->setCurrentIndex(model_->index(model_->rowCount(first_group) > 1 ? 1 : 0, 0, first_group));
+        list_->setCurrentIndex(model_->index(model_->rowCount(first_group) > 1 ? 1 : 0, 0, first_group));
     } else {
-        compare->clear();
+        compare_->clear();
         kept_.clear();
         other_.clear();
     }
@@ -246,8 +287,8 @@ void FindingsWindow::arrange() {
     if (model_ == nullptr) {
         return;
     }
-    model_->arrange(static_cast<FindingsModel::Order>(order_combo->currentIndex()),
-                    static_cast<FindingsModel::Show>(show_combo->currentIndex()), filter_edit->text());
+    model_->arrange(static_cast<FindingsModel::Order>(order_combo_->currentIndex()),
+                    static_cast<FindingsModel::Show>(show_combo_->currentIndex()), filter_edit_->text());
 }
 
 QHBoxLayout* FindingsWindow::build_arrange_row() {
@@ -259,40 +300,40 @@ QHBoxLayout* FindingsWindow::build_arrange_row() {
         row->addWidget(shown);
         row->addWidget(buddy);
     };
-    order_combo = new QComboBox;
-    order_combo->addItems({Texts::tr("Scan order"), Texts::tr("Folder"), Texts::tr("Space freed, most first"),
-                           Texts::tr("Distance, farthest first")});
-    order_combo->setAccessibleName(Texts::tr("Sort groups by"));
-    order_combo->view()->setAccessibleName(Texts::tr("Orders of the groups"));
-    take_items_picked_by_screen_readers(order_combo);
-    label(Texts::tr("Sort:"), order_combo);
-    show_combo = new QComboBox;
-    show_combo->addItems({Texts::tr("All groups"), Texts::tr("Duplicates only"), Texts::tr("Review pairs only"),
-                          Texts::tr("Protected groups")});
-    show_combo->setAccessibleName(Texts::tr("Show groups"));
-    show_combo->view()->setAccessibleName(Texts::tr("Groups to show"));
-    take_items_picked_by_screen_readers(show_combo);
-    label(Texts::tr("Show:"), show_combo);
-    filter_edit = new QLineEdit;
-    filter_edit->setPlaceholderText(Texts::tr("Filter by name or folder"));
-    filter_edit->setAccessibleName(Texts::tr("Filter by name or folder"));
-    filter_edit->setClearButtonEnabled(true);
-    filter_edit->setFixedHeight(28);
-    filter_edit->setStyleSheet(QStringLiteral("QLineEdit { padding: 2px 8px; }"));
-    for (QToolButton* clear : filter_edit->findChildren<QToolButton*>()) {
+    order_combo_ = new QComboBox;
+    order_combo_->addItems({Texts::tr("Scan order"), Texts::tr("Folder"), Texts::tr("Space freed, most first"),
+                            Texts::tr("Distance, farthest first")});
+    order_combo_->setAccessibleName(Texts::tr("Sort groups by"));
+    order_combo_->view()->setAccessibleName(Texts::tr("Orders of the groups"));
+    take_items_picked_by_screen_readers(order_combo_);
+    label(Texts::tr("Sort:"), order_combo_);
+    show_combo_ = new QComboBox;
+    show_combo_->addItems({Texts::tr("All groups"), Texts::tr("Duplicates only"), Texts::tr("Review pairs only"),
+                           Texts::tr("Protected groups")});
+    show_combo_->setAccessibleName(Texts::tr("Show groups"));
+    show_combo_->view()->setAccessibleName(Texts::tr("Groups to show"));
+    take_items_picked_by_screen_readers(show_combo_);
+    label(Texts::tr("Show:"), show_combo_);
+    filter_edit_ = new QLineEdit;
+    filter_edit_->setPlaceholderText(Texts::tr("Filter by name or folder"));
+    filter_edit_->setAccessibleName(Texts::tr("Filter by name or folder"));
+    filter_edit_->setClearButtonEnabled(true);
+    filter_edit_->setFixedHeight(28);
+    filter_edit_->setStyleSheet(QStringLiteral("QLineEdit { padding: 2px 8px; }"));
+    for (QToolButton* clear : filter_edit_->findChildren<QToolButton*>()) {
         clear->setAccessibleName(Texts::tr("Clear the filter"));
     }
-    row->addWidget(filter_edit, 1);
-    compact_check = new QCheckBox(Texts::tr("Compact Rows"));
-    compact_check->setAccessibleName(Texts::tr("Compact rows, without pictures"));
-    row->addWidget(compact_check);
+    row->addWidget(filter_edit_, 1);
+    compact_check_ = new QCheckBox(Texts::tr("Compact Rows"));
+    compact_check_->setAccessibleName(Texts::tr("Compact rows, without pictures"));
+    row->addWidget(compact_check_);
 
-    connect(order_combo, &QComboBox::currentIndexChanged, this, [this] { arrange(); });
-    connect(show_combo, &QComboBox::currentIndexChanged, this, [this] { arrange(); });
-    connect(filter_edit, &QLineEdit::textChanged, this, [this] { arrange(); });
-    connect(compact_check, &QCheckBox::toggled, this, [this](bool compact) {
+    connect(order_combo_, &QComboBox::currentIndexChanged, this, [this] { arrange(); });
+    connect(show_combo_, &QComboBox::currentIndexChanged, this, [this] { arrange(); });
+    connect(filter_edit_, &QLineEdit::textChanged, this, [this] { arrange(); });
+    connect(compact_check_, &QCheckBox::toggled, this, [this](bool compact) {
         const int box = compact ? 0 : FindingsModel::THUMBNAIL_BOX;
-        list->setIconSize(QSize(box, box));
+        list_->setIconSize(QSize(box, box));
         if (model_ != nullptr) {
             model_->set_compact(compact);
         }
@@ -311,12 +352,12 @@ void FindingsWindow::step_group(int step) {
     if (model_ == nullptr || model_->rowCount() == 0) {
         return;
     }
-    const QModelIndex current = list->currentIndex();
+    const QModelIndex current = list_->currentIndex();
     const int group_row = current.parent().isValid() ? current.parent().row() : std::max(current.row(), 0);
     const int next = std::clamp(group_row + (current.isValid() ? step : 0), 0, model_->rowCount() - 1);
     const QModelIndex group = model_->index(next, 0);
-    list->setCurrentIndex(model_->index(model_->rowCount(group) > 1 ? 1 : 0, 0, group));
-    list->scrollTo(group, QAbstractItemView::PositionAtTop);
+    list_->setCurrentIndex(model_->index(model_->rowCount(group) > 1 ? 1 : 0, 0, group));
+    list_->scrollTo(group, QAbstractItemView::PositionAtTop);
 }
 
 void FindingsWindow::step_copy(int step) {
@@ -324,7 +365,7 @@ void FindingsWindow::step_copy(int step) {
         return;
     }
     // The files of every group shown, in view order; the current one, or the group's first file.
-    const QModelIndex current = list->currentIndex();
+    const QModelIndex current = list_->currentIndex();
     int group = current.parent().isValid() ? current.parent().row() : std::max(current.row(), 0);
     int file = current.parent().isValid() ? current.row() : -1;
     for (;;) {
@@ -340,8 +381,8 @@ void FindingsWindow::step_copy(int step) {
         const QModelIndex row = model_->index(file, 0, model_->index(group, 0));
         if (const std::optional<FindingsModel::Place> place = model_->place_of(row);
             place && place->file && *place->file != found.keeper) {
-            list->setCurrentIndex(row);
-            list->scrollTo(row);
+            list_->setCurrentIndex(row);
+            list_->scrollTo(row);
             return;
         }
     }
@@ -366,7 +407,7 @@ void FindingsWindow::set_busy(bool busy) {
     busy_ = busy;
     if (model_ != nullptr) {
         model_->set_locked(busy);
-        list->viewport()->update();
+        list_->viewport()->update();
     }
     refresh_controls();
 }
@@ -394,17 +435,21 @@ bool FindingsWindow::follow_put_back(const PathList& put_back) {
 
 void FindingsWindow::refresh_controls() {
     QWidget* focused = focusWidget();
-    const bool choosing = model_ != nullptr && model_->rowCount() > 0 && !busy_;
-    for (QPushButton* button : {keep_oldest_btn, keep_largest_btn, keep_most_pixels_btn, keep_in_folder_btn}) {
-        button->setEnabled(choosing);
-    }
-    std::optional<FindingsModel::Place> place;
+    FindingsShown shown;
+    shown.busy = busy_;
+    shown.undo_available = undo_available_;
     if (model_ != nullptr) {
-        place = model_->place_of(list->currentIndex());
+        shown.has_groups = model_->rowCount() > 0;
+        const std::optional<FindingsModel::Place> place = model_->place_of(list_->currentIndex());
+        shown.on_other_copy =
+            place && place->file && *place->file != model_->findings().groups[place->group].keeper;
     }
-    keep_instead_btn->setEnabled(choosing && place && place->file &&
-                                 *place->file != model_->findings().groups[place->group].keeper);
-    undo_btn->setEnabled(undo_available_ && !busy_);
+    const FindingsControls controls = findings_controls(shown);
+    for (QPushButton* button : {keep_oldest_btn_, keep_largest_btn_, keep_most_pixels_btn_, keep_in_folder_btn_}) {
+        button->setEnabled(controls.keep_rules);
+    }
+    keep_instead_btn_->setEnabled(controls.keep_instead);
+    undo_btn_->setEnabled(controls.undo);
     keep_focus_on_list(focused);
 }
 
@@ -412,25 +457,25 @@ void FindingsWindow::refresh_controls() {
 // the focus back to the list the user works in, not to the next control in the chain.
 void FindingsWindow::keep_focus_on_list(QWidget* focused) {
     if (focused != nullptr && !focused->isEnabled() && isAncestorOf(focused)) {
-        list->setFocus(Qt::OtherFocusReason);
+        list_->setFocus(Qt::OtherFocusReason);
     }
 }
 
 void FindingsWindow::show_status(const QString& text, bool failure) {
-    status_label->setText(text);
+    status_label_->setText(text);
     // A label's accessible name stands in for its text: the text itself is its description.
-    status_label->setAccessibleDescription(text);
-    if (status_label->property("failure").toBool() != failure) {
-        status_label->setProperty("failure", failure);
-        status_label->style()->unpolish(status_label);
-        status_label->style()->polish(status_label);
+    status_label_->setAccessibleDescription(text);
+    if (status_label_->property("failure").toBool() != failure) {
+        status_label_->setProperty("failure", failure);
+        status_label_->style()->unpolish(status_label_);
+        status_label_->style()->polish(status_label_);
     }
 }
 
 void FindingsWindow::update_summary() {
     if (model_ == nullptr) {
-        summary_label->setText(Texts::tr("No findings: run a scan first."));
-        summary_label->setAccessibleDescription(summary_label->text());
+        summary_label_->setText(Texts::tr("No findings: run a scan first."));
+        summary_label_->setAccessibleDescription(summary_label_->text());
         return;
     }
     const auto groups = static_cast<std::int64_t>(model_->group_count());
@@ -439,12 +484,12 @@ void FindingsWindow::update_summary() {
             ? Texts::tr("%Ln groups", nullptr, groups)
             : Texts::tr("%1 of %2 shown")
                   .arg(display_count(model_->shown_groups()), Texts::tr("%Ln groups", nullptr, groups));
-    summary_label->setText(
+    summary_label_->setText(
         QStringLiteral("%1, %2, %3")
             .arg(shown,
                  Texts::tr("%Ln files chosen to move", nullptr, static_cast<std::int64_t>(model_->chosen_count())),
                  QString::fromStdString(format_size(model_->chosen_bytes()))));
-    summary_label->setAccessibleDescription(summary_label->text());
+    summary_label_->setAccessibleDescription(summary_label_->text());
 }
 
 void FindingsWindow::keep_by(KeepRule rule, const QString& what) {
@@ -474,12 +519,12 @@ void FindingsWindow::keep_this_instead() {
     if (model_ == nullptr) {
         return;
     }
-    const std::optional<FindingsModel::Place> place = model_->place_of(list->currentIndex());
-    if (!place || !place->file || !model_->keep_instead(list->currentIndex())) {
+    const std::optional<FindingsModel::Place> place = model_->place_of(list_->currentIndex());
+    if (!place || !place->file || !model_->keep_instead(list_->currentIndex())) {
         return;
     }
     // The chosen file now stands first in its group; follow it there.
-    list->setCurrentIndex(model_->index_of(place->group, *place->file));
+    list_->setCurrentIndex(model_->index_of(place->group, *place->file));
     // Named with its folder when another file of the group has the same name.
     const FindingGroup& group = model_->findings().groups[place->group];
     const Path& kept = group.files[*place->file];
@@ -491,24 +536,27 @@ void FindingsWindow::keep_this_instead() {
 }
 
 bool FindingsWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == list && event->type() == QEvent::KeyPress && model_ != nullptr) {
+    if (watched == list_ && event->type() == QEvent::KeyPress && model_ != nullptr) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Space) {
-            toggle_move(list->currentIndex());
+            toggle_move(list_->currentIndex());
             return true;
         }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             show_current();
-            compare->pane(0)->setFocus();
+            compare_->pane(0)->setFocus();
             return true;
         }
         // The window's keys, before the list takes a letter for a search by name.
         if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
             const std::map<int, std::function<void()>> window_keys{
-                {Qt::Key_N, [this] { step_group(1); }},           {Qt::Key_P, [this] { step_group(-1); }},
-                {Qt::Key_W, [this] { set_full_compare(true); }},  {Qt::Key_S, [this] { swap_btn->click(); }},
-                {Qt::Key_F, [this] { flip_btn->click(); }},       {Qt::Key_0, [this] { fit_btn->click(); }},
-                {Qt::Key_1, [this] { actual_size_btn->click(); }}};
+                {Qt::Key_N, [this] { step_group(1); }},
+                {Qt::Key_P, [this] { step_group(-1); }},
+                {Qt::Key_W, [this] { set_full_compare(true); }},
+                {Qt::Key_S, [this] { swap_btn_->click(); }},
+                {Qt::Key_F, [this] { flip_btn_->click(); }},
+                {Qt::Key_0, [this] { fit_btn_->click(); }},
+                {Qt::Key_1, [this] { actual_size_btn_->click(); }}};
             if (const auto found = window_keys.find(key->key()); found != window_keys.end()) {
                 found->second();
                 return true;
@@ -548,7 +596,7 @@ void FindingsWindow::prefetch_below() {
     if (model_ == nullptr) {
         return;
     }
-    const QModelIndex last_shown = list->indexAt(QPoint(1, list->viewport()->height() - 2));
+    const QModelIndex last_shown = list_->indexAt(QPoint(1, list_->viewport()->height() - 2));
     if (last_shown.isValid()) {
         model_->prefetch(last_shown, PREFETCH_ROWS);
     }

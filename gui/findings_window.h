@@ -81,34 +81,8 @@ public:
     void set_progress(int percent);
 
     FindingsModel* model() const { return model_.get(); }
-
-    QLabel* summary_label = nullptr;
-    QPushButton* keep_oldest_btn = nullptr;
-    QPushButton* keep_largest_btn = nullptr;
-    QPushButton* keep_most_pixels_btn = nullptr;
-    QPushButton* keep_in_folder_btn = nullptr;
-    QPushButton* keep_instead_btn = nullptr;
-    QPushButton* undo_btn = nullptr;
-    QComboBox* order_combo = nullptr;
-    QComboBox* show_combo = nullptr;
-    QLineEdit* filter_edit = nullptr;
-    QCheckBox* compact_check = nullptr;
-    QPushButton* full_compare_btn = nullptr;
-    QTreeView* list = nullptr;
-    QPushButton* fit_btn = nullptr;
-    QPushButton* actual_size_btn = nullptr;
-    QPushButton* swap_btn = nullptr;
-    QPushButton* flip_btn = nullptr;
-    PictureCompare* compare = nullptr;
-    QTableWidget* properties = nullptr;
-    QProgressBar* action_bar = nullptr;
-    QPushButton* move_dup_btn = nullptr;
-    QPushButton* move_review_btn = nullptr;
-    QPushButton* move_all_btn = nullptr;
-    QPushButton* secure_delete_btn = nullptr;
-    QPushButton* stop_btn = nullptr;
-    QLabel* status_label = nullptr;
-    ThumbnailLoader* loader = nullptr;
+    // Puts the keyboard in the list, where the user works: the arrows, Space and End at once.
+    void focus_list();
 
     // Where "Keep From Folder…" asks for the folder; a test puts its own here.
     std::function<QString(QWidget* parent)> choose_folder;
@@ -146,7 +120,36 @@ private:
     void update_summary();
     void prefetch_below();
     void keep_focus_on_list(QWidget* focused);
+    void name_parts();
 
+    // The window's parts carry these names as their object names too, for tests and tools to find.
+    QLabel* summary_label_ = nullptr;
+    QPushButton* keep_oldest_btn_ = nullptr;
+    QPushButton* keep_largest_btn_ = nullptr;
+    QPushButton* keep_most_pixels_btn_ = nullptr;
+    QPushButton* keep_in_folder_btn_ = nullptr;
+    QPushButton* keep_instead_btn_ = nullptr;
+    QPushButton* undo_btn_ = nullptr;
+    QComboBox* order_combo_ = nullptr;
+    QComboBox* show_combo_ = nullptr;
+    QLineEdit* filter_edit_ = nullptr;
+    QCheckBox* compact_check_ = nullptr;
+    QPushButton* full_compare_btn_ = nullptr;
+    QTreeView* list_ = nullptr;
+    QPushButton* fit_btn_ = nullptr;
+    QPushButton* actual_size_btn_ = nullptr;
+    QPushButton* swap_btn_ = nullptr;
+    QPushButton* flip_btn_ = nullptr;
+    PictureCompare* compare_ = nullptr;
+    QTableWidget* properties_ = nullptr;
+    QProgressBar* action_bar_ = nullptr;
+    QPushButton* move_dup_btn_ = nullptr;
+    QPushButton* move_review_btn_ = nullptr;
+    QPushButton* move_all_btn_ = nullptr;
+    QPushButton* secure_delete_btn_ = nullptr;
+    QPushButton* stop_btn_ = nullptr;
+    QLabel* status_label_ = nullptr;
+    ThumbnailLoader* loader_ = nullptr;
     std::unique_ptr<FindingsModel> model_;
     bool busy_ = false;
     bool undo_available_ = false;

@@ -92,22 +92,24 @@ QWidget* show_findings(pairwick::gui::MainWindow& ui, const QString& name) {
         findings.resize(size[0].toInt(), size[1].toInt());
     }
     if (qEnvironmentVariableIsSet("PAIRWICK_SCREENSHOT_COMPACT")) {
-        findings.compact_check->setChecked(true);
+        findings.findChild<QCheckBox*>(QStringLiteral("compact_check"))->setChecked(true);
     }
     if (qEnvironmentVariableIsSet("PAIRWICK_SCREENSHOT_FULL_COMPARE")) {
         findings.set_full_compare(true);
     }
     FindingsModel& model = *findings.model();
+    auto* list = findings.findChild<QTreeView*>(QStringLiteral("list"));
     for (int group = 0; group < model.rowCount(); ++group) {
         const QModelIndex row = model.index(group, 0);
         if (model.data(row).toString().contains(name)) {
-            findings.list->setCurrentIndex(model.index(1, 0, row));
+            list->setCurrentIndex(model.index(1, 0, row));
         }
     }
-    findings.list->setFocus();
+    findings.focus_list();
+    auto* loader = findings.findChild<pairwick::gui::ThumbnailLoader*>(QStringLiteral("loader"));
     for (int round = 0; round < 20; ++round) {
         QTest::qWait(50);
-        findings.loader->wait_until_idle();
+        loader->wait_until_idle();
     }
     QTest::qWait(100);
     return &findings;

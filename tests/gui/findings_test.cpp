@@ -182,7 +182,8 @@ void FindingsTest::rows_follow_displaced_keepers_to_the_file_kept() {
              QStringLiteral("Duplicates of a.jpg: 3 files, 2 to move"));
     QCOMPARE(model.data(f.row("a.jpg", FindingsModel::distance_column), Qt::AccessibleTextRole).toString(),
              QStringLiteral("no distance: the file kept"));
-    QCOMPARE(f.window().summary_label->text(), QStringLiteral("3 groups, 4 files chosen to move, 820 Bytes"));
+    QCOMPARE(part<QLabel>(f.window(), "summary_label")->text(),
+             QStringLiteral("3 groups, 4 files chosen to move, 820 Bytes"));
 
     // Every control can be named by a screen reader.
     for (QWidget* widget : f.window().findChildren<QWidget*>()) {
@@ -227,20 +228,22 @@ void FindingsTest::choices_become_what_the_actions_move() {
         QCOMPARE(f.model().data(f.row("sub/c.jpg", FindingsModel::reason_column)).toString(),
                  QStringLiteral("stays: your choice"));
     } else if (choice == "instead b") {
-        window.list->setCurrentIndex(f.row("b.jpg"));
-        QTest::mouseClick(window.keep_instead_btn, Qt::LeftButton);
+        part<QTreeView>(window, "list")->setCurrentIndex(f.row("b.jpg"));
+        QTest::mouseClick(part<QPushButton>(window, "keep_instead_btn"), Qt::LeftButton);
         QCOMPARE(f.names_in(0), (QStringList{"b.jpg", "a.jpg", "c.jpg"}));
-        QCOMPARE(f.model().data(window.list->currentIndex()).toString(), QStringLiteral("b.jpg"));
+        QCOMPARE(f.model().data(part<QTreeView>(window, "list")->currentIndex()).toString(),
+                 QStringLiteral("b.jpg"));
     } else if (choice == "oldest") {
-        QTest::mouseClick(window.keep_oldest_btn, Qt::LeftButton);
-        QCOMPARE(window.status_label->text(), QStringLiteral("2 groups now keep the oldest file."));
+        QTest::mouseClick(part<QPushButton>(window, "keep_oldest_btn"), Qt::LeftButton);
+        QCOMPARE(part<QLabel>(window, "status_label")->text(),
+                 QStringLiteral("2 groups now keep the oldest file."));
     } else if (choice == "largest") {
-        QTest::mouseClick(window.keep_largest_btn, Qt::LeftButton);
+        QTest::mouseClick(part<QPushButton>(window, "keep_largest_btn"), Qt::LeftButton);
     } else if (choice == "pixels") {
-        QTest::mouseClick(window.keep_most_pixels_btn, Qt::LeftButton);
+        QTest::mouseClick(part<QPushButton>(window, "keep_most_pixels_btn"), Qt::LeftButton);
     } else if (choice == "folder") {
         window.choose_folder = [&f](QWidget*) { return f.at("sub"); };
-        QTest::mouseClick(window.keep_in_folder_btn, Qt::LeftButton);
+        QTest::mouseClick(part<QPushButton>(window, "keep_in_folder_btn"), Qt::LeftButton);
         QCOMPARE(f.names_in(0).first(), QStringLiteral("c.jpg"));
     }
     QCOMPARE(f.chosen(), moved);
@@ -274,12 +277,12 @@ void FindingsTest::last_file_of_a_group_always_stays() {
         if (verb == "check" || verb == "uncheck") {
             f.model().setData(box, verb == "check" ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
         } else if (verb == "space") {
-            window.list->setFocus();
-            window.list->setCurrentIndex(f.row(name));
-            QTest::keyClick(window.list, Qt::Key_Space);
+            part<QTreeView>(window, "list")->setFocus();
+            part<QTreeView>(window, "list")->setCurrentIndex(f.row(name));
+            QTest::keyClick(part<QTreeView>(window, "list"), Qt::Key_Space);
         } else {
-            window.list->setCurrentIndex(f.row(name));
-            QTest::mouseClick(window.keep_instead_btn, Qt::LeftButton);
+            part<QTreeView>(window, "list")->setCurrentIndex(f.row(name));
+            QTest::mouseClick(part<QPushButton>(window, "keep_instead_btn"), Qt::LeftButton);
         }
         QVERIFY2(every_group_keeps_a_file(*f.ui->findings), qPrintable(attempt));
         // The engine's selection never moves the file a group keeps either.
@@ -292,11 +295,11 @@ void FindingsTest::last_file_of_a_group_always_stays() {
 void FindingsTest::move_after_changes_moves_exactly_the_chosen_files_and_undo_puts_them_back() {
     FindingsFixture f;
     FindingsWindow& window = f.window();
-    QVERIFY(!window.undo_btn->isEnabled());
+    QVERIFY(!part<QPushButton>(window, "undo_btn")->isEnabled());
     // Keep b.jpg instead of a.jpg, and leave c.jpg where it is; each change is told.
     const QSignalSpy changes(&window, &FindingsWindow::choice_changed);
-    window.list->setCurrentIndex(f.row("b.jpg"));
-    QTest::mouseClick(window.keep_instead_btn, Qt::LeftButton);
+    part<QTreeView>(window, "list")->setCurrentIndex(f.row("b.jpg"));
+    QTest::mouseClick(part<QPushButton>(window, "keep_instead_btn"), Qt::LeftButton);
     QVERIFY(f.model().setData(f.row("sub/c.jpg", FindingsModel::move_column), Qt::Unchecked, Qt::CheckStateRole));
     QCOMPARE(changes.count(), 2);
 
@@ -311,13 +314,13 @@ void FindingsTest::move_after_changes_moves_exactly_the_chosen_files_and_undo_pu
         QVERIFY2(QFile::exists(f.at(stays)), stays);
     }
 
-    QVERIFY(window.undo_btn->isEnabled());
-    QTest::mouseClick(window.undo_btn, Qt::LeftButton);
+    QVERIFY(part<QPushButton>(window, "undo_btn")->isEnabled());
+    QTest::mouseClick(part<QPushButton>(window, "undo_btn"), Qt::LeftButton);
     QVERIFY(wait_for_action(*f.ui));
-    QCOMPARE(window.status_label->text(), QStringLiteral("2 files put back."));
+    QCOMPARE(part<QLabel>(window, "status_label")->text(), QStringLiteral("2 files put back."));
     QVERIFY(QFile::exists(f.at("a.jpg")) && QFile::exists(f.at("broken.jpg")));
     QVERIFY(file_names(f.at("Duplicates/Images")).isEmpty());
-    QVERIFY(!window.undo_btn->isEnabled());
+    QVERIFY(!part<QPushButton>(window, "undo_btn")->isEnabled());
 
     // What the undo put back is what the scan read: the same choices move it again.
     f.press(f.ui->move_dup_btn, yes);
@@ -336,9 +339,9 @@ void FindingsTest::secure_delete_can_be_undone_from_the_window() {
     f.window().close();
     QTest::mouseClick(f.ui->review_findings_btn, Qt::LeftButton);
     QVERIFY(f.window().isVisible());
-    QTest::mouseClick(f.window().undo_btn, Qt::LeftButton);
+    QTest::mouseClick(part<QPushButton>(f.window(), "undo_btn"), Qt::LeftButton);
     QVERIFY(wait_for_action(*f.ui));
-    QCOMPARE(f.window().status_label->text(), QStringLiteral("4 files put back."));
+    QCOMPARE(part<QLabel>(f.window(), "status_label")->text(), QStringLiteral("4 files put back."));
     for (const Made& file : FILES) {
         QVERIFY2(QFile::exists(f.at(file.name)), file.name);
     }
@@ -347,7 +350,7 @@ void FindingsTest::secure_delete_can_be_undone_from_the_window() {
 
 void FindingsTest::thumbnails_are_made_off_the_gui_thread_and_a_broken_file_shows_its_error() {
     FindingsFixture f;
-    ThumbnailLoader& loader = *f.window().loader;
+    ThumbnailLoader& loader = *part<ThumbnailLoader>(f.window(), "loader");
     loader.wait_until_idle();
     QTest::qWait(10);
     // A fresh loader, held at the start of every picture until the test lets it go.
@@ -404,33 +407,38 @@ void FindingsTest::keyboard_and_the_compare_kept_in_step() {
     FindingsFixture f;
     FindingsWindow& window = f.window();
     // Opened, the keyboard starts in the list, on the first copy, compared with the file kept.
-    QCOMPARE(window.focusWidget(), static_cast<QWidget*>(window.list));
-    const QModelIndex first = window.list->currentIndex();
+    QCOMPARE(window.focusWidget(), static_cast<QWidget*>(part<QTreeView>(window, "list")));
+    const QModelIndex first = part<QTreeView>(window, "list")->currentIndex();
     QCOMPARE(first.parent().row(), 0);
     QCOMPARE(first.row(), 1);
-    QCOMPARE(window.compare->picture(1).path, f.at(f.model().data(first).toString()));
-    window.list->setCurrentIndex(f.row("e.jpg"));
-    QTest::keyClick(window.list, Qt::Key_Down);
-    QCOMPARE(f.model().data(window.list->currentIndex()).toString(), QStringLiteral("broken.jpg"));
-    QTest::keyClick(window.list, Qt::Key_Space);
+    QCOMPARE(part<PictureCompare>(window, "compare")->picture(1).path, f.at(f.model().data(first).toString()));
+    part<QTreeView>(window, "list")->setCurrentIndex(f.row("e.jpg"));
+    QTest::keyClick(part<QTreeView>(window, "list"), Qt::Key_Down);
+    QCOMPARE(f.model().data(part<QTreeView>(window, "list")->currentIndex()).toString(),
+             QStringLiteral("broken.jpg"));
+    QTest::keyClick(part<QTreeView>(window, "list"), Qt::Key_Space);
     QCOMPARE(f.model().data(f.row("broken.jpg", FindingsModel::move_column), Qt::CheckStateRole).toInt(),
              int(Qt::Unchecked));
-    QTest::keyClick(window.list, Qt::Key_Space);
+    QTest::keyClick(part<QTreeView>(window, "list"), Qt::Key_Space);
     QCOMPARE(f.model().data(f.row("broken.jpg", FindingsModel::move_column), Qt::CheckStateRole).toInt(),
              int(Qt::Checked));
 
     // Enter compares the copy with the file kept.
-    window.list->setCurrentIndex(f.row("sub/c.jpg"));
-    QTest::keyClick(window.list, Qt::Key_Return);
-    PictureCompare& compare = *window.compare;
+    part<QTreeView>(window, "list")->setCurrentIndex(f.row("sub/c.jpg"));
+    QTest::keyClick(part<QTreeView>(window, "list"), Qt::Key_Return);
+    PictureCompare& compare = *part<PictureCompare>(window, "compare");
     QCOMPARE(compare.picture(0).path.toStdString(), f.p("a.jpg"));
     QCOMPARE(compare.picture(1).path.toStdString(), f.p("sub/c.jpg"));
     QVERIFY(
         QTest::qWaitFor([&] { return !compare.picture(0).image.isNull() && !compare.picture(1).image.isNull(); }));
     QVERIFY(QTest::qWaitFor([&] { return compare.picture(1).image.width() == 400; }));
     // The properties mark what differs.
-    QCOMPARE(window.properties->item(3, 0)->text(), QStringLiteral("300 Bytes"));
-    QVERIFY(window.properties->item(3, 1)->data(Qt::AccessibleTextRole).toString().endsWith("(differs)"));
+    QCOMPARE(part<QTableWidget>(window, "properties")->item(3, 0)->text(), QStringLiteral("300 Bytes"));
+    QVERIFY(part<QTableWidget>(window, "properties")
+                ->item(3, 1)
+                ->data(Qt::AccessibleTextRole)
+                .toString()
+                .endsWith("(differs)"));
 
     // Zoom on either side shows the same part of both.
     window.resize(1180, 820);
@@ -477,7 +485,7 @@ void FindingsTest::two_clips_are_compared_frame_by_frame() {
     QVERIFY(scan_to_outcome(*ui, folder));
     open_findings(*ui);
     FindingsWindow& window = *ui->findings_window;
-    PictureCompare& compare = *window.compare;
+    PictureCompare& compare = *part<PictureCompare>(window, "compare");
     QCOMPARE(compare.picture(1).path, QByteArray((folder + "/clip copy.mkv").toLocal8Bit()));
     // Each side shows the six frames the search compared, three from the start over three back from
     // the end, and its properties the clip's own frame size.
@@ -485,8 +493,8 @@ void FindingsTest::two_clips_are_compared_frame_by_frame() {
     QCOMPARE(compare.picture(0).columns, 3);
     QCOMPARE(compare.picture(0).original, QSize(3 * 320, 2 * 180));
     QCOMPARE(compare.picture(1).image.size(), QSize(3 * 320, 2 * 180));
-    QCOMPARE(window.properties->item(2, 1)->text(), QStringLiteral("320 \u00D7 180"));
-    QCOMPARE(window.properties->item(5, 1)->text(), QStringLiteral("other encoding"));
+    QCOMPARE(part<QTableWidget>(window, "properties")->item(2, 1)->text(), QStringLiteral("320 \u00D7 180"));
+    QCOMPARE(part<QTableWidget>(window, "properties")->item(5, 1)->text(), QStringLiteral("other encoding"));
 }
 
 // The properties table shows two names or folders side by side; cut where they agree, the part that

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <QTemporaryDir>
+#include <QtGlobal>
 
 #include <functional>
 #include <memory>
@@ -35,6 +36,17 @@ void answer_next_box(std::function<void(QMessageBox*)> answer, SeenBox* seen = n
 void click_button(QMessageBox* box, const QString& text);
 // Answers a question box with its Yes button.
 void yes(QMessageBox* box);
+
+// The part of `window` named `name`, found as a user's tool finds it: by its object name. A part that
+// is missing, or of another type, ends the test run with its name.
+template <typename Part>
+Part* part(const QObject& window, const char* name) {
+    Part* found = window.findChild<Part*>(QLatin1String(name));
+    if (found == nullptr) {
+        qFatal("no %s named %s", Part::staticMetaObject.className(), name);
+    }
+    return found;
+}
 
 // A window built as the program builds it, shown offscreen.
 std::unique_ptr<MainWindow> make_window();

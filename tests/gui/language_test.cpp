@@ -84,8 +84,8 @@ private slots:
         findings.showNormal();
         findings.resize(1280, 800);
         QTest::qWait(50);
-        QVERIFY2(findings.summary_label->text().startsWith(QStringLiteral("1 Gruppe, 1 Datei")),
-                 qPrintable(findings.summary_label->text()));
+        QVERIFY2(part<QLabel>(findings, "summary_label")->text().startsWith(QStringLiteral("1 Gruppe, 1 Datei")),
+                 qPrintable(part<QLabel>(findings, "summary_label")->text()));
         const QStringList cut = cut_texts(findings);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
     }

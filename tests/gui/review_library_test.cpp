@@ -101,13 +101,13 @@ void ReviewLibraryTest::a_screen_reader_and_a_click_anywhere_in_the_cell_change_
     window.resize(1280, 800);
     QTest::qWait(20);
     // Toggle on the Move cell of a row that is not selected, then again once it is.
-    window.list->setCurrentIndex(library.row("snow.jpg"));
+    part<QTreeView>(window, "list")->setCurrentIndex(library.row("snow.jpg"));
     const QModelIndex garden = library.row("phone/garden.jpg", FindingsModel::move_column);
-    QVERIFY(window.list->currentIndex().parent() != garden.parent());
+    QVERIFY(part<QTreeView>(window, "list")->currentIndex().parent() != garden.parent());
     // Both windows are windows to a screen reader, not plain client areas.
     QCOMPARE(QAccessible::queryAccessibleInterface(&window)->role(), QAccessible::Window);
     QCOMPARE(QAccessible::queryAccessibleInterface(library.ui->window.get())->role(), QAccessible::Window);
-    QAccessibleInterface* cell = accessible_cell(window.list, garden);
+    QAccessibleInterface* cell = accessible_cell(part<QTreeView>(window, "list"), garden);
     QVERIFY(cell != nullptr);
     QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("Move garden.jpg"));
     QVERIFY(cell->state().checkable && cell->state().checked);
@@ -116,17 +116,19 @@ void ReviewLibraryTest::a_screen_reader_and_a_click_anywhere_in_the_cell_change_
     QVERIFY(!cell->state().checked);
     QVERIFY(cell->state().checkable);  // an unticked copy, told from a plain cell
     QCOMPARE(cell->text(QAccessible::Description), QStringLiteral("not ticked: stays where it is"));
-    QCOMPARE(window.list->currentIndex().row(), garden.row());
-    QVERIFY(window.list->selectionModel()->isRowSelected(garden.row(), garden.parent()));
+    QCOMPARE(part<QTreeView>(window, "list")->currentIndex().row(), garden.row());
+    QVERIFY(part<QTreeView>(window, "list")->selectionModel()->isRowSelected(garden.row(), garden.parent()));
     cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     QCOMPARE(library.move_state("phone/garden.jpg"), Qt::Checked);
 
     // A click on the cell away from its small box, and a click on another column, which only selects.
-    const QRect box = window.list->visualRect(garden);
-    QTest::mouseClick(window.list->viewport(), Qt::LeftButton, {}, QPoint(box.right() - 4, box.center().y()));
+    const QRect box = part<QTreeView>(window, "list")->visualRect(garden);
+    QTest::mouseClick(part<QTreeView>(window, "list")->viewport(), Qt::LeftButton, {},
+                      QPoint(box.right() - 4, box.center().y()));
     QCOMPARE(library.move_state("phone/garden.jpg"), Qt::Unchecked);
-    const QRect folder = window.list->visualRect(garden.siblingAtColumn(FindingsModel::folder_column));
-    QTest::mouseClick(window.list->viewport(), Qt::LeftButton, {}, folder.center());
+    const QRect folder =
+        part<QTreeView>(window, "list")->visualRect(garden.siblingAtColumn(FindingsModel::folder_column));
+    QTest::mouseClick(part<QTreeView>(window, "list")->viewport(), Qt::LeftButton, {}, folder.center());
     QCOMPARE(library.move_state("phone/garden.jpg"), Qt::Unchecked);
     QCOMPARE(library.model().chosen_count(), 2u);
 }
@@ -138,13 +140,15 @@ void ReviewLibraryTest::the_list_follows_the_moves_and_the_undo() {
                                     Qt::CheckStateRole));
     // Moved from the findings window itself, with the main window's confirmation; both windows say how
     // it went.
-    QVERIFY(window.move_dup_btn->isEnabled() && !window.stop_btn->isEnabled() && !window.action_bar->isVisible());
+    QVERIFY(part<QPushButton>(window, "move_dup_btn")->isEnabled() &&
+            !part<QPushButton>(window, "stop_btn")->isEnabled() &&
+            !part<QProgressBar>(window, "action_bar")->isVisible());
     answer_next_box(yes);
-    QTest::mouseClick(window.move_dup_btn, Qt::LeftButton);
+    QTest::mouseClick(part<QPushButton>(window, "move_dup_btn"), Qt::LeftButton);
     QVERIFY(wait_for_action(*library.ui));
     QCOMPARE(library.ui->status_label->text(), QStringLiteral("2 files moved successfully"));
-    QCOMPARE(window.status_label->text(), library.ui->status_label->text());
-    QVERIFY(!window.action_bar->isVisible());
+    QCOMPARE(part<QLabel>(window, "status_label")->text(), library.ui->status_label->text());
+    QVERIFY(!part<QProgressBar>(window, "action_bar")->isVisible());
 
     // The moved rows say where their files went, are no longer chosen, and the counts follow.
     const QModelIndex beach = library.row("phone/beach.jpg");
@@ -155,21 +159,25 @@ void ReviewLibraryTest::the_list_follows_the_moves_and_the_undo() {
     QCOMPARE(library.model().data(beach.siblingAtColumn(FindingsModel::reason_column)).toString(),
              QStringLiteral("moved to ") + library.at("Duplicates/Images/beach.jpg"));
     QVERIFY(!(library.model().flags(beach.siblingAtColumn(FindingsModel::move_column)) & Qt::ItemIsUserCheckable));
-    QVERIFY(window.summary_label->text().startsWith(QStringLiteral("3 groups, 0 files chosen to move")));
+    QVERIFY(part<QLabel>(window, "summary_label")
+                ->text()
+                .startsWith(QStringLiteral("3 groups, 0 files chosen to move")));
     QVERIFY(library.group_texts().contains(QStringLiteral("Duplicates of snow.jpg: 2 files, 0 to move")));
     // What moved is not tried twice: with nothing left to move, neither window offers the move.
     QVERIFY(!library.ui->move_dup_btn->isEnabled());
-    QVERIFY(!window.move_dup_btn->isEnabled());
+    QVERIFY(!part<QPushButton>(window, "move_dup_btn")->isEnabled());
 
-    QTest::mouseClick(window.undo_btn, Qt::LeftButton);
+    QTest::mouseClick(part<QPushButton>(window, "undo_btn"), Qt::LeftButton);
     QVERIFY(wait_for_action(*library.ui));
-    QCOMPARE(window.status_label->text(), QStringLiteral("2 files put back."));
+    QCOMPARE(part<QLabel>(window, "status_label")->text(), QStringLiteral("2 files put back."));
     QCOMPARE(library.move_state("phone/beach.jpg"), Qt::Checked);
     QCOMPARE(library.model().data(library.row("phone/beach.jpg", FindingsModel::folder_column)).toString(),
              library.at("phone"));
-    QVERIFY(window.summary_label->text().startsWith(QStringLiteral("3 groups, 2 files chosen to move")));
+    QVERIFY(part<QLabel>(window, "summary_label")
+                ->text()
+                .startsWith(QStringLiteral("3 groups, 2 files chosen to move")));
     QCOMPARE(library.ui->status_label->text(), QStringLiteral("2 files put back."));
-    QVERIFY(window.move_dup_btn->isEnabled() && library.ui->move_dup_btn->isEnabled());
+    QVERIFY(part<QPushButton>(window, "move_dup_btn")->isEnabled() && library.ui->move_dup_btn->isEnabled());
 }
 
 void ReviewLibraryTest::protected_folders_are_chosen_in_the_window_and_never_move() {
@@ -235,7 +243,8 @@ void ReviewLibraryTest::protected_folders_are_chosen_in_the_window_and_never_mov
              QStringLiteral("kept"));
     QCOMPARE(library.model().data(library.row("garden.jpg", FindingsModel::reason_column)).toString(),
              QStringLiteral("the kept file is in a protected folder"));
-    library.window().show_combo->setCurrentIndex(static_cast<int>(FindingsModel::Show::protected_groups));
+    part<QComboBox>(library.window(), "show_combo")
+        ->setCurrentIndex(static_cast<int>(FindingsModel::Show::protected_groups));
     QCOMPARE(library.model().rowCount(), 3);
 }
 
@@ -245,11 +254,12 @@ void ReviewLibraryTest::groups_are_sorted_filtered_and_stepped_through() {
     const QStringList scan_order = library.group_texts();
     QCOMPARE(scan_order.size(), 3);
     // garden.jpg is the largest picture: sorted by the space a group frees, it comes first.
-    window.order_combo->setCurrentIndex(static_cast<int>(FindingsModel::Order::space_freed));
+    part<QComboBox>(window, "order_combo")->setCurrentIndex(static_cast<int>(FindingsModel::Order::space_freed));
     QVERIFY(library.group_texts().first().startsWith(QStringLiteral("Duplicates of garden.jpg")));
     // Picked from the open list as a screen reader picks (Toggle on the item), the order is taken.
-    window.order_combo->showPopup();
-    QAccessibleInterface* orders = QAccessible::queryAccessibleInterface(window.order_combo->view());
+    part<QComboBox>(window, "order_combo")->showPopup();
+    QAccessibleInterface* orders =
+        QAccessible::queryAccessibleInterface(part<QComboBox>(window, "order_combo")->view());
     QAccessibleInterface* by_folder = nullptr;
     for (int child = 0; orders != nullptr && child < orders->childCount(); ++child) {
         if (orders->child(child)->text(QAccessible::Name) == QStringLiteral("Folder")) {
@@ -258,44 +268,49 @@ void ReviewLibraryTest::groups_are_sorted_filtered_and_stepped_through() {
     }
     QVERIFY(by_folder != nullptr && by_folder->actionInterface() != nullptr);
     by_folder->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-    QCOMPARE(window.order_combo->currentIndex(), static_cast<int>(FindingsModel::Order::folder));
-    QVERIFY(!window.order_combo->view()->isVisible());
+    QCOMPARE(part<QComboBox>(window, "order_combo")->currentIndex(),
+             static_cast<int>(FindingsModel::Order::folder));
+    QVERIFY(!part<QComboBox>(window, "order_combo")->view()->isVisible());
     // Kept in photos/ (garden, snow) before kept in photos/archive/ (beach).
     QVERIFY(library.group_texts().first().startsWith(QStringLiteral("Duplicates of garden.jpg")));
     QVERIFY(library.group_texts().last().startsWith(QStringLiteral("Duplicates of beach.jpg")));
     // The filter takes any part of a path, in any case; the counts say how many groups show.
-    QTest::keyClicks(window.filter_edit, QStringLiteral("SNOW"));
+    QTest::keyClicks(part<QLineEdit>(window, "filter_edit"), QStringLiteral("SNOW"));
     QCOMPARE(library.group_texts(), (QStringList{QStringLiteral("Duplicates of snow.jpg: 2 files, 1 to move")}));
-    QVERIFY(
-        window.summary_label->text().startsWith(QStringLiteral("1 of 3 groups shown, 3 files chosen to move")));
-    window.filter_edit->clear();
-    window.show_combo->setCurrentIndex(static_cast<int>(FindingsModel::Show::review));
+    QVERIFY(part<QLabel>(window, "summary_label")
+                ->text()
+                .startsWith(QStringLiteral("1 of 3 groups shown, 3 files chosen to move")));
+    part<QLineEdit>(window, "filter_edit")->clear();
+    part<QComboBox>(window, "show_combo")->setCurrentIndex(static_cast<int>(FindingsModel::Show::review));
     QCOMPARE(library.model().rowCount(), 0);
-    window.show_combo->setCurrentIndex(static_cast<int>(FindingsModel::Show::all));
-    window.order_combo->setCurrentIndex(static_cast<int>(FindingsModel::Order::scan));
+    part<QComboBox>(window, "show_combo")->setCurrentIndex(static_cast<int>(FindingsModel::Show::all));
+    part<QComboBox>(window, "order_combo")->setCurrentIndex(static_cast<int>(FindingsModel::Order::scan));
     QCOMPARE(library.group_texts(), scan_order);
 
     // N and P go from group to group, each time to its first copy.
     // The keys are the window's: it must be the active one.
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    window.list->setFocus();
+    part<QTreeView>(window, "list")->setFocus();
     // Reordering kept the keyboard on its file; from the first group's copy, then.
-    window.list->setCurrentIndex(library.model().index(1, 0, library.model().index(0, 0)));
-    QTest::keyClick(window.list, Qt::Key_N);
-    QTest::keyClick(window.list, Qt::Key_N);
-    QCOMPARE(window.list->currentIndex().parent().row(), 2);
-    QCOMPARE(window.list->currentIndex().row(), 1);
-    QTest::keyClick(window.list, Qt::Key_N);
-    QCOMPARE(window.list->currentIndex().parent().row(), 2);
-    QTest::keyClick(window.list, Qt::Key_P);
-    QCOMPARE(window.list->currentIndex().parent().row(), 1);
+    part<QTreeView>(window, "list")->setCurrentIndex(library.model().index(1, 0, library.model().index(0, 0)));
+    QTest::keyClick(part<QTreeView>(window, "list"), Qt::Key_N);
+    QTest::keyClick(part<QTreeView>(window, "list"), Qt::Key_N);
+    QCOMPARE(part<QTreeView>(window, "list")->currentIndex().parent().row(), 2);
+    QCOMPARE(part<QTreeView>(window, "list")->currentIndex().row(), 1);
+    QTest::keyClick(part<QTreeView>(window, "list"), Qt::Key_N);
+    QCOMPARE(part<QTreeView>(window, "list")->currentIndex().parent().row(), 2);
+    QTest::keyClick(part<QTreeView>(window, "list"), Qt::Key_P);
+    QCOMPARE(part<QTreeView>(window, "list")->currentIndex().parent().row(), 1);
 
     // Compact rows: a third of the height, no pictures.
-    const int tall = window.list->visualRect(window.list->currentIndex()).height();
-    window.compact_check->setChecked(true);
-    QVERIFY(window.list->visualRect(window.list->currentIndex()).height() * 2 < tall);
-    QVERIFY(!library.model().data(window.list->currentIndex(), Qt::DecorationRole).isValid());
+    const int tall =
+        part<QTreeView>(window, "list")->visualRect(part<QTreeView>(window, "list")->currentIndex()).height();
+    part<QCheckBox>(window, "compact_check")->setChecked(true);
+    QVERIFY(part<QTreeView>(window, "list")->visualRect(part<QTreeView>(window, "list")->currentIndex()).height() *
+                2 <
+            tall);
+    QVERIFY(!library.model().data(part<QTreeView>(window, "list")->currentIndex(), Qt::DecorationRole).isValid());
 }
 
 void ReviewLibraryTest::the_window_fits_the_screen_and_the_compare_can_fill_it() {
@@ -310,46 +325,49 @@ void ReviewLibraryTest::the_window_fits_the_screen_and_the_compare_can_fill_it()
         QTest::qWait(20);
         window.show_status(QStringLiteral("A status line that must show whole."));
         QTest::qWait(20);
-        const QRect status(window.status_label->mapTo(&window, QPoint(0, 0)), window.status_label->size());
-        QVERIFY2(window.rect().contains(status) && status.height() >= window.status_label->sizeHint().height(),
+        const QRect status(part<QLabel>(window, "status_label")->mapTo(&window, QPoint(0, 0)),
+                           part<QLabel>(window, "status_label")->size());
+        QVERIFY2(window.rect().contains(status) &&
+                     status.height() >= part<QLabel>(window, "status_label")->sizeHint().height(),
                  qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
         // The list takes the larger part; the pictures keep a good fifth of the window (W gives them all).
-        QVERIFY2(window.compare->height() > size.height() / 5,
-                 qPrintable(QString::number(window.compare->height())));
-        QVERIFY(window.list->height() > window.compare->height());
+        QVERIFY2(part<PictureCompare>(window, "compare")->height() > size.height() / 5,
+                 qPrintable(QString::number(part<PictureCompare>(window, "compare")->height())));
+        QVERIFY(part<QTreeView>(window, "list")->height() > part<PictureCompare>(window, "compare")->height());
     }
     // W shows the compare alone over the window, Escape brings the list back with the keyboard in it.
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    window.list->setFocus();
+    part<QTreeView>(window, "list")->setFocus();
     // The line between list and compare moves from the keyboard too.
-    const int list_height = window.list->height();
+    const int list_height = part<QTreeView>(window, "list")->height();
     QTest::keyClick(&window, Qt::Key_Down, Qt::AltModifier);
     QTest::qWait(20);
-    QVERIFY(window.list->height() > list_height);
+    QVERIFY(part<QTreeView>(window, "list")->height() > list_height);
     QTest::keyClick(&window, Qt::Key_Up, Qt::AltModifier);
     QTest::qWait(20);
     QTest::keyClick(&window, Qt::Key_W);
     QTest::qWait(20);
-    QVERIFY(window.full_compare() && window.list->isHidden() && window.properties->isVisible());
-    QVERIFY(window.compare->height() > window.height() * 3 / 4);
-    QCOMPARE(window.full_compare_btn->text(), QStringLiteral("Back to List"));
+    QVERIFY(window.full_compare() && part<QTreeView>(window, "list")->isHidden() &&
+            part<QTableWidget>(window, "properties")->isVisible());
+    QVERIFY(part<PictureCompare>(window, "compare")->height() > window.height() * 3 / 4);
+    QCOMPARE(part<QPushButton>(window, "full_compare_btn")->text(), QStringLiteral("Back to List"));
     // Inside it, the keys of the list: N to the next group, the arrows from copy to copy, Space for
     // the Move choice; the compare follows.
-    const QModelIndex first_copy = window.list->currentIndex();
+    const QModelIndex first_copy = part<QTreeView>(window, "list")->currentIndex();
     QTest::keyClick(&window, Qt::Key_N);
-    QVERIFY(window.list->currentIndex().parent() != first_copy.parent());
+    QVERIFY(part<QTreeView>(window, "list")->currentIndex().parent() != first_copy.parent());
     QTest::keyClick(&window, Qt::Key_Up);
-    QCOMPARE(window.list->currentIndex(), first_copy);
-    QVERIFY(window.compare->shown(1).caption.endsWith(first_copy.data().toString()));
+    QCOMPARE(part<QTreeView>(window, "list")->currentIndex(), first_copy);
+    QVERIFY(part<PictureCompare>(window, "compare")->shown(1).caption.endsWith(first_copy.data().toString()));
     const QModelIndex move_cell = first_copy.siblingAtColumn(FindingsModel::move_column);
     const int before = move_cell.data(Qt::CheckStateRole).toInt();
     QTest::keyClick(&window, Qt::Key_Space);
     QVERIFY(move_cell.data(Qt::CheckStateRole).toInt() != before);
     QTest::keyClick(&window, Qt::Key_Space);
     QTest::keyClick(&window, Qt::Key_Escape);
-    QVERIFY(!window.full_compare() && window.list->isVisible());
-    QCOMPARE(window.focusWidget(), static_cast<QWidget*>(window.list));
+    QVERIFY(!window.full_compare() && part<QTreeView>(window, "list")->isVisible());
+    QCOMPARE(window.focusWidget(), static_cast<QWidget*>(part<QTreeView>(window, "list")));
 }
 
 }  // namespace
