@@ -18,8 +18,8 @@
 #include "moves/sys_calls.h"
 #include "moves/trash_entry.h"
 #include "paths/path_text.h"
+#include "paths/protected_folders.h"
 #include "photo_tool_v16.h"
-#include "scan/protected_folders.h"
 
 namespace pairwick {
 

@@ -17,10 +17,10 @@
 #include "matching/match_pass.h"
 #include "moves/log_files.h"
 #include "paths/path_text.h"
+#include "paths/protected_folders.h"
 #include "photo_tool_v16.h"
 #include "scan/inventory.h"
 #include "scan/pair_look.h"
-#include "scan/protected_folders.h"
 #include "scan/video_pass.h"
 
 namespace pairwick {

@@ -10,9 +10,9 @@
 #include <filesystem>
 
 #include "matching/findings.h"
+#include "paths/mount_table.h"
+#include "paths/protected_folders.h"
 #include "photo_tool_v16.h"
-#include "scan/mount_table.h"
-#include "scan/protected_folders.h"
 #include "test_support.h"
 
 namespace pairwick {

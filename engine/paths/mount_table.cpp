@@ -1,4 +1,4 @@
-#include "scan/mount_table.h"
+#include "paths/mount_table.h"
 #include "paths/path_text.h"
 
 #include <sys/sysmacros.h>

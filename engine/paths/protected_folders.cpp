@@ -1,4 +1,4 @@
-#include "scan/protected_folders.h"
+#include "paths/protected_folders.h"
 #include "paths/path_text.h"
 
 #include <sys/stat.h>

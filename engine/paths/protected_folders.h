@@ -1,12 +1,12 @@
-// Which scanned files lie in a folder the user protected: internal to the scan driver.
+// Which files lie in a folder the user protected: the scan leaves them, and an undo puts nothing there.
 #pragma once
 
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "paths/mount_table.h"
 #include "photo_tool_v16.h"
-#include "scan/mount_table.h"
 
 namespace pairwick::detail {
 
