@@ -193,7 +193,9 @@ int run(int argc, char** argv) {
         "scrolled end to end in %d steps: %.1f s, longest gap between 10 ms ticks: %.1f ms, "
         "memory now %.0f MiB (thumbnail cache %.1f MiB)\n",
         steps, scroll_s, stalls.longest_gap_ms(), resident_mib(),
-        static_cast<double>(window.loader->cached_bytes()) / (1 << 20));
+        static_cast<double>(
+            window.findChild<pairwick::gui::ThumbnailLoader*>(QStringLiteral("loader"))->cached_bytes()) /
+            (1 << 20));
     return 0;
 }
 
