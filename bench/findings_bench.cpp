@@ -73,11 +73,10 @@ pairwick::ScanResult make_result(const pairwick::bench::ScratchFolder& scratch, 
             ::link(photos[static_cast<std::size_t>(group) % photos.size()].c_str(), path.c_str());
             struct stat info {};
             ::lstat(path.c_str(), &info);
-            result.scanned.insert({path,
-                                   {{12'000'000, info.st_size, 1.7e9 + group},
-                                    pairwick::identity_of(info),
-                                    static_cast<std::uint64_t>(group),
-                                    static_cast<std::uint64_t>(group)}});
+            result.scanned.insert(path, {{12'000'000, info.st_size, 1.7e9 + group},
+                                         pairwick::identity_of(info),
+                                         static_cast<std::uint64_t>(group),
+                                         static_cast<std::uint64_t>(group)});
             result.inventory.images.push_back(path);
         }
         result.duplicates.push_back(copy);

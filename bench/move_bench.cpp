@@ -44,11 +44,11 @@ pairwick::ScanResult make_tree(const fs::path& tree, int files) {
     for (const Path& path : result.duplicates) {
         struct stat info {};
         ::lstat(path.c_str(), &info);
-        result.scanned.insert({path, {{0, info.st_size, 0.0}, pairwick::identity_of(info)}});
+        result.scanned.insert(path, {{0, info.st_size, 0.0}, pairwick::identity_of(info)});
     }
     struct stat info {};
     ::lstat(keeper.c_str(), &info);
-    result.scanned.insert({keeper, {{0, info.st_size, 0.0}, pairwick::identity_of(info)}});
+    result.scanned.insert(keeper, {{0, info.st_size, 0.0}, pairwick::identity_of(info)});
     ::sync();
     return result;
 }

@@ -222,7 +222,7 @@ void FindingsWindow::fill_properties() {
             continue;
         }
         const auto scanned = model_->result().scanned.find(path);
-        const FileStats* stats = scanned == model_->result().scanned.end() ? nullptr : &scanned->second.stats;
+        const FileStats* stats = scanned == nullptr ? nullptr : &scanned->stats;
         const QSize size(sides[side]->original.width() / sides[side]->columns,
                          sides[side]->original.height() / sides[side]->rows);
         const QString distance = path == kept_ ? QString() : distance_text(model_->result(), path, kept_);

@@ -65,9 +65,8 @@ QString distance_text(const ScanResult& result, const Path& file, const Path& ke
     // Video and audio match by their digest, or, for the re-encoded-video search, by their frames.
     const auto first = result.scanned.find(file);
     const auto second = result.scanned.find(kept);
-    if (first != result.scanned.end() && second != result.scanned.end() &&
-        (first->second.print_first != second->second.print_first ||
-         first->second.print_second != second->second.print_second)) {
+    if (first != nullptr && second != nullptr &&
+        (first->print_first != second->print_first || first->print_second != second->print_second)) {
         return Texts::tr("other encoding");
     }
     return Texts::tr("same content");
@@ -215,7 +214,7 @@ QVariant FindingsModel::file_data(std::size_t group, std::size_t file, int colum
     const bool has_moved = found.moved_to.size() > file && !found.moved_to[file].empty();
     const bool in_protected = found.in_protected_folder.size() > file && found.in_protected_folder[file];
     const auto scanned = result_.scanned.find(path);
-    const FileStats* stats = scanned == result_.scanned.end() ? nullptr : &scanned->second.stats;
+    const FileStats* stats = scanned == nullptr ? nullptr : &scanned->stats;
 
     if (role == Qt::CheckStateRole && column == move_column && !is_keeper && !in_protected && !has_moved) {
         return found.move[file] ? Qt::Checked : Qt::Unchecked;
@@ -441,8 +440,8 @@ std::int64_t FindingsModel::chosen_bytes() const {
             if (!group.move[file]) {
                 continue;
             }
-            if (const auto scanned = result_.scanned.find(group.files[file]); scanned != result_.scanned.end()) {
-                bytes += scanned->second.stats.size;
+            if (const auto scanned = result_.scanned.find(group.files[file]); scanned != nullptr) {
+                bytes += scanned->stats.size;
             }
         }
     }

@@ -16,8 +16,8 @@ std::int64_t space_freed(const ScanResult& result, const FindingGroup& group) {
     std::int64_t bytes = 0;
     for (std::size_t file = 0; file < group.files.size(); ++file) {
         if (group.move[file]) {
-            if (const auto scanned = result.scanned.find(group.files[file]); scanned != result.scanned.end()) {
-                bytes += scanned->second.stats.size;
+            if (const auto scanned = result.scanned.find(group.files[file]); scanned != nullptr) {
+                bytes += scanned->stats.size;
             }
         }
     }

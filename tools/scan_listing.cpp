@@ -10,7 +10,7 @@ namespace {
 
 const FileStats* stats_of(const ScanResult& result, const Path& path) {
     const auto scanned = result.scanned.find(path);
-    return scanned == result.scanned.end() ? nullptr : &scanned->second.stats;
+    return scanned == nullptr ? nullptr : &scanned->stats;
 }
 
 std::string facts_of(const ScanResult& result, const Path& path) {

@@ -124,20 +124,21 @@ std::unordered_map<Path, std::string> reasons_of(const ScanResult& result) {
 
 // Every file named in a group, by path, with what the scan read of it.
 ordered_json files_to_json(const ScanResult& result) {
-    std::vector<const OrderedMap<ScannedFile>::value_type*> files;
+    std::vector<std::pair<std::string_view, const ScannedFile*>> files;
     files.reserve(result.scanned.size());
-    for (const auto& entry : result.scanned) {
-        files.push_back(&entry);
+    for (const auto& [path, file] : result.scanned) {
+        files.emplace_back(path, &file);
     }
-    std::sort(files.begin(), files.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     const std::unordered_map<Path, std::string> reasons = reasons_of(result);
     ordered_json list = ordered_json::array();
-    for (const auto* file : files) {
-        ordered_json entry{{"path", text_to_json(file->first)},
-                           {"size", file->second.stats.size},
-                           {"pixels", file->second.stats.pixels},
-                           {"protected", file->second.stats.in_protected_folder}};
-        if (const auto reason = reasons.find(file->first); reason != reasons.end()) {
+    for (const auto& [path, file] : files) {
+        const Path named(path);
+        ordered_json entry{{"path", text_to_json(named)},
+                           {"size", file->stats.size},
+                           {"pixels", file->stats.pixels},
+                           {"protected", file->stats.in_protected_folder}};
+        if (const auto reason = reasons.find(named); reason != reasons.end()) {
             entry["reason"] = reason->second;
         }
         list.push_back(std::move(entry));

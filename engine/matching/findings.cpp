@@ -23,7 +23,7 @@ bool inside(const Path& path, const Path& folder) {
 
 const FileStats* stats_of(const ScanResult& result, const Path& path) {
     const auto found = result.scanned.find(path);
-    return found == result.scanned.end() ? nullptr : &found->second.stats;
+    return found == nullptr ? nullptr : &found->stats;
 }
 
 // How well `stats` fits `rule`: higher is better.
@@ -217,13 +217,12 @@ std::string reason_not_kept(const FileStats& copy, const FileStats& kept) {
 std::optional<HashDistance> hash_distance(const ScanResult& result, const Path& a, const Path& b) {
     const auto first = result.scanned.find(a);
     const auto second = result.scanned.find(b);
-    if (first == result.scanned.end() || second == result.scanned.end() || first->second.media ||
-        second->second.media) {
+    if (first == nullptr || second == nullptr || first->media || second->media) {
         return std::nullopt;
     }
     return HashDistance{
-        hamming_distance(PerceptualHash{first->second.print_first}, PerceptualHash{second->second.print_first}),
-        hamming_distance(PerceptualHash{first->second.print_second}, PerceptualHash{second->second.print_second})};
+        hamming_distance(PerceptualHash{first->print_first}, PerceptualHash{second->print_first}),
+        hamming_distance(PerceptualHash{first->print_second}, PerceptualHash{second->print_second})};
 }
 
 std::string reason_of(const ScanResult& result, const FindingGroup& group, std::size_t file) {

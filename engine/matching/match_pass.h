@@ -72,9 +72,12 @@ IdOutcome match_bucket(std::span<const FileId> files, std::span<const PackedPrin
                        std::span<const FileStats> stats, const MatchRules& rules, const PassProgress& progress,
                        std::optional<NearSearch> search = std::nullopt);
 
-// The outcome with every file named by `path_of(id)`, a Path or a reference to one.
+// Appends the outcome, every file named by `path_of(id)` (a Path or a reference to one), to lists and
+// maps shaped as a MatchOutcome's or a ScanResult's: the paths are made once, in their place.
 template <class PathOf>
-MatchOutcome outcome_with_paths(const IdOutcome& outcome, PathOf path_of) {
+void append_named(const IdOutcome& outcome, PathOf path_of, PathList& strong_moves,
+                  std::vector<ReviewPair>& review_moves, OrderedMap<DuplicateGroup>& duplicate_groups,
+                  OrderedMap<ReviewGroup>& review_groups) {
     auto paths_of = [&](const std::vector<FileId>& files) {
         PathList paths;
         paths.reserve(files.size());
@@ -83,20 +86,30 @@ MatchOutcome outcome_with_paths(const IdOutcome& outcome, PathOf path_of) {
         }
         return paths;
     };
-    MatchOutcome named;
-    named.strong_moves = paths_of(outcome.strong_moves);
-    named.review_moves.reserve(outcome.review_moves.size());
+    for (FileId file : outcome.strong_moves) {
+        strong_moves.emplace_back(path_of(file));
+    }
     for (const auto& [candidate, reference] : outcome.review_moves) {
-        named.review_moves.emplace_back(path_of(candidate), path_of(reference));
+        review_moves.emplace_back(path_of(candidate), path_of(reference));
     }
     for (const IdGroup& group : outcome.duplicate_groups) {
         Path keeper(path_of(group.keeper));
-        named.duplicate_groups.insert({keeper, DuplicateGroup{keeper, paths_of(group.members)}});
+        duplicate_groups.insert({keeper, DuplicateGroup{keeper, paths_of(group.members)}});
     }
     for (const IdGroup& group : outcome.review_groups) {
         Path keeper(path_of(group.keeper));
-        named.review_groups.insert({keeper, ReviewGroup{keeper, paths_of(group.members)}});
+        review_groups.insert({keeper, ReviewGroup{keeper, paths_of(group.members)}});
     }
+}
+
+// The outcome with every file named by `path_of(id)`.
+template <class PathOf>
+MatchOutcome outcome_with_paths(const IdOutcome& outcome, PathOf path_of) {
+    MatchOutcome named;
+    named.strong_moves.reserve(outcome.strong_moves.size());
+    named.review_moves.reserve(outcome.review_moves.size());
+    append_named(outcome, path_of, named.strong_moves, named.review_moves, named.duplicate_groups,
+                 named.review_groups);
     return named;
 }
 

@@ -101,30 +101,28 @@ std::optional<FileIdentity> identity_at(int dir, const std::string& name, const 
 std::optional<CheckedFile> check_scanned_file(TreeWalker& walker, const ScanResult& result, const ActionItem& item,
                                               std::optional<LeftFile>& left) {
     const auto scanned = result.scanned.find(item.path);
-    if (scanned == result.scanned.end()) {
+    if (scanned == nullptr) {
         left = changed(item, "not a file the scan read");
         return std::nullopt;
     }
-    if (scanned->second.stats.in_protected_folder) {
+    if (scanned->stats.in_protected_folder) {
         left = LeftFile{item.path, LeftReason::protected_folder, "in a protected folder"};
         return std::nullopt;
     }
-    const FileIdentity& recorded = scanned->second.identity;
-    if (const auto kept = result.scanned.find(item.kept); kept != result.scanned.end() &&
-                                                          kept->second.identity.device == recorded.device &&
-                                                          kept->second.identity.inode == recorded.inode) {
+    const FileIdentity& recorded = scanned->identity;
+    if (const auto kept = result.scanned.find(item.kept);
+        kept != nullptr && kept->identity.device == recorded.device && kept->identity.inode == recorded.inode) {
         left = LeftFile{item.path, LeftReason::kept_file, "the same file as " + item.kept};
         return std::nullopt;
     }
     // The copy leaves only while the file that stays in its place is there and is the file the scan
     // read: moved away beside a deleted or replaced kept file, it would take the picture's last copy.
     const auto kept = result.scanned.find(item.kept);
-    if (kept == result.scanned.end()) {
+    if (kept == nullptr) {
         left = LeftFile{item.path, LeftReason::kept_changed, "its kept file was not read by the scan"};
         return std::nullopt;
     }
-    if (const std::string why = how_it_changed(find_file(walker, item.kept), kept->second.identity);
-        !why.empty()) {
+    if (const std::string why = how_it_changed(find_file(walker, item.kept), kept->identity); !why.empty()) {
         left = LeftFile{item.path, LeftReason::kept_changed,
                         "its kept file changed since the scan: " + item.kept + " (" + why + ")"};
         return std::nullopt;

@@ -88,7 +88,7 @@ namespace {
 // A file inside a folder the user protected, as the scan marked it.
 bool in_protected_folder(const ScanResult& result, const Path& path) {
     const auto scanned = result.scanned.find(path);
-    return scanned != result.scanned.end() && scanned->second.stats.in_protected_folder;
+    return scanned != nullptr && scanned->stats.in_protected_folder;
 }
 
 }  // namespace

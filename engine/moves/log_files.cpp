@@ -120,7 +120,7 @@ std::string protected_log_text(const ScanResult& result) {
     append_line(text, "Files in them, which stay where they are:");
     for (const auto& [path, scanned] : result.scanned) {
         if (scanned.stats.in_protected_folder) {
-            append_line(text, "- " + path);
+            append_line(text, "- " + std::string(path));
         }
     }
     return text;

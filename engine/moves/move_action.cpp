@@ -42,8 +42,8 @@ std::vector<Path> paths_of(const ActionSelection& selection) {
 std::int64_t size_total(const ScanResult& result, const std::vector<ActionItem>& items) {
     std::int64_t total = 0;
     for (const ActionItem& item : items) {
-        if (const auto scanned = result.scanned.find(item.path); scanned != result.scanned.end()) {
-            total += scanned->second.stats.size;
+        if (const auto scanned = result.scanned.find(item.path); scanned != nullptr) {
+            total += scanned->stats.size;
         }
     }
     return total;

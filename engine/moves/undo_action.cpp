@@ -386,10 +386,10 @@ UndoReport undo_action(const Path& log_path, const std::atomic<bool>* keep_going
 void note_put_back(ScanResult& result, const UndoReport& report) {
     for (std::size_t i = 0; i < report.returned.size() && i < report.returned_as.size(); ++i) {
         auto scanned = result.scanned.find(report.returned[i]);
-        if (scanned == result.scanned.end()) {
+        if (scanned == nullptr) {
             continue;
         }
-        FileIdentity& identity = scanned.value().identity;
+        FileIdentity& identity = scanned->identity;
         const FileIdentity& now = report.returned_as[i];
         if (identity.size == now.size && identity.mtime_ns == now.mtime_ns) {
             identity = now;

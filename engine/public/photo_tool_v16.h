@@ -8,7 +8,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -331,6 +333,64 @@ struct ScannedFile {
     bool media = false;
 };
 
+// What the scan saw of each file of its groups, by path, in the order noted. A library of copies names
+// nearly every file in a group: each path is held here once, packed with the others, rather than as a
+// string of its own beside those of the groups.
+class ScannedFiles {
+public:
+    struct Entry {
+        std::string_view path;
+        const ScannedFile& file;
+    };
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Entry;
+        using difference_type = std::ptrdiff_t;
+        const_iterator(const ScannedFiles& files, std::size_t number) : files_(&files), number_(number) {}
+        Entry operator*() const { return {files_->path_of(number_), files_->files_[number_]}; }
+        const_iterator& operator++() {
+            ++number_;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return number_ == other.number_; }
+
+    private:
+        const ScannedFiles* files_;
+        std::size_t number_;
+    };
+
+    // Notes `file` under `path`; false, and nothing changed, when `path` is noted already.
+    bool insert(std::string_view path, const ScannedFile& file);
+    // What was noted under `path`, or null.
+    const ScannedFile* find(std::string_view path) const;
+    ScannedFile* find(std::string_view path);
+    // The same, for a path that must be there: std::out_of_range otherwise.
+    const ScannedFile& at(std::string_view path) const;
+    std::size_t size() const { return files_.size(); }
+    bool empty() const { return files_.empty(); }
+    const_iterator begin() const { return {*this, 0}; }
+    const_iterator end() const { return {*this, files_.size()}; }
+
+private:
+    struct Place {
+        std::uint32_t block = 0;
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+    };
+    std::string_view path_of(std::size_t number) const;
+    std::optional<std::size_t> number_of(std::string_view path) const;
+    void grow_slots();
+
+    // The paths, one after another, in blocks that never move once made, so that no growth copies
+    // them; a path longer than a block has one of its own.
+    std::vector<std::string> blocks_;
+    std::deque<Place> places_;
+    std::deque<ScannedFile> files_;
+    // Open addressing by the path's hash: the entry's number + 1, or 0 for a free slot.
+    std::vector<std::uint32_t> slots_;
+};
+
 // How a scan ended: the one answer every front-end reads.
 enum class ScanEnding {
     complete,                 // every bucket was matched
@@ -364,7 +424,7 @@ struct ScanResult {
     std::vector<ProtectedFolder> protected_folders;  // as resolved when the scan started
     // What the scan saw of every file of a group (keepers, references, duplicates and candidates), as
     // the fingerprint was taken: a file is acted on only while it is still that file.
-    OrderedMap<ScannedFile> scanned;
+    ScannedFiles scanned;
 };
 
 // How a scan may run beyond its folder and threshold; the defaults are what the window uses.

@@ -131,8 +131,9 @@ void print_bucket_summary(const ItemBuckets<FileId>& buckets, ScanWorker* worker
     write_diagnostic(worker, "[DEBUG] Largest group size: " + std::to_string(largest));
 }
 
-// Joins one pass into the result and returns the bytes its duplicates and candidates hold.
-std::int64_t join_outcome(ScanResult& result, const IdOutcome& numbered, const FingerprintTable& table,
+// Notes what the scan saw of every file a pass names, and returns the bytes its duplicates and
+// candidates hold.
+std::int64_t note_scanned(ScanResult& result, const IdOutcome& numbered, const FingerprintTable& table,
                           const PathTable& media) {
     // A file in a protected folder never moves, so it frees nothing.
     const auto freed = [&table](FileId file) {
@@ -148,8 +149,8 @@ std::int64_t join_outcome(ScanResult& result, const IdOutcome& numbered, const F
     // What the scan saw of every file named in a group, so that an action later acts only on that file.
     const auto note = [&](FileId file) {
         const PackedPrint& print = table.prints[file];
-        result.scanned.insert(
-            {media[file], {table.stats[file], table.identities[file], print.first, print.second, print.media}});
+        result.scanned.insert(media[file],
+                              {table.stats[file], table.identities[file], print.first, print.second, print.media});
     };
     for (FileId file : numbered.strong_moves) {
         note(file);
@@ -161,16 +162,31 @@ std::int64_t join_outcome(ScanResult& result, const IdOutcome& numbered, const F
     for (const IdGroup& group : numbered.duplicate_groups) {
         note(group.keeper);
     }
-    MatchOutcome outcome = outcome_with_paths(numbered, [&](FileId file) -> const Path& { return media[file]; });
-    std::move(outcome.strong_moves.begin(), outcome.strong_moves.end(), std::back_inserter(result.duplicates));
-    std::move(outcome.review_moves.begin(), outcome.review_moves.end(), std::back_inserter(result.review));
-    for (auto group = outcome.duplicate_groups.begin(); group != outcome.duplicate_groups.end(); ++group) {
-        result.dup_groups.insert({group->first, std::move(group.value())});
-    }
-    for (auto group = outcome.review_groups.begin(); group != outcome.review_groups.end(); ++group) {
-        result.review_groups.insert({group->first, std::move(group.value())});
-    }
     return bytes;
+}
+
+// Names the passes' files in the result's lists and maps, pass after pass. This runs once the
+// fingerprints are let go of, so that the paths it makes never add to them at the scan's peak.
+void name_outcomes(ScanResult& result, const std::vector<IdOutcome>& outcomes, const PathTable& media) {
+    std::size_t duplicates = 0;
+    std::size_t review = 0;
+    std::size_t dup_groups = 0;
+    std::size_t review_groups = 0;
+    for (const IdOutcome& outcome : outcomes) {
+        duplicates += outcome.strong_moves.size();
+        review += outcome.review_moves.size();
+        dup_groups += outcome.duplicate_groups.size();
+        review_groups += outcome.review_groups.size();
+    }
+    result.duplicates.reserve(duplicates);
+    result.review.reserve(review);
+    result.dup_groups.reserve(dup_groups);
+    result.review_groups.reserve(review_groups);
+    for (const IdOutcome& outcome : outcomes) {
+        append_named(
+            outcome, [&](FileId file) -> const Path& { return media[file]; }, result.duplicates, result.review,
+            result.dup_groups, result.review_groups);
+    }
 }
 
 // Marks every file read that lies in a protected folder, before matching, so that a group keeps one
@@ -200,30 +216,18 @@ bool stop_asked(const ScanWorker* worker) {
     return worker != nullptr && worker->_was_stopped.load();
 }
 
-}  // namespace
+// What matching found, in file numbers: the buckets' passes, then the re-encoded videos'.
+struct Matched {
+    std::vector<IdOutcome> outcomes;
+    std::int64_t recoverable_bytes = 0;
+    ScanEnding ending = ScanEnding::complete;  // empty or aborted: nothing was matched
+};
 
-ScanResult run_cleaner(const Path& given_folder, int threshold, ScanWorker* worker, const ScanOptions& options) {
-    // "photos/" names the folder "photos": its log, its undo and its moves all say it the one way.
-    const Path src = without_trailing_slashes(given_folder);
-    ScanResult result;
-    result.folder = src;
-    result.resized = options.find_resized;
-    result.similar_videos = options.find_similar_videos;
-    result.dup_folder = join_path(src, "Duplicates");
-    result.review_folder = join_path(src, "For Review");
-    std::vector<std::string> notices;
-    result.protected_folders = detail::resolve_protected_folders(options.protected_folders, notices);
-    for (const std::string& notice : notices) {
-        write_notice(worker, notice);
-    }
-    result.inventory = scan_files(src);
+// Fingerprints the media and matches them; fills the result's errors and what the scan saw of every
+// file of a group. The fingerprints, the buckets and the close looks are let go of on return.
+Matched match_media(ScanResult& result, const PathTable& media, int threshold, ScanWorker* worker,
+                    const ScanOptions& options, double start) {
     const Inventory& inventory = result.inventory;
-    result.true_total = static_cast<std::int64_t>(inventory.images.size() + inventory.videos.size() +
-                                                  inventory.audio.size() + inventory.others.size());
-    const double start = wall_clock_seconds();
-
-    // Inside the scan a file is its number among the media: each path is held once, in the inventory.
-    const PathTable media{{inventory.images, inventory.videos, inventory.audio}};
     FingerprintStoreHandle store = open_store(options, worker);
     DetailFile details(media.size(), detail_folder(options));
     FingerprintTable table = read_media(media, worker, options, store.get(), details);
@@ -233,21 +237,16 @@ ScanResult run_cleaner(const Path& given_folder, int threshold, ScanWorker* work
     print_bucket_summary(buckets, worker);
     result.errors = std::move(table.errors);
 
+    Matched matched;
     if (buckets.empty()) {
-        result.duration = seconds_since(start);
-        result.elapsed_seconds = wall_clock_seconds() - start;
-        result.empty = true;
-        result.ending = ScanEnding::empty;
-        result.stop_asked = stop_asked(worker);
-        return result;
+        matched.ending = ScanEnding::empty;
+        return matched;
     }
     if (worker != nullptr && !worker->_is_running.load()) {
-        result.duration = seconds_since(start);
-        result.elapsed_seconds = wall_clock_seconds() - start;
-        return aborted_result(std::move(result));
+        matched.ending = ScanEnding::aborted;
+        return matched;
     }
 
-    std::int64_t recoverable_bytes = 0;
     std::int64_t offset = 0;
     std::int64_t valid_count = 0;
     for (const auto& bucket : buckets) {
@@ -298,7 +297,8 @@ ScanResult run_cleaner(const Path& given_folder, int threshold, ScanWorker* work
                 digest_copies.insert(pair.first);
             }
         }
-        recoverable_bytes += join_outcome(result, outcome, table, media);
+        matched.recoverable_bytes += note_scanned(result, outcome, table, media);
+        matched.outcomes.push_back(std::move(outcome));
         result.duration = seconds_since(start);
         result.elapsed_seconds = wall_clock_seconds() - start;
     }
@@ -310,14 +310,58 @@ ScanResult run_cleaner(const Path& given_folder, int threshold, ScanWorker* work
         std::move(videos.errors.begin(), videos.errors.end(), std::back_inserter(result.errors));
         // Files the digest pass already named keep the pixel count the search found.
         for (std::size_t i = 0; i < inventory.videos.size(); ++i) {
-            if (auto scanned = result.scanned.find(inventory.videos[i]); scanned != result.scanned.end()) {
-                scanned.value().stats.pixels = table.stats[inventory.images.size() + i].pixels;
+            if (auto scanned = result.scanned.find(inventory.videos[i]); scanned != nullptr) {
+                scanned->stats.pixels = table.stats[inventory.images.size() + i].pixels;
             }
         }
-        recoverable_bytes += join_outcome(result, videos.outcome, table, media);
+        matched.recoverable_bytes += note_scanned(result, videos.outcome, table, media);
+        matched.outcomes.push_back(std::move(videos.outcome));
         result.duration = seconds_since(start);
         result.elapsed_seconds = wall_clock_seconds() - start;
     }
+    return matched;
+}
+
+}  // namespace
+
+ScanResult run_cleaner(const Path& given_folder, int threshold, ScanWorker* worker, const ScanOptions& options) {
+    // "photos/" names the folder "photos": its log, its undo and its moves all say it the one way.
+    const Path src = without_trailing_slashes(given_folder);
+    ScanResult result;
+    result.folder = src;
+    result.resized = options.find_resized;
+    result.similar_videos = options.find_similar_videos;
+    result.dup_folder = join_path(src, "Duplicates");
+    result.review_folder = join_path(src, "For Review");
+    std::vector<std::string> notices;
+    result.protected_folders = detail::resolve_protected_folders(options.protected_folders, notices);
+    for (const std::string& notice : notices) {
+        write_notice(worker, notice);
+    }
+    result.inventory = scan_files(src);
+    const Inventory& inventory = result.inventory;
+    result.true_total = static_cast<std::int64_t>(inventory.images.size() + inventory.videos.size() +
+                                                  inventory.audio.size() + inventory.others.size());
+    const double start = wall_clock_seconds();
+
+    // Inside the scan a file is its number among the media: each path is held once, in the inventory.
+    const PathTable media{{inventory.images, inventory.videos, inventory.audio}};
+    const Matched matched = match_media(result, media, threshold, worker, options, start);
+    if (matched.ending == ScanEnding::empty) {
+        result.duration = seconds_since(start);
+        result.elapsed_seconds = wall_clock_seconds() - start;
+        result.empty = true;
+        result.ending = ScanEnding::empty;
+        result.stop_asked = stop_asked(worker);
+        return result;
+    }
+    if (matched.ending == ScanEnding::aborted) {
+        result.duration = seconds_since(start);
+        result.elapsed_seconds = wall_clock_seconds() - start;
+        return aborted_result(std::move(result));
+    }
+    name_outcomes(result, matched.outcomes, media);
+    const std::int64_t recoverable_bytes = matched.recoverable_bytes;
     if (!result.inventory.others.empty() && options.write_skipped_log) {
         result.skipped_log = write_skipped_log(src, result.inventory.others);
     }

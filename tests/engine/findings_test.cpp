@@ -33,7 +33,7 @@ ScanResult displaced_keeper_result() {
     } files[] = {{"a", {100, 50, 30.0}}, {"b", {100, 40, 10.0}}, {"c", {200, 60, 20.0}}, {"d", {100, 90, 40.0}},
                  {"r", {300, 10, 50.0}}, {"x", {300, 20, 5.0}},  {"y", {400, 5, 60.0}}};
     for (const auto& file : files) {
-        result.scanned.insert({file.path, {file.stats, {}}});
+        result.scanned.insert(file.path, {file.stats, {}});
     }
     return result;
 }
@@ -121,9 +121,9 @@ TEST(Findings, TheSelectionMovesExactlyTheChosenFiles) {
 
 TEST(Findings, HashDistanceIsTheBitsInWhichTwoPicturesDiffer) {
     ScanResult result;
-    result.scanned.insert({"p1", {{}, {}, 0b1011, 0xF0, false}});
-    result.scanned.insert({"p2", {{}, {}, 0b0001, 0xF3, false}});
-    result.scanned.insert({"clip", {{}, {}, 7, 7, true}});
+    result.scanned.insert("p1", {{}, {}, 0b1011, 0xF0, false});
+    result.scanned.insert("p2", {{}, {}, 0b0001, 0xF3, false});
+    result.scanned.insert("clip", {{}, {}, 7, 7, true});
     const std::optional<HashDistance> apart = hash_distance(result, "p1", "p2");
     ASSERT_TRUE(apart.has_value());
     EXPECT_EQ(apart->p, 2);

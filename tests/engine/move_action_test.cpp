@@ -144,7 +144,9 @@ TEST_F(MoveActionTest, ACopyWhoseKeptFileChangedStaysAndSaysWhy) {
                 const ScanResult second = result_over(tree, {other}, {}, other_keeper);
                 result.duplicates.push_back(other);
                 result.dup_groups.insert(*second.dup_groups.begin());
-                result.scanned.insert(second.scanned.begin(), second.scanned.end());
+                for (const auto& [path, file] : second.scanned) {
+                    result.scanned.insert(path, file);
+                }
             }
             c.change(keeper);
 

@@ -171,7 +171,7 @@ ScanResult result_over(const fs::path& root, const PathList& duplicates, const s
     const auto note = [&](const Path& path) {
         struct stat info {};
         if (::lstat(path.c_str(), &info) == 0) {
-            result.scanned.insert({path, {{0, info.st_size, 0.0}, identity_of(info)}});
+            result.scanned.insert(path, {{0, info.st_size, 0.0}, identity_of(info)});
         }
     };
     // Every duplicate has a file kept in its place, or the actions would leave it.

@@ -67,7 +67,7 @@ struct FindingsFixture {
         for (const Made& file : FILES) {
             struct stat info {};
             ::lstat(p(file.name).c_str(), &info);
-            result.scanned.insert({p(file.name), {file.stats, identity_of(info)}});
+            result.scanned.insert(p(file.name), {file.stats, identity_of(info)});
         }
         ui->folder_input->setText(folder);
         scan_finished(*ui, result);

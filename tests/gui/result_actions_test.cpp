@@ -52,7 +52,7 @@ struct ActionsFixture {
         for (const char* name : {"keep.jpg", "copy.jpg", "keep.mp4", "copy.mp4", "ref.jpg", "candidate.jpg"}) {
             struct stat info {};
             ::lstat(p(name).c_str(), &info);
-            result.scanned.insert({p(name), {{0, info.st_size, 0.0}, identity_of(info)}});
+            result.scanned.insert(p(name), {{0, info.st_size, 0.0}, identity_of(info)});
         }
         ui->folder_input->setText(folder);
         scan_finished(*ui, result);

@@ -1108,10 +1108,10 @@ ScanResult hand_made_result() {
     result.dup_groups["z.jpg"] = {"z.jpg", {"z_copy.jpg"}};
     result.dup_groups["a.jpg"] = {"a.jpg", {"z.jpg", "caf\xe9.jpg"}};
     result.review_groups["r.jpg"] = {"r.jpg", {"c.jpg"}};
-    result.scanned["z.jpg"] = {{100, 10, 0.0}, {}, 0b0111, 0b1, false};
-    result.scanned["z_copy.jpg"] = {{100, 9, 0.0}, {}, 0b0100, 0b1, false};
-    result.scanned["c.jpg"] = {{50, 5, 0.0}, {}, 0xFF, 0, false};
-    result.scanned["r.jpg"] = {{50, 6, 0.0}, {}, 0x0F, 0, false};
+    result.scanned.insert("z.jpg", {{100, 10, 0.0}, {}, 0b0111, 0b1, false});
+    result.scanned.insert("z_copy.jpg", {{100, 9, 0.0}, {}, 0b0100, 0b1, false});
+    result.scanned.insert("c.jpg", {{50, 5, 0.0}, {}, 0xFF, 0, false});
+    result.scanned.insert("r.jpg", {{50, 6, 0.0}, {}, 0x0F, 0, false});
     result.aborted = true;
     result.ending = ScanEnding::aborted;
     return result;
