@@ -449,8 +449,9 @@ struct ScanOptions {
     PathList protected_folders;
     // Also find re-encoded videos: the same clip at another size, bitrate or codec, in another
     // container, or with bars added. A few frames of each video are decoded and hashed; a clip whose
-    // frames all agree is a copy, one whose frames mostly agree is for review. The video with more
-    // pixels is kept, then the larger. Off, video is matched by its digest alone.
+    // frames all agree is a copy, one whose frames mostly agree is for review. The video with the most
+    // picture inside its bars is kept, then the longer, then the one whose container names its camera,
+    // then the older. Off, video is matched by its digest alone.
     bool find_similar_videos = false;
     // Write the skipped-files log of the files of other kinds (into the scanned folder, or the user's
     // state folder when that cannot take it). A front-end that writes into the folder only when it acts

@@ -31,8 +31,8 @@ struct VideoPassOutcome {
 };
 
 // Samples the videos on a pool and matches them best first. A sampled video's stats take its frame's
-// pixel count, so the keeper is the file with more pixels, then the larger. Stops between videos when
-// the worker's running flag clears.
+// pixel count inside its bars, so the keeper is the file with the most picture, then the longer (see
+// is_better). Stops between videos when the worker's running flag clears.
 VideoPassOutcome match_reencoded_videos(const VideoPassInput& input, ScanWorker* worker);
 
 }  // namespace pairwick
