@@ -57,10 +57,11 @@ if [[ ! -e $data/.made ]]; then
     mkdir -p "$data"/originals "$data"/others "$data"/work
     kinds=(bitrate-up bitrate-down hevc av1 vp9 480p 360p 25fps letterbox turned pillarbox trim-start-2s trim-end-3s)
     for kind in "${kinds[@]}"; do mkdir -p "$data/copies/$kind"; done
-    mapfile -t pictures < <(ls "$photos"/*.jpg | head -n 10)
+    # Ten photos for the originals, two more for the clips panned alike.
+    mapfile -t pictures < <(ls "$photos"/*.jpg | head -n 12)
     motions=(pan+ zoom pan- pan+ zoom)
     jobs=()
-    for i in "${!pictures[@]}"; do
+    for i in {0..9}; do
         seconds=$((10 + (i * 7) % 31))
         gop=$((i % 2 == 0 ? 30 : 60))
         codec=$([[ $((i % 3)) == 2 ]] && echo hevc || echo h264)
@@ -108,8 +109,10 @@ if [[ ! -e $data/.made ]]; then
         film "${pictures[i]}" "$([[ ${motions[i % 5]} == pan- ]] && echo pan+ || echo pan-)" 12 60 h264 \
             "$data/others/other-way$i.mp4"
     done
-    film "${pictures[0]}" pan+ 12 60 h264 "$data/others/alike-a.mp4"
-    film "${pictures[5]}" pan+ 12 60 h264 "$data/others/alike-b.mp4"
+    # Two photos no original shows, panned alike (the same photo panned as its original is, only
+    # slower, is a look-alike of it, and such a pair is for review).
+    film "${pictures[10]}" pan+ 12 60 h264 "$data/others/alike-a.mp4"
+    film "${pictures[11]}" pan+ 12 60 h264 "$data/others/alike-b.mp4"
     for scene in 0 1; do
         for take in 0 1 2; do
             # A camera on a tripod: the picture holds still but for a slow sway and the sensor's noise,
