@@ -67,7 +67,8 @@ constexpr const char* DROP_FINGERPRINTS = "DROP TABLE fingerprints;";
 constexpr const char* ADD_CONTENT_DIGEST = "ALTER TABLE fingerprints ADD COLUMN content_digest BLOB;";
 
 // The re-encoded-video search's prints, beside the digests: `frames` holds the six hashes, 8 bytes
-// each, little-endian.
+// each, then each of the five motion prints' 32 bytes of cells and its energy byte, in the machine's
+// byte order (the store is the user's own cache, never carried to another machine).
 constexpr const char* VIDEO_SCHEMA = R"sql(
 CREATE TABLE IF NOT EXISTS video_prints (
     path BLOB PRIMARY KEY NOT NULL,
@@ -608,18 +609,48 @@ namespace {
 constexpr std::uint64_t CAMERA_BIT = 1U << 7U;
 static_assert(VIDEO_SAMPLE_COUNT < 7);
 
+constexpr std::size_t MOTION_BYTES = sizeof(MotionPrint::bits) + 1;
+constexpr std::size_t VIDEO_BLOB_BYTES =
+    sizeof(VideoPrint::frames) + std::tuple_size_v<decltype(VideoPrint::motion)> * MOTION_BYTES;
+using VideoBlob = std::array<unsigned char, VIDEO_BLOB_BYTES>;
+
+VideoBlob video_blob(const VideoPrint& print) {
+    VideoBlob blob{};
+    unsigned char* at = blob.data();
+    std::memcpy(at, print.frames.data(), sizeof print.frames);
+    at += sizeof print.frames;
+    for (const MotionPrint& motion : print.motion) {
+        std::memcpy(at, motion.bits.data(), sizeof motion.bits);
+        at[sizeof motion.bits] = motion.energy;
+        at += MOTION_BYTES;
+    }
+    return blob;
+}
+
+void read_video_blob(const unsigned char* blob, VideoPrint& print) {
+    std::memcpy(print.frames.data(), blob, sizeof print.frames);
+    blob += sizeof print.frames;
+    for (MotionPrint& motion : print.motion) {
+        std::memcpy(motion.bits.data(), blob, sizeof motion.bits);
+        motion.energy = blob[sizeof motion.bits];
+        blob += MOTION_BYTES;
+    }
+}
+
 std::int64_t video_checksum(std::string_view key, const FileIdentity& identity, const VideoPrint& print) {
-    std::array<std::uint64_t, 10 + VIDEO_SAMPLE_COUNT> fields{identity.device,
-                                                              identity.inode,
-                                                              std::bit_cast<std::uint64_t>(identity.size),
-                                                              std::bit_cast<std::uint64_t>(identity.mtime_ns),
-                                                              std::bit_cast<std::uint64_t>(identity.ctime_ns),
-                                                              static_cast<std::uint64_t>(VIDEO_PRINT_METHOD),
-                                                              std::bit_cast<std::uint64_t>(print.duration),
-                                                              std::bit_cast<std::uint64_t>(print.aspect),
-                                                              std::bit_cast<std::uint64_t>(print.pixels),
-                                                              print.valid | (print.camera ? CAMERA_BIT : 0U)};
-    std::copy(print.frames.begin(), print.frames.end(), fields.begin() + 10);
+    std::array<std::uint64_t, 10 + VIDEO_BLOB_BYTES / 8 + 1> fields{
+        identity.device,
+        identity.inode,
+        std::bit_cast<std::uint64_t>(identity.size),
+        std::bit_cast<std::uint64_t>(identity.mtime_ns),
+        std::bit_cast<std::uint64_t>(identity.ctime_ns),
+        static_cast<std::uint64_t>(VIDEO_PRINT_METHOD),
+        std::bit_cast<std::uint64_t>(print.duration),
+        std::bit_cast<std::uint64_t>(print.aspect),
+        std::bit_cast<std::uint64_t>(print.pixels),
+        print.valid | (print.camera ? CAMERA_BIT : 0U)};
+    const VideoBlob blob = video_blob(print);
+    std::memcpy(fields.data() + 10, blob.data(), blob.size());
     return key_and_fields_checksum(key, fields.data(), sizeof fields);
 }
 
@@ -662,10 +693,10 @@ std::optional<VideoPrint> store_lookup_video(FingerprintStore& store, const std:
     print.valid = static_cast<std::uint8_t>(valid_column & ((1U << VIDEO_SAMPLE_COUNT) - 1));
     print.camera = (valid_column & CAMERA_BIT) != 0;
     const int frame_bytes = sqlite3_column_bytes(row, 9);
-    if (frame_bytes != static_cast<int>(sizeof print.frames) || !(stored == identity)) {
+    if (frame_bytes != static_cast<int>(VIDEO_BLOB_BYTES) || !(stored == identity)) {
         return std::nullopt;
     }
-    std::memcpy(print.frames.data(), sqlite3_column_blob(row, 9), sizeof print.frames);
+    read_video_blob(static_cast<const unsigned char*>(sqlite3_column_blob(row, 9)), print);
     if (video_checksum(key, stored, print) != sqlite3_column_int64(row, 10)) {
         return std::nullopt;
     }
@@ -702,8 +733,8 @@ void store_save_videos(FingerprintStore& store, std::span<const StoredVideo> vid
         sqlite3_bind_int64(statement, 9, video.print.pixels);
         sqlite3_bind_int64(statement, 10,
                            static_cast<sqlite3_int64>(video.print.valid | (video.print.camera ? CAMERA_BIT : 0U)));
-        sqlite3_bind_blob(statement, 11, video.print.frames.data(), static_cast<int>(sizeof video.print.frames),
-                          SQLITE_TRANSIENT);
+        const VideoBlob blob = video_blob(video.print);
+        sqlite3_bind_blob(statement, 11, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int64(statement, 12, store.today);
         sqlite3_bind_int64(statement, 13, video_checksum(video.key, video.identity, video.print));
         code = sqlite3_step(statement);

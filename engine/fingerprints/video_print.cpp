@@ -31,6 +31,11 @@ std::optional<VideoPrint> video_print(const Path& path, std::string& error) {
             }
         }
     }
+    for (std::size_t i = 0; i + 1 < sample->frames.size(); ++i) {
+        if (sample->frames[i] && sample->frames[i + 1]) {
+            print.motion[i] = motion_between(*sample->frames[i], *sample->frames[i + 1]).value_or(MotionPrint{});
+        }
+    }
     return print;
 }
 

@@ -26,6 +26,10 @@ double trim_allowance(double longer) {
 
 // Frames of one clip this close, or within the level's threshold, show one scene whatever the moment.
 constexpr int STILL_SPREAD_BITS = 6;
+// Two still clips whose changes agree in fewer of their cells, on average, are two recordings. Copies
+// of a tripod's take (another codec, size, rate or bitrate) agree in 93-99 % of them; two takes of
+// the scene, swaying alike but a second apart, in 84-86 %, and at other times in 50-70 %.
+constexpr double MOTION_AGREEMENT = 0.9;
 
 double duration_tolerance(double duration) {
     return std::max(DURATION_SECONDS, duration * DURATION_SHARE);
@@ -45,6 +49,21 @@ bool is_still(const VideoPrint& print, int threshold) {
         }
     }
     return true;
+}
+
+// Of two clips showing one still scene, whether they changed alike between their moments: a copy
+// carries its original's changes (a sway, the light, the sensor's noise), another take has its own.
+// Where neither clip changed by more than a re-encode does, nothing tells, and they count as alike.
+bool changed_alike(const VideoPrint& a, const VideoPrint& b) {
+    double agreement = 0.0;
+    int told = 0;
+    for (std::size_t i = 0; i < a.motion.size(); ++i) {
+        if (a.motion[i].energy >= MOTION_MIN_ENERGY && b.motion[i].energy >= MOTION_MIN_ENERGY) {
+            agreement += motion_agreement(a.motion[i], b.motion[i]);
+            ++told;
+        }
+    }
+    return told == 0 || agreement >= MOTION_AGREEMENT * told;
 }
 
 // Two clips of different lengths, one perhaps the other cut at one end: the frames at set seconds
@@ -104,15 +123,19 @@ ClipMatch compare_clips(const VideoPrint& a, const VideoPrint& b, int threshold)
     if (all_compared < MIN_SHARED_FRAMES) {
         return ClipMatch::none;
     }
-    if (all_agreeing == all_compared) {
-        // Frames that cannot tell moments apart make two clips look-alikes, never copies.
-        return is_still(a, threshold) || is_still(b, threshold) ? ClipMatch::review : ClipMatch::same;
-    }
     const auto whole_anchoring = [&](std::size_t anchoring) {
         return compared[anchoring] >= MIN_SHARED_FRAMES && agreeing[anchoring] == compared[anchoring];
     };
-    return 2 * all_agreeing > all_compared || whole_anchoring(0) || whole_anchoring(1) ? ClipMatch::review
-                                                                                       : ClipMatch::none;
+    const bool alike = all_agreeing == all_compared;
+    if (!alike && 2 * all_agreeing <= all_compared && !whole_anchoring(0) && !whole_anchoring(1)) {
+        return ClipMatch::none;
+    }
+    // Frames that cannot tell moments apart make two clips look-alikes, never copies; when they changed
+    // otherwise from moment to moment, they are two recordings of the scene.
+    if (is_still(a, threshold) || is_still(b, threshold)) {
+        return changed_alike(a, b) ? ClipMatch::review : ClipMatch::none;
+    }
+    return alike ? ClipMatch::same : ClipMatch::review;
 }
 
 IdOutcome match_similar_videos(const std::vector<FileId>& files,

@@ -172,6 +172,23 @@ TEST(SimilarVideos, ClipsMatchByDurationShapeAndEveryFrame) {
     EXPECT_EQ(compare_clips(tripod, later, 2), ClipMatch::review);
     EXPECT_EQ(compare_clips(later, tripod, 0), ClipMatch::none);
     EXPECT_EQ(compare_clips(tripod, tripod, 0), ClipMatch::review);
+    // What tells the two takes apart is how each changed from moment to moment: a copy changes as its
+    // original did, another take its own way. Changes below a re-encode's tell nothing.
+    const auto swaying = [](VideoPrint print, std::uint64_t cells, std::uint8_t energy) {
+        for (MotionPrint& motion : print.motion) {
+            motion.bits = {cells, ~cells, cells, 0};
+            motion.energy = energy;
+        }
+        return print;
+    };
+    const VideoPrint take = swaying(tripod, 0x00FF00FF00FF00FF, 20);
+    EXPECT_EQ(compare_clips(take, swaying(later, 0x00FF00FF00FF00FF, 12), 2), ClipMatch::review);
+    EXPECT_EQ(compare_clips(take, swaying(later, 0x00FF00FF00FF00F0, 12), 2), ClipMatch::review);  // 95 %
+    EXPECT_EQ(compare_clips(take, swaying(later, 0x0FF00FF00FF00FF0, 12), 2), ClipMatch::none);
+    EXPECT_EQ(compare_clips(take, swaying(later, 0x0FF00FF00FF00FF0, 2), 2), ClipMatch::review);
+    EXPECT_EQ(compare_clips(swaying(later, 0x0FF00FF00FF00FF0, 12), take, 0), ClipMatch::none);
+    // A clip of moving content is told by its frames, whatever its changes.
+    EXPECT_EQ(compare_clips(swaying(clip, 0x1, 20), swaying(clip, 0x2, 20), 2), ClipMatch::same);
     // Frames 8 bits apart are moments apart at Balanced, but not at Broad's 10.
     const VideoPrint slow_pan = print_of(60.0, 1.778, {0x0, 0xFF, 0xF, 0xF0, 0x3C, 0xC3});
     EXPECT_EQ(compare_clips(slow_pan, slow_pan, 2), ClipMatch::same);
@@ -349,7 +366,7 @@ TEST_F(ReencodedVideos, CopiesAreFoundAndBarsBlackAndOtherClipsMatchNothing) {
 
 // A copy cut by seconds at one end keeps the frames nearest its other end: for review. Two takes of a
 // tripod's scene agree frame for frame without being copies: look-alikes, never duplicates.
-TEST_F(ReencodedVideos, CutCopiesAreForReviewAndATripodsTakesAreNeverDuplicates) {
+TEST_F(ReencodedVideos, CutCopiesAreForReviewAndATripodsTakesAreToldApart) {
     ffmpeg("-f lavfi -i testsrc=size=320x180:rate=25:duration=20 -pix_fmt yuv420p -c:v libx264 " +
            clip("holiday.mp4"));
     ffmpeg("-ss 3 -i " + clip("holiday.mp4") + " -c:v libx264 " + clip("holiday start cut.mp4"));
@@ -362,17 +379,19 @@ TEST_F(ReencodedVideos, CutCopiesAreForReviewAndATripodsTakesAreNeverDuplicates)
                "\" -frames:v 375 -pix_fmt yuv420p -c:v libx264 " + clip("take " + std::to_string(take) + ".mp4"));
     }
     std::filesystem::remove(path("scene.png"));
+    ffmpeg("-i " + clip("take 1.mp4") + " -vf scale=240:136 -c:v mpeg4 -q:v 4 " + clip("take 1 small.mkv"));
     const ScanResult result = scan(true);
     EXPECT_TRUE(result.errors.empty()) << result.errors.front();
     EXPECT_TRUE(result.dup_groups.empty()) << result.dup_groups.begin()->second.master;
-    // The takes agree frame for frame (0 bits apart): look-alikes, either kept beside the other.
+    // The takes agree frame for frame (0 bits apart), but each sways its own way: two recordings, no
+    // pair. A copy of one sways with it, and is for review beside it.
     std::set<std::pair<Path, Path>> review;
     for (const ReviewPair& pair : result.review) {
         review.emplace(std::min(pair.first, pair.second), std::max(pair.first, pair.second));
     }
     EXPECT_EQ(review, (std::set<std::pair<Path, Path>>{{path("holiday end cut.mp4"), path("holiday.mp4")},
                                                        {path("holiday start cut.mp4"), path("holiday.mp4")},
-                                                       {path("take 1.mp4"), path("take 2.mp4")}}));
+                                                       {path("take 1 small.mkv"), path("take 1.mp4")}}));
 }
 
 TEST_F(ReencodedVideos, ARescanTakesThePrintsFromTheStore) {
