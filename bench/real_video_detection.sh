@@ -18,6 +18,8 @@
 #   others/            distinct clips that look alike: each photo panned the other way, two photos
 #                      panned alike, a tripod's scene at three times (a still picture, leaves barely
 #                      moving, its light a little different each time), near-black clips
+#   take-copies/       five copies of each scene's first take (HEVC, 360p, 1 Mbit/s, 25 fps, VP9),
+#                      which belong beside it while the other takes do not
 # Prints a line per level: per kind, copies found as duplicates + as review pairs / copies; then the
 # pairs of different clips (duplicates + review) and the groups whose kept file is not the original.
 set -euo pipefail
@@ -129,6 +131,22 @@ if [[ ! -e $data/.made ]]; then
     rm -rf "$data/work"
     touch "$data/.made"
 fi
+# Copies of a tripod's take, which must stay beside it while the other takes do not; made apart, so
+# that data made before them gains them.
+if [[ ! -e $data/take-copies/.made ]]; then
+    mkdir -p "$data/take-copies"
+    for scene in 0 1; do
+        take=$data/others/tripod$scene-take0.mp4
+        out=$data/take-copies/tripod$scene-take0
+        ff -i "$take" -c:v libx265 -preset ultrafast -x265-params log-level=error "$out.hevc.mp4" &
+        ff -i "$take" -vf scale=-2:360 "${x264[@]}" "$out.360p.mp4" &
+        ff -i "$take" "${x264[@]}" -b:v 1M "$out.1mbit.mp4" &
+        ff -i "$take" -r 25 "${x264[@]}" "$out.25fps.mp4" &
+        ff -i "$take" -c:v libvpx-vp9 -b:v 1M -deadline realtime -cpu-used 8 "$out.vp9.webm" &
+        wait
+    done
+    touch "$data/take-copies/.made"
+fi
 
 mkdir -p "$data/results"
 for level in strict balanced similar broad; do
@@ -139,7 +157,7 @@ import json, os, sys
 from collections import defaultdict
 report = json.load(open(sys.argv[1])); data = sys.argv[2]; level = sys.argv[3]
 def clip_of(path):
-    return os.path.splitext(os.path.basename(path))[0]
+    return os.path.basename(path).split(".")[0]
 def kind_of(path):
     rel = os.path.relpath(path, data).split(os.sep)
     return rel[1] if rel[0] == "copies" else rel[0]
@@ -147,9 +165,10 @@ status = {}  # copy file -> "dup" or "review", when linked to a file of its own 
 wrong_keeper = 0
 false = [0, 0]
 def link(a, b, how):
-    if clip_of(a) == clip_of(b) and "others" not in (kind_of(a), kind_of(b)):
+    # Every distinct clip has a name of its own; a copy bears its source's.
+    if clip_of(a) == clip_of(b):
         for f in (a, b):
-            if kind_of(f) != "originals" and status.get(f) != "dup":
+            if kind_of(f) not in ("originals", "others") and status.get(f) != "dup":
                 status[f] = how
     else:
         false[0 if how == "dup" else 1] += 1
@@ -166,6 +185,7 @@ found = defaultdict(lambda: [0, 0])
 for f, how in status.items():
     found[kind_of(f)][0 if how == "dup" else 1] += 1
 copies = {kind: len(os.listdir(os.path.join(data, "copies", kind))) for kind in os.listdir(os.path.join(data, "copies"))}
+copies["take-copies"] = len([f for f in os.listdir(os.path.join(data, "take-copies")) if not f.startswith(".")])
 cells = " ".join(f"{k} {found[k][0]}+{found[k][1]}/{copies[k]}" for k in sorted(copies) if copies[k])
 print(f"{level:9} {cells}  false pairs {false[0]}+{false[1]}  original not kept {wrong_keeper}  errors {len(report['errors'])}")
 PY
