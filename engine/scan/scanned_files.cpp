@@ -9,7 +9,7 @@ namespace {
 
 // Large enough that a library's paths take few blocks, small enough that the last one's free room
 // is nothing beside them.
-constexpr std::size_t BLOCK_BYTES = 64 * 1024;
+constexpr std::size_t BLOCK_BYTES = std::size_t{64} * 1024;
 
 std::size_t hash_of(std::string_view path) {
     return std::hash<std::string_view>{}(path);
