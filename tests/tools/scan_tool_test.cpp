@@ -407,6 +407,11 @@ TEST_F(ScanToolTest, AReportNamedAsAPipeIsWrittenIntoNotReplaced) {
     std::string received;
     std::thread reader([&] { received = read_file(pipe); });
     ToolRun run = run_tool({"--json", pipe, path("tree")});
+    // A tool that never opened the pipe would leave the reader waiting for a writer for ever: one more
+    // writer, opened and closed, lets it see the end, and the test fails instead of hanging.
+    if (const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0) {
+        ::close(writer);
+    }
     reader.join();
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(json::parse(received)["schema"], 1);
