@@ -4,6 +4,7 @@
 // million tasks is as small as a pool of ten.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -51,10 +52,15 @@ public:
     }
 
     // The next finished task's result, waiting for one when none is ready; nothing once every task
-    // has been handed out or cancelled.
+    // has been handed out or cancelled. Results are handed over in runs: the caller is woken once
+    // HAND_OVER_RUN have finished, or finds what there is after HAND_OVER_WAIT, so that a folder of
+    // tiny files does not wake it, and switch a core over to it, once for every file.
     std::optional<Result> next_finished() {
         std::unique_lock lock(mutex_);
-        finished_ready_.wait(lock, [this] { return !finished_.empty() || outstanding_ == 0; });
+        while (finished_.empty() && outstanding_ != 0) {
+            finished_ready_.wait_for(lock, HAND_OVER_WAIT,
+                                     [this] { return finished_.size() >= HAND_OVER_RUN || outstanding_ == 0; });
+        }
         if (finished_.empty()) {
             return std::nullopt;
         }
@@ -72,6 +78,9 @@ public:
     }
 
 private:
+    static constexpr std::size_t HAND_OVER_RUN = 32;
+    static constexpr std::chrono::milliseconds HAND_OVER_WAIT{10};
+
     void join_all() {
         for (std::thread& thread : threads_) {
             thread.join();
@@ -92,7 +101,9 @@ private:
             std::lock_guard lock(mutex_);
             finished_.push_back(std::move(result));
             --outstanding_;
-            finished_ready_.notify_one();
+            if (finished_.size() >= HAND_OVER_RUN || outstanding_ == 0) {
+                finished_ready_.notify_one();
+            }
         }
         if (on_thread_exit_) {
             on_thread_exit_();
