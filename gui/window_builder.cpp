@@ -104,7 +104,8 @@ void build_level_rows(MainWindow& ui) {
     ui.similar_videos_check = new QCheckBox(Texts::tr("Also find re-encoded videos"));
     ui.similar_videos_check->setToolTip(
         Texts::tr("Decode a few frames of each video to find the same clip at another size, bitrate or "
-                  "codec, or with bars added. The video with more pixels is kept."));
+                  "codec, or with bars added. The video with the most picture inside its bars is kept, then the "
+                  "longer one."));
     radio_row->addWidget(ui.similar_videos_check);
     ui.main_layout->addLayout(radio_row);
 }

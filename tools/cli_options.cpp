@@ -103,8 +103,8 @@ struct Parser {
         app.add_flag(
             "--similar-videos", options.similar_videos,
             tr("also find re-encoded videos (the same clip at another size, bitrate or codec, remuxed, or "
-               "with bars added): a few frames of each video are decoded and compared; the video with more "
-               "pixels is kept"));
+               "with bars added): a few frames of each video are decoded and compared; the video with the "
+               "most picture inside its bars is kept, then the longer one"));
         app.add_option("--protect", options.protected_folders,
                        tr("never move or trash a file inside DIR (give it once for each folder): a group keeps a "
                           "file of DIR before any other, and a group whose files all lie in DIR moves nothing; "

@@ -949,10 +949,6 @@ Protokoll der übersprungenen Dateien: </translation>
         <translation>Auch neu kodierte Videos finden</translation>
     </message>
     <message>
-        <source>Decode a few frames of each video to find the same clip at another size, bitrate or codec, or with bars added. The video with more pixels is kept.</source>
-        <translation>Einige Einzelbilder jedes Videos dekodieren, um denselben Clip in anderer Größe, Bitrate oder mit anderem Codec oder mit hinzugefügten Balken zu finden. Das Video mit mehr Pixeln wird behalten.</translation>
-    </message>
-    <message>
         <source>Start Scan</source>
         <translation>Suchlauf starten</translation>
     </message>
@@ -1086,6 +1082,10 @@ Protokoll der übersprungenen Dateien: </translation>
     <message>
         <source>camera data, but displaced</source>
         <translation>Kameradaten, aber verdrängt</translation>
+    </message>
+    <message>
+        <source>Decode a few frames of each video to find the same clip at another size, bitrate or codec, or with bars added. The video with the most picture inside its bars is kept, then the longer one.</source>
+        <translation>Einige Einzelbilder jedes Videos dekodieren, um denselben Clip in anderer Größe, Bitrate oder mit anderem Codec oder mit hinzugefügten Balken zu finden. Das Video mit dem meisten Bild innerhalb seiner Balken wird behalten, dann das längere.</translation>
     </message>
 </context>
 </TS>
