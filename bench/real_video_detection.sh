@@ -20,6 +20,8 @@
 #                      moving, its light a little different each time), near-black clips
 #   take-copies/       five copies of each scene's first take (HEVC, 360p, 1 Mbit/s, 25 fps, VP9),
 #                      which belong beside it while the other takes do not
+#   take-cuts/         the other two takes cut at one end: a still scene's cut copy, which cannot be
+#                      told from another take of the scene, and is left alone
 # Prints a line per level: per kind, copies found as duplicates + as review pairs / copies; then the
 # pairs of different clips (duplicates + review) and the groups whose kept file is not the original.
 set -euo pipefail
@@ -131,10 +133,12 @@ if [[ ! -e $data/.made ]]; then
     rm -rf "$data/work"
     touch "$data/.made"
 fi
-# Copies of a tripod's take, which must stay beside it while the other takes do not; made apart, so
-# that data made before them gains them.
-if [[ ! -e $data/take-copies/.made ]]; then
-    mkdir -p "$data/take-copies"
+# Copies of a tripod's takes, which must stay beside their take while the other takes do not, among
+# them cut ones, which agree with every take at their uncut end; made apart, so that data made before
+# them gains them.
+if [[ ! -e $data/take-copies/.made-2 ]]; then
+    rm -rf "$data/take-copies" "$data/take-cuts"
+    mkdir -p "$data/take-copies" "$data/take-cuts"
     for scene in 0 1; do
         take=$data/others/tripod$scene-take0.mp4
         out=$data/take-copies/tripod$scene-take0
@@ -143,9 +147,13 @@ if [[ ! -e $data/take-copies/.made ]]; then
         ff -i "$take" "${x264[@]}" -b:v 1M "$out.1mbit.mp4" &
         ff -i "$take" -r 25 "${x264[@]}" "$out.25fps.mp4" &
         ff -i "$take" -c:v libvpx-vp9 -b:v 1M -deadline realtime -cpu-used 8 "$out.vp9.webm" &
+        ff -i "$data/others/tripod$scene-take1.mp4" -t 12 "${x264[@]}" \
+            "$data/take-cuts/tripod$scene-take1.trim-end-3s.mp4" &
+        ff -ss 2 -i "$data/others/tripod$scene-take2.mp4" "${x264[@]}" \
+            "$data/take-cuts/tripod$scene-take2.trim-start-2s.mp4" &
         wait
     done
-    touch "$data/take-copies/.made"
+    touch "$data/take-copies/.made-2"
 fi
 
 mkdir -p "$data/results"
@@ -185,7 +193,8 @@ found = defaultdict(lambda: [0, 0])
 for f, how in status.items():
     found[kind_of(f)][0 if how == "dup" else 1] += 1
 copies = {kind: len(os.listdir(os.path.join(data, "copies", kind))) for kind in os.listdir(os.path.join(data, "copies"))}
-copies["take-copies"] = len([f for f in os.listdir(os.path.join(data, "take-copies")) if not f.startswith(".")])
+for kind in ("take-copies", "take-cuts"):
+    copies[kind] = len([f for f in os.listdir(os.path.join(data, kind)) if not f.startswith(".")])
 cells = " ".join(f"{k} {found[k][0]}+{found[k][1]}/{copies[k]}" for k in sorted(copies) if copies[k])
 print(f"{level:9} {cells}  false pairs {false[0]}+{false[1]}  original not kept {wrong_keeper}  errors {len(report['errors'])}")
 PY

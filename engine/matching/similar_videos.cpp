@@ -30,6 +30,9 @@ constexpr int STILL_SPREAD_BITS = 6;
 // of a tripod's take (another codec, size, rate or bitrate) agree in 93-99 % of them; two takes of
 // the scene, swaying alike but a second apart, in 84-86 %, and at other times in 50-70 %.
 constexpr double MOTION_AGREEMENT = 0.9;
+// A copy changes as much as its original between two moments (within a tenth, re-encoded at a fifth
+// of the bitrate or a quarter of the pixels); twice as much, or half, is another recording.
+constexpr int MOTION_ENERGY_RATIO = 2;
 
 double duration_tolerance(double duration) {
     return std::max(DURATION_SECONDS, duration * DURATION_SHARE);
@@ -58,7 +61,11 @@ bool changed_alike(const VideoPrint& a, const VideoPrint& b) {
     double agreement = 0.0;
     int told = 0;
     for (std::size_t i = 0; i < a.motion.size(); ++i) {
-        if (a.motion[i].energy >= MOTION_MIN_ENERGY && b.motion[i].energy >= MOTION_MIN_ENERGY) {
+        const int weaker = std::min(a.motion[i].energy, b.motion[i].energy);
+        const int stronger = std::max(a.motion[i].energy, b.motion[i].energy);
+        if (stronger >= 2 * MOTION_MIN_ENERGY && weaker * MOTION_ENERGY_RATIO < stronger) {
+            ++told;  // one clip changed where the other held still: a copy changes as much as its source
+        } else if (weaker >= MOTION_MIN_ENERGY) {
             agreement += motion_agreement(a.motion[i], b.motion[i]);
             ++told;
         }
@@ -70,6 +77,12 @@ bool changed_alike(const VideoPrint& a, const VideoPrint& b) {
 // from the uncut end lie at the same moments in both. All of them agreeing at one end makes the two
 // look-alikes; what was cut away cannot be compared, so they are never copies.
 ClipMatch compare_cut(const VideoPrint& a, const VideoPrint& b, int threshold) {
+    // A still scene's takes of other lengths agree at both ends, and the one change between an end's
+    // two moments cannot tell a cut copy from another take (takes agree there in up to 92 % of the
+    // cells, copies in 93-96 %): a still clip is never a cut copy.
+    if (is_still(a, threshold) || is_still(b, threshold)) {
+        return ClipMatch::none;
+    }
     for (const bool from_end : {false, true}) {
         int agreeing = 0;
         for (std::size_t k = 0; k < VIDEO_EDGE_SECONDS.size(); ++k) {

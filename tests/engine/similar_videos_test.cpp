@@ -173,7 +173,7 @@ TEST(SimilarVideos, ClipsMatchByDurationShapeAndEveryFrame) {
     EXPECT_EQ(compare_clips(later, tripod, 0), ClipMatch::none);
     EXPECT_EQ(compare_clips(tripod, tripod, 0), ClipMatch::review);
     // What tells the two takes apart is how each changed from moment to moment: a copy changes as its
-    // original did, another take its own way. Changes below a re-encode's tell nothing.
+    // original did, another take its own way.
     const auto swaying = [](VideoPrint print, std::uint64_t cells, std::uint8_t energy) {
         for (MotionPrint& motion : print.motion) {
             motion.bits = {cells, ~cells, cells, 0};
@@ -185,8 +185,17 @@ TEST(SimilarVideos, ClipsMatchByDurationShapeAndEveryFrame) {
     EXPECT_EQ(compare_clips(take, swaying(later, 0x00FF00FF00FF00FF, 12), 2), ClipMatch::review);
     EXPECT_EQ(compare_clips(take, swaying(later, 0x00FF00FF00FF00F0, 12), 2), ClipMatch::review);  // 95 %
     EXPECT_EQ(compare_clips(take, swaying(later, 0x0FF00FF00FF00FF0, 12), 2), ClipMatch::none);
-    EXPECT_EQ(compare_clips(take, swaying(later, 0x0FF00FF00FF00FF0, 2), 2), ClipMatch::review);
+    // Changes below a re-encode's in both tell nothing; a clip that changed where the other held
+    // still is another recording.
+    EXPECT_EQ(compare_clips(swaying(tripod, 0x00FF00FF00FF00FF, 2), swaying(later, 0x0FF00FF00FF00FF0, 2), 2),
+              ClipMatch::review);
+    EXPECT_EQ(compare_clips(take, swaying(later, 0x00FF00FF00FF00FF, 2), 2), ClipMatch::none);
     EXPECT_EQ(compare_clips(swaying(later, 0x0FF00FF00FF00FF0, 12), take, 0), ClipMatch::none);
+    // A take four seconds shorter agrees at both ends, as a cut copy would, and the one change
+    // between an end's moments cannot tell them apart: a still clip is never taken for a cut copy.
+    const VideoPrint shorter = print_of(56.0, 1.778, tripod.frames);
+    EXPECT_EQ(compare_clips(take, swaying(shorter, 0x00FF00FF00FF00FF, 12), 2), ClipMatch::none);
+    EXPECT_EQ(compare_clips(shorter, tripod, 2), ClipMatch::none);
     // A clip of moving content is told by its frames, whatever its changes.
     EXPECT_EQ(compare_clips(swaying(clip, 0x1, 20), swaying(clip, 0x2, 20), 2), ClipMatch::same);
     // Frames 8 bits apart are moments apart at Balanced, but not at Broad's 10.
