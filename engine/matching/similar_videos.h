@@ -21,9 +21,9 @@ enum class ClipMatch { none, review, same };
 // three frames of detail (near-black, a still of one colour) never matches. A clip whose own frames all
 // lie within 6 bits (or the threshold) of each other shows one scene at every moment (a tripod, a held
 // slide): what agrees with it is for review, never its copy, and only while the two changed alike from
-// moment to moment (another take of the scene changes its own way). Clips of other lengths are for review when
-// one may be the other cut at one end (by up to 5 s, or a fifth of the longer): the frames at set seconds
-// from the other end all agree.
+// moment to moment (another take of the scene changes its own way). Clips of other lengths are for
+// review when one may be the other cut at one end (by up to 5 s, or a fifth of the longer): the frames
+// at set seconds from the other end all agree, and neither clip shows one scene at every moment.
 ClipMatch compare_clips(const VideoPrint& a, const VideoPrint& b, int threshold);
 
 // How far the duration of a clip `compare_clips` can match lies from `duration`, at most.
