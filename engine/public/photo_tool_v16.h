@@ -380,6 +380,7 @@ private:
     };
     std::string_view path_of(std::size_t number) const;
     std::optional<std::size_t> number_of(std::string_view path) const;
+    void put_in_slot(std::size_t number);
     void grow_slots();
 
     // The paths, one after another, in blocks that never move once made, so that no growth copies

@@ -37,17 +37,20 @@ std::optional<std::size_t> ScannedFiles::number_of(std::string_view path) const 
     }
 }
 
+void ScannedFiles::put_in_slot(std::size_t number) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = hash_of(path_of(number)) & mask;
+    while (slots_[slot] != 0) {
+        slot = (slot + 1) & mask;
+    }
+    slots_[slot] = static_cast<std::uint32_t>(number + 1);
+}
+
 // Keeps at least half the slots free, so that a look-up ends after a few steps.
 void ScannedFiles::grow_slots() {
-    std::size_t wanted = slots_.empty() ? 64 : slots_.size() * 2;
-    slots_.assign(wanted, 0);
-    const std::size_t mask = wanted - 1;
+    slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, 0);
     for (std::size_t number = 0; number < files_.size(); ++number) {
-        std::size_t slot = hash_of(path_of(number)) & mask;
-        while (slots_[slot] != 0) {
-            slot = (slot + 1) & mask;
-        }
-        slots_[slot] = static_cast<std::uint32_t>(number + 1);
+        put_in_slot(number);
     }
 }
 
@@ -67,15 +70,10 @@ bool ScannedFiles::insert(std::string_view path, const ScannedFile& file) {
                        static_cast<std::uint32_t>(path.size())});
     block.append(path);
     files_.push_back(file);
-    if ((files_.size()) * 2 > slots_.size()) {
+    if (files_.size() * 2 > slots_.size()) {
         grow_slots();
     } else {
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t slot = hash_of(path) & mask;
-        while (slots_[slot] != 0) {
-            slot = (slot + 1) & mask;
-        }
-        slots_[slot] = static_cast<std::uint32_t>(files_.size());
+        put_in_slot(files_.size() - 1);
     }
     return true;
 }
