@@ -164,6 +164,12 @@ private:
         bool regular = false;
         const std::optional<FileIdentity> now = detail::identity_at(at.fd, name, record.to, regular);
         const detail::IdentityKeeping keeping = detail::identity_keeping_of(at.fd);
+        // A run killed after a copy across disks was whole and before its source went leaves the file at
+        // both places: the original, untouched, stays, and the copy is cleared like one cut off sooner.
+        if (!record.done && still_at_origin(record)) {
+            resolve_unfinished_move(record, {at.fd, name, record.to, {}}, regular ? now : std::nullopt, keeping);
+            return;
+        }
         if (!now || !regular || !is_the_moved_file(*now, record, keeping)) {
             if (!record.done) {
                 resolve_unfinished_move(record, {at.fd, name, record.to, {}}, regular ? now : std::nullopt,

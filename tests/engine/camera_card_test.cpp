@@ -111,5 +111,31 @@ TEST_F(CameraCardTest, AnUndoAfterTheCardWasPluggedInAgainPutsEveryFileBack) {
     EXPECT_EQ(read_file(copies[1]), std::string(90000, 'b'));
 }
 
+// A card takes no unnamed files, so a move to another disk copies under the final name, and a run
+// killed after the copy was whole, before its source went, leaves the file at both places; on the card
+// both bear the same size and time. The undo keeps the original and clears the copy.
+TEST_F(CameraCardTest, AnUndoOfAMoveKilledBeforeItsSourceWentClearsTheWholeCopy) {
+    const std::string kept = write_file("card/DCIM/kept.jpg", "the file kept");
+    const std::string copy = write_file("card/DCIM/IMG_0001.jpg", std::string(40000, 'a'));
+    const ActionReport moved = move_findings(result_over(path("card/DCIM"), {copy}, {}, kept));
+    ASSERT_EQ(moved.moved_count(), 1) << moved.message;
+    const std::string at_destination = path("card/DCIM/Duplicates/Images/IMG_0001.jpg");
+    // The state the kill leaves: the source back beside its whole copy, the move's outcome never written.
+    ASSERT_TRUE(runs("cp -p '" + at_destination + "' '" + copy + "'"));
+    std::string log = read_file(moved.log_path);
+    const std::size_t outcome = log.find("Moved: ");
+    ASSERT_NE(outcome, std::string::npos);
+    log.erase(outcome, log.find('\n', outcome) + 1 - outcome);
+    write_file(fs::relative(moved.log_path, root).string(), log);
+
+    plug_in_again();
+    const UndoReport undone = undo_action(moved.log_path);
+    EXPECT_EQ(undone.put_back, 0) << undone.message;
+    EXPECT_TRUE(undone.not_put_back.empty()) << undone.not_put_back.front().detail;
+    EXPECT_EQ(undone.removed_cut_off_copies, PathList{at_destination});
+    EXPECT_FALSE(fs::exists(at_destination));
+    EXPECT_EQ(read_file(copy), std::string(40000, 'a'));
+}
+
 }  // namespace
 }  // namespace pairwick::test

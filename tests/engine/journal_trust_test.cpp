@@ -170,6 +170,10 @@ TEST_F(JournalTrust, AnIntentWithoutItsOutcomeIsResolvedOrSaid) {
     const std::string beside_other = write_file("tree/e.jpg", "original");
     const std::string cut_off_copy = write_file("tree/Duplicates/Images/d.jpg", "whole o");
     const std::string other = write_file("tree/Duplicates/Images/e.jpg", "not a copy");
+    // A copy across disks killed after it was whole, before its source went: the file at both places.
+    const std::string both = write_file("tree/f.jpg", "at both places");
+    const std::string whole_copy = write_file("tree/Duplicates/Images/f.jpg", "at both places");
+    fs::last_write_time(whole_copy, fs::last_write_time(both));
     std::string journal = "===== MOVED FILES =====\n\nFolder: " + path("tree") + "\n\n";
     const auto intent = [&](const std::string& from, const std::string& to) {
         journal += "Moving: " + from + "\nTo: " + to + "\nIdentity: " + identity_line(from) + "\n\n";
@@ -180,6 +184,7 @@ TEST_F(JournalTrust, AnIntentWithoutItsOutcomeIsResolvedOrSaid) {
     intent(lost, path("tree/Duplicates/Images/c.jpg"));
     intent(cut_off, cut_off_copy);
     intent(beside_other, other);
+    intent(both, whole_copy);
     fs::create_directories(fs::path(copy_to).parent_path());
     fs::copy_file(copied, copy_to);  // a new inode, as a copy to another disk has
     fs::last_write_time(copy_to, fs::last_write_time(copied));
@@ -191,8 +196,11 @@ TEST_F(JournalTrust, AnIntentWithoutItsOutcomeIsResolvedOrSaid) {
     EXPECT_EQ(report.put_back, 1) << report.message;
     EXPECT_EQ(read_file(copied), "copied across");
     EXPECT_EQ(read_file(untouched), "untouched");
-    EXPECT_EQ(report.removed_cut_off_copies, PathList{cut_off_copy});
+    // Newest record first.
+    EXPECT_EQ(report.removed_cut_off_copies, (PathList{whole_copy, cut_off_copy}));
     EXPECT_FALSE(fs::exists(cut_off_copy));
+    EXPECT_FALSE(fs::exists(whole_copy));
+    EXPECT_EQ(read_file(both), "at both places");
     EXPECT_EQ(read_file(cut_off), "whole original");
     EXPECT_EQ(read_file(other), "not a copy");
     EXPECT_EQ(read_file(beside_other), "original");
